@@ -1,0 +1,112 @@
+// No-op notifications for entry points whose subsystem has not landed yet.
+// Delete a stub here when its real definition is added.
+#include "core/Parts.h"
+
+// link
+void analysisComPortData() {}
+void eiPaser() {}
+void sendCommand(char) {}
+void linkInit() {}
+void linkEventHandler(int) {}
+
+// devices
+void updateDeviceName() {}
+void getDeviceAttributes() {}
+void getFeatureNames() {}
+void updateUnit() {}
+
+// measure
+void clearLoggedData() {}
+void updateOneRecord() {}
+void updatePoint() {}
+void updateRealTimePoint() {}
+
+// ui
+void updatePanelMonitor() {}
+void updateMonitorCharts() {}
+void xLabelString() {}
+void updateCursorLocation() {}
+void clrCursorLocation() {}
+void updateTableTitle() {}
+void updateTableEntry() {}
+void updateId() {}
+void updateSchedule() {}
+
+// files
+int cOpenFileCallBack(int, int, int, void *, int, int) { return 0; }
+int cSaveFileCallBack(int, int, int, void *, int, int) { return 0; }
+int cReportCallBack(int, int, int, void *, int, int) { return 0; }
+int cPrintGraphCallBack(int, int, int, void *, int, int) { return 0; }
+int cPrintWindowCallBack(int, int, int, void *, int, int) { return 0; }
+int cTablePrintCallBack(int, int, int, void *, int, int) { return 0; }
+void pngSaveFile(int) {}
+
+// dialogs
+int cSettingCallBack(int, int, int, void *, int, int) { return 0; }
+int cSetLoggerCallBack(int, int, int, void *, int, int) { return 0; }
+
+// control callbacks
+int cStartCallBack(int, int, int, void *, int, int) { return 0; }
+int cEndCallBack(int, int, int, void *, int, int) { return 0; }
+int cExitCallBack(int, int, int, void *, int, int) { return 0; }
+int cDataTableCallBack(int, int, int, void *, int, int) { return 0; }
+int tTitle1CallBack(int, int, int, void *, int, int) { return 0; }
+int colorCallBack(int, int, int, void *, int, int) { return 0; }
+int timeTickCallBack(int, int, int, void *, int, int) { return 0; }
+int mDataChartCallBack(int, int, int, void *, int, int) { return 0; }
+int sChartOffsetCallBack(int, int, int, void *, int, int) { return 0; }
+int sChartGainCallBack(int, int, int, void *, int, int) { return 0; }
+int cSetYaxisCallBack(int, int, int, void *, int, int) { return 0; }
+int SetTopLeftYaxisAutoCallBack(int, int, int, void *, int, int) { return 0; }
+int SetYaxisOKCallBack(int, int, int, void *, int, int) { return 0; }
+int SetYaxisCancelCallBack(int, int, int, void *, int, int) { return 0; }
+int alarmFlagCallBack(int, int, int, void *, int, int) { return 0; }
+int cTableExitCallBack(int, int, int, void *, int, int) { return 0; }
+int cTableProcessCallBack(int, int, int, void *, int, int) { return 0; }
+int cOkCallBack(int, int, int, void *, int, int) { return 0; }
+int cCancelCallBack(int, int, int, void *, int, int) { return 0; }
+int sPortNoCallBack(int, int, int, void *, int, int) { return 0; }
+int sBaudRateCallBack(int, int, int, void *, int, int) { return 0; }
+int sParityCallBack(int, int, int, void *, int, int) { return 0; }
+int sDataBitsCallBack(int, int, int, void *, int, int) { return 0; }
+int sStopBitsCallBack(int, int, int, void *, int, int) { return 0; }
+int cOkLogCallBack(int, int, int, void *, int, int) { return 0; }
+int cCancelLogCallBack(int, int, int, void *, int, int) { return 0; }
+int cOkIdCallBack(int, int, int, void *, int, int) { return 0; }
+int cCancelIdCallBack(int, int, int, void *, int, int) { return 0; }
+int cOkClockCallBack(int, int, int, void *, int, int) { return 0; }
+int cCancelClockCallBack(int, int, int, void *, int, int) { return 0; }
+int cSleepModeCallBack(int, int, int, void *, int, int) { return 0; }
+int sSampleRateCallBack(int, int, int, void *, int, int) { return 0; }
+int sSamplePointsCallBack(int, int, int, void *, int, int) { return 0; }
+int sRealTimeCallBack(int, int, int, void *, int, int) { return 0; }
+int sRealDateCallBack(int, int, int, void *, int, int) { return 0; }
+int sUnitCallBack(int, int, int, void *, int, int) { return 0; }
+int sStopDateTimeCallBack(int, int, int, void *, int, int) { return 0; }
+int sStartModeCallBack(int, int, int, void *, int, int) { return 0; }
+int sStartDateTimeCallBack(int, int, int, void *, int, int) { return 0; }
+int sIdCallBack(int, int, int, void *, int, int) { return 0; }
+int sAlarmLimitCallBack(int, int, int, void *, int, int) { return 0; }
+int logSetSensorCallBack(int, int, int, void *, int, int) { return 0; }
+int cSaveFileCutCallBack(int, int, int, void *, int, int) { return 0; }
+int SaveCutTimeCallBack(int, int, int, void *, int, int) { return 0; }
+
+// panel callbacks
+int pMonitorCallBack(int, int, void *, int, int) { return 0; }
+int pTableCallBack(int, int, void *, int, int) { return 0; }
+int pSettingCallBack(int, int, void *, int, int) { return 0; }
+int pSetLoggerCallBack(int, int, void *, int, int) { return 0; }
+
+// menu callbacks
+void MMenuOpenCallBack(int, int, void *, int) {}
+void MMenuSaveCallBack(int, int, void *, int) {}
+void MMenuDownloadCallBack(int, int, void *, int) {}
+void MMenuDataTableCallBack(int, int, void *, int) {}
+void MMenuCommPortCallBack(int, int, void *, int) {}
+void MMenuLogCallBack(int, int, void *, int) {}
+void MMenuPrintGraphCallBack(int, int, void *, int) {}
+void MMenuPrintWindowCallBack(int, int, void *, int) {}
+void MMenuPrintTableCallBack(int, int, void *, int) {}
+void MMenuPrintPngCallBack(int, int, void *, int) {}
+void MMenuExitCallBack(int, int, void *, int) {}
+void MMenuAboutCallBack(int, int, void *, int) {}

@@ -1,0 +1,3 @@
+#include "core/Vrx.h"
+
+AppStateRecord AppState;

@@ -1,0 +1,130 @@
+// Shared application state: the one record every subsystem reads and writes.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Capacities of the record memory.
+inline constexpr int kMaxRecords = 32400;        // time codes, Series1, Series2
+inline constexpr int kMaxRecordsHalf = 16200;    // Series3 ... Series6
+inline constexpr std::size_t kSampleBufferBytes =
+    kMaxRecords * 4 + 2 * kMaxRecords * 8 + 4 * kMaxRecordsHalf * 8;  // 1,166,400
+static_assert(kSampleBufferBytes == 1166400);
+
+inline constexpr double kNoValue = -49.0;  // the program's no-value code
+
+// LinkFlags bits.
+enum : uint8_t {
+    Identified = 0x01,
+    StatusKnown = 0x02,
+    DownloadUnsaved = 0x04,
+    RealTimeUnsaved = 0x08,
+    ClockLive = 0x10,
+    RealTimeActive = 0x20,
+};
+
+struct PendingCommandSet {
+    bool PendingDownload = false;    // D
+    bool PendingStop = false;        // Q
+    bool PendingIdentifier = false;  // J
+    bool PendingClock = false;       // C
+    bool PendingSetup = false;       // S
+    uint8_t PendingAlarmCount = 0;   // A, once per count
+};
+
+// The record set. TimeCodes and the six series point into the SampleBuffer.
+struct RecordStoreT {
+    uint32_t *TimeCodes = nullptr;  // kMaxRecords
+    double *Series1 = nullptr;      // kMaxRecords
+    double *Series2 = nullptr;      // kMaxRecords
+    double *Series3 = nullptr;      // kMaxRecordsHalf
+    double *Series4 = nullptr;      // kMaxRecordsHalf
+    double *Series5 = nullptr;      // kMaxRecordsHalf
+    double *Series6 = nullptr;      // kMaxRecordsHalf
+    int32_t RecordCount = 0;
+    int32_t ValueCount = 0;
+};
+
+struct AppStateRecord {
+    // Panel handles (negative: load failed; kept after discard).
+    int MainWindow = 0;
+    int MainMenuBar = 0;
+    int TableWindow = 0;
+    int CutWindow = 0;
+    int CommSetWindow = 0;
+    int LoggerSetWindow = 0;
+    int TabPage1 = 0;
+    int TabPage2 = 0;
+    int TabPage3 = 0;
+    int YAxisWindow = 0;
+
+    // Device and channels.
+    int8_t DeviceType = 2;
+    char ModelCode[23] = {};         // 22 characters
+    char LoggerIdentifier[24] = {};  // 23 characters
+    char VersionText[9] = {};        // 8 characters
+    float FirmwareVersion = 0.0f;
+    int32_t ChannelMask = 3;
+    int32_t DataSelection = 3;
+    int32_t ChannelCount = 2;
+    const char *ChannelName[6] = {};
+    const char *ChannelNameMetric[6] = {};
+    const char *ChannelNameImperial[6] = {};
+    const char *FeatureName[4] = {};
+    uint8_t FeatureCount = 0;
+
+    // Units ('M'/'C' metric, 'I'/'F' imperial).
+    char LoggerUnit = 'M';
+    char RequestedUnit = 'M';
+
+    // Link.
+    int32_t PortNumber = 1;
+    int32_t BaudRate = 38400;
+    int32_t Parity = 0;
+    int32_t DataBits = 8;
+    int32_t StopBits = 1;
+    bool PortReady = false;
+    uint8_t LinkFlags = 0;
+    PendingCommandSet PendingCommands;
+    char ReceiveLine[128] = {};
+    uint8_t TickCounter = 0;
+    int LastKeyword = 0;
+
+    // The logger's status.
+    int32_t LoggedPoints = 0;
+    int32_t SampleInterval = 0;
+    uint32_t StartTimeCode = 0;
+
+    // Values of the next commands to the logger.
+    int32_t SetupPoints = 3;
+    int32_t SetupInterval = 2;
+    uint8_t StartModeChoice = 0;
+    int32_t SetupStart = 0;
+    int32_t SetupSelection = 0;
+    int32_t SetupKiloPoints = 0;
+    int32_t AlarmEnable = 0;
+    int32_t AlarmLimit1 = 0;
+    int32_t AlarmLimit2 = 0;
+    int32_t AlarmLimit3 = 0;
+    int32_t AlarmLimit4 = 0;
+    char ClockDateText[12] = {};  // 11 characters
+    char ClockTimeText[12] = {};  // 11 characters
+    char NewIdentifier[21] = {};  // 20 characters
+    uint8_t SleepSelection = 0;
+    uint32_t WorkTimeCode = 0;
+
+    // Presentation and records.
+    int32_t SeriesColour[6] = {};  // colours of series 1..6
+    bool TableWindowOpen = false;
+    RecordStoreT RecordStore;
+    unsigned char *SampleBuffer = nullptr;  // kSampleBufferBytes, allocated at start-up
+    int32_t RawChannelValues[5] = {};
+    double CurrentValues[6] = {};
+
+    // Time-range selection of the record set (first record, end, range chosen).
+    int32_t RangeFirst = 0;
+    int32_t RangeEnd = 0;
+    bool RangeChosen = false;
+};
+
+extern AppStateRecord AppState;

@@ -1,0 +1,270 @@
+// The user-interface runtime the program is written against, rebuilt on Qt Widgets.
+//
+// Panels are addressed by small positive handles, controls by the numbers the panel builders
+// bind (named constants in ui/panels/). Every operation returns 0 (or a handle >= 0) on
+// success and a negative code on failure; nothing throws.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// ---- Errors -------------------------------------------------------------------------------
+enum UiError : int {
+    UIE_NO_ERROR = 0,
+    UIE_BAD_PANEL = -1,
+    UIE_BAD_CONTROL = -2,
+    UIE_BAD_ATTRIBUTE = -3,
+    UIE_BAD_VALUE = -4,
+    UIE_NOT_FOUND = -5,     // resource / file / item not found
+    UIE_NOT_INITIALISED = -6,
+    UIE_IO = -7,
+};
+
+// ---- Events -------------------------------------------------------------------------------
+enum UiEvent : int {
+    EVENT_NONE = 0,
+    EVENT_COMMIT = 1,
+    EVENT_VAL_CHANGED = 2,
+    EVENT_LEFT_CLICK = 3,
+    EVENT_KEYPRESS = 7,
+    EVENT_GOT_FOCUS = 8,
+    EVENT_LOST_FOCUS = 9,
+    EVENT_CLOSE = 11,
+    EVENT_TIMER_TICK = 15,
+};
+
+// Key code delivered with EVENT_KEYPRESS (eventData1) for F12: save as image.
+inline constexpr int VAL_SAVE_IMAGE_KEY = 0x1000;
+
+using CtrlCallbackPtr = int (*)(int panel, int control, int event, void *callbackData,
+                                int eventData1, int eventData2);
+using PanelCallbackPtr = int (*)(int panel, int event, void *callbackData, int eventData1,
+                                 int eventData2);
+using MenuCallbackPtr = void (*)(int menuBar, int menuItem, void *callbackData, int panel);
+
+// ---- Runtime ------------------------------------------------------------------------------
+// Creates the Qt application object (once). Returns 1 on success, 0 on failure.
+// Keeps LC_NUMERIC at "C" whatever the user's locale.
+int InitUserInterface(int &argc, char **argv);
+bool UserInterfaceReady();
+int RunUserInterface();          // runs the event loop until QuitUserInterface
+int QuitUserInterface(int code);
+// Runs pending events once (tests and headless commands drive the loop with this).
+void ProcessSystemEvents();
+
+// ---- Panels -------------------------------------------------------------------------------
+// file names the resource ("Vrx.uir", case ignored); resourceId selects the builder.
+int LoadPanel(int parentPanel, std::string_view file, int resourceId);
+int LoadMenuBar(int panel, std::string_view file, int resourceId);
+int DisplayPanel(int panel);
+int HidePanel(int panel);
+int DiscardPanel(int panel);
+bool PanelExists(int panel);
+int InstallPanelCallback(int panel, PanelCallbackPtr cb, void *callbackData);
+int InstallCtrlCallback(int panel, int control, CtrlCallbackPtr cb, void *callbackData);
+int InstallMenuCallback(int menuBar, int menuItem, MenuCallbackPtr cb, void *callbackData);
+
+enum PanelAttr : int {
+    ATTR_TITLE = 1,
+    ATTR_PANEL_VISIBLE,
+    ATTR_PANEL_LEFT,
+    ATTR_PANEL_TOP,
+    ATTR_PANEL_WIDTH,
+    ATTR_PANEL_HEIGHT,
+};
+int SetPanelAttribute(int panel, PanelAttr attr, int value);
+int SetPanelAttribute(int panel, PanelAttr attr, std::string_view value);
+int GetPanelAttribute(int panel, PanelAttr attr, int &value);
+int GetPanelAttribute(int panel, PanelAttr attr, std::string &value);
+
+// Tab controls: pages are panels of their own.
+int GetPanelHandleFromTabPage(int panel, int tabControl, int pageIndex, int *tabPanel);
+int SetTabPageAttribute(int panel, int tabControl, int pageIndex, PanelAttr attr,
+                        std::string_view value);
+
+// Panel state in the dialog-state file ("Vrx.ini" in the program directory): one section per
+// state number, one key per control.
+int SavePanelState(int panel, std::string_view file, int state);
+int RecallPanelState(int panel, std::string_view file, int state);
+
+// ---- Control values -----------------------------------------------------------------------
+int SetCtrlVal(int panel, int control, int value);
+int SetCtrlVal(int panel, int control, double value);
+int SetCtrlVal(int panel, int control, std::string_view text);
+int SetCtrlVal(int panel, int control, const char *text);
+int GetCtrlVal(int panel, int control, int &value);
+int GetCtrlVal(int panel, int control, double &value);
+int GetCtrlVal(int panel, int control, std::string &text);
+// Copies at most cap-1 characters and terminates.
+int GetCtrlVal(int panel, int control, char *text, int cap);
+
+// Rings and lists (items addressed by index from 0; -1 appends).
+int SetCtrlIndex(int panel, int control, int index);
+int GetCtrlIndex(int panel, int control, int &index);
+int InsertListItem(int panel, int control, int index, std::string_view label, int value);
+int ReplaceListItem(int panel, int control, int index, std::string_view label, int value);
+int DeleteListItem(int panel, int control, int index, int count);  // count -1: to the end
+int GetNumListItems(int panel, int control, int &count);
+int GetListItemLabel(int panel, int control, int index, std::string &label);
+int GetListItemValue(int panel, int control, int index, int &value);
+
+// ---- Control attributes -------------------------------------------------------------------
+enum CtrlAttr : int {
+    ATTR_LABEL_TEXT = 100,
+    ATTR_DIMMED,
+    ATTR_VISIBLE,
+    ATTR_TEXT_COLOR,
+    ATTR_TEXT_BGCOLOR,
+    ATTR_FRAME_COLOR,     // highlight / frame colour
+    ATTR_PRECISION,
+    ATTR_LEFT,
+    ATTR_TOP,
+    ATTR_WIDTH,
+    ATTR_HEIGHT,
+    ATTR_MIN_VALUE,
+    ATTR_MAX_VALUE,
+    ATTR_ON_TEXT,         // binary switch, on state
+    ATTR_OFF_TEXT,        // binary switch, off state
+    ATTR_INTERVAL,        // timer, seconds (double)
+    ATTR_ENABLED,         // timer
+    ATTR_MAX_ENTRY_LENGTH,
+    // Graph: axis attributes act on the active axis of their direction.
+    ATTR_ACTIVE_XAXIS = 200,  // VAL_BOTTOM_XAXIS / VAL_TOP_XAXIS
+    ATTR_ACTIVE_YAXIS,        // VAL_LEFT_YAXIS / VAL_RIGHT_YAXIS
+    ATTR_XNAME,
+    ATTR_YNAME,
+    ATTR_XLABEL_VISIBLE,
+    ATTR_YLABEL_VISIBLE,
+    ATTR_XPRECISION,
+    ATTR_YPRECISION,
+    ATTR_XAXIS_COLOR,         // axis line, ticks, labels and name
+    ATTR_YAXIS_COLOR,
+    ATTR_XAXIS_OFFSET,        // double: shown value = offset + gain * x
+    ATTR_XAXIS_GAIN,          // double
+    ATTR_XFORMAT,             // VAL_ABSOLUTE_TIME_FORMAT or VAL_DECIMAL_FORMAT
+    ATTR_XFORMAT_TEXT,        // strftime-like text of the absolute-time labels
+    ATTR_NUM_CURSORS,
+    ATTR_CURSOR_COLOR,
+};
+enum : int {
+    VAL_BOTTOM_XAXIS = 0,
+    VAL_TOP_XAXIS = 1,
+    VAL_LEFT_YAXIS = 0,
+    VAL_RIGHT_YAXIS = 1,
+    VAL_DECIMAL_FORMAT = 0,
+    VAL_ABSOLUTE_TIME_FORMAT = 1,
+};
+int SetCtrlAttribute(int panel, int control, CtrlAttr attr, int value);
+int SetCtrlAttribute(int panel, int control, CtrlAttr attr, double value);
+int SetCtrlAttribute(int panel, int control, CtrlAttr attr, std::string_view value);
+int GetCtrlAttribute(int panel, int control, CtrlAttr attr, int &value);
+int GetCtrlAttribute(int panel, int control, CtrlAttr attr, double &value);
+int GetCtrlAttribute(int panel, int control, CtrlAttr attr, std::string &value);
+int GetCtrlBoundingRect(int panel, int control, int &top, int &left, int &height, int &width);
+
+enum MenuAttr : int { ATTR_MENU_NAME = 300, ATTR_MENU_DIMMED, ATTR_MENU_CHECKED };
+int SetMenuBarAttribute(int menuBar, int menuItem, MenuAttr attr, int value);
+int SetMenuBarAttribute(int menuBar, int menuItem, MenuAttr attr, std::string_view value);
+int GetMenuBarAttribute(int menuBar, int menuItem, MenuAttr attr, int &value);
+int GetMenuBarAttribute(int menuBar, int menuItem, MenuAttr attr, std::string &value);
+
+// ---- Colours (0xRRGGBB) -------------------------------------------------------------------
+enum : int {
+    VAL_BLACK = 0x000000, VAL_WHITE = 0xFFFFFF, VAL_RED = 0xFF0000, VAL_GREEN = 0x00FF00,
+    VAL_BLUE = 0x0000FF, VAL_YELLOW = 0xFFFF00, VAL_CYAN = 0x00FFFF, VAL_MAGENTA = 0xFF00FF,
+    VAL_TRANSPARENT = 0x1000000,
+};
+
+// ---- Graph --------------------------------------------------------------------------------
+enum PlotLineStyle : int { VAL_SOLID = 0, VAL_DASH = 1, VAL_DOT = 2 };
+enum PlotStyle : int { VAL_THIN_LINE = 0, VAL_CONNECTED_POINTS = 1, VAL_SCATTER = 2 };
+enum AxisScaling : int { VAL_MANUAL = 0, VAL_AUTOSCALE = 1 };
+
+// Plots count y values against x = 0 .. count-1 on the graph's active axis pair.
+// Returns a plot handle > 0 or a negative error.
+int PlotY(int panel, int control, const double *y, int count, PlotStyle style,
+          PlotLineStyle lineStyle, int colour);
+int PlotPoint(int panel, int control, double x, double y, int colour);
+int PlotText(int panel, int control, double x, double y, std::string_view text, int colour);
+int DeleteGraphPlot(int panel, int control, int plotHandle);  // -1: all plots
+int SetAxisScalingMode(int panel, int control, int axis /* VAL_LEFT_YAXIS.. */, bool yAxis,
+                       AxisScaling mode, double min, double max);
+int GetAxisScalingMode(int panel, int control, int axis, bool yAxis, AxisScaling &mode,
+                       double &min, double &max);
+int SetAxisTimeFormat(int panel, int control, std::string_view format);
+// The vertical cursor; x snaps to whole record numbers.
+int SetGraphCursor(int panel, int control, int cursor, double x, double y);
+int GetGraphCursor(int panel, int control, int cursor, double &x, double &y);
+int GetNumGraphPlots(int panel, int control, int &count);
+
+// ---- Table (rows and columns count from 1) ------------------------------------------------
+int InsertTableRows(int panel, int control, int row, int count);  // row -1: append
+int DeleteTableRows(int panel, int control, int row, int count);  // count -1: to the end
+int GetNumTableRows(int panel, int control, int &count);
+int SetTableCellVal(int panel, int control, int row, int column, double value);
+int SetTableCellVal(int panel, int control, int row, int column, std::string_view text);
+int GetTableCellVal(int panel, int control, int row, int column, std::string &text);
+// Fills one column from row `row` on with count values.
+int SetTableCellRangeVals(int panel, int control, int row, int column, const double *values,
+                          int count);
+int SetTableCellRangeVals(int panel, int control, int row, int column,
+                          const std::string *texts, int count);
+enum TableColAttr : int { ATTR_COLUMN_LABEL = 400, ATTR_COLUMN_PRECISION, ATTR_COLUMN_VISIBLE };
+int SetTableColumnAttribute(int panel, int control, int column, TableColAttr attr, int value);
+int SetTableColumnAttribute(int panel, int control, int column, TableColAttr attr,
+                            std::string_view value);
+int GetTableColumnAttribute(int panel, int control, int column, TableColAttr attr, int &value);
+int GetTableColumnAttribute(int panel, int control, int column, TableColAttr attr,
+                            std::string &value);
+int HideBuiltInCtrlMenuItem(int panel, int control, int item);
+
+// ---- Pop-ups, file dialogs, printing: all through the replaceable user ---------------------
+int MessagePopup(std::string_view title, std::string_view text);
+int ConfirmPopup(std::string_view title, std::string_view text);  // 1 yes, 0 no
+// Returns 1 when a text was entered (copied into reply, cut at cap-1), 0 when cancelled.
+int PromptPopup(std::string_view title, std::string_view text, char *reply, int cap);
+
+enum FileSelectButton : int { VAL_OK_BUTTON = 0, VAL_SAVE_BUTTON = 1, VAL_LOAD_BUTTON = 2 };
+enum : int { VAL_NO_FILE_SELECTED = 0, VAL_EXISTING_FILE_SELECTED = 1, VAL_NEW_FILE_SELECTED = 2 };
+// Returns one of VAL_*_SELECTED; the chosen path goes to path (cut at cap-1).
+int FileSelectPopup(std::string_view defaultDirectory, std::string_view defaultFile,
+                    std::string_view typeList, std::string_view title, FileSelectButton button,
+                    bool restrictDirectory, bool restrictExtension, bool allowCancel,
+                    bool allowMakeDirectory, char *path, int cap);
+
+int PrintPanel(int panel, std::string_view file, int scaling, int whichPart, int printDialog);
+int PrintCtrl(int panel, int control, std::string_view file, int scaling, int printDialog);
+const char *GetUILErrorString(int code);
+
+// The user: every modal interaction goes through the installed one. The default shows Qt
+// dialogs; tests install a scripted user; headless commands install a non-interactive one.
+class User {
+public:
+    virtual ~User() = default;
+    virtual void message(std::string_view title, std::string_view text) = 0;
+    virtual bool confirm(std::string_view title, std::string_view text) = 0;
+    virtual bool prompt(std::string_view title, std::string_view text, std::string &reply) = 0;
+    // Returns the chosen path, or an empty text when cancelled.
+    virtual std::string selectFile(std::string_view directory, std::string_view defaultFile,
+                                   std::string_view typeList, std::string_view title,
+                                   bool save) = 0;
+    // Returns true when printing may go ahead (print dialog accepted).
+    virtual bool printDialog(std::string_view what) = 0;
+};
+// Installs u (not owned; null restores the default dialogs).
+void SetUser(User *u);
+User &CurrentUser();
+
+// ---- Utility ------------------------------------------------------------------------------
+// "MM-DD-YYYY" and "HH:MM:SS" of the PC clock.
+std::string DateStr();
+std::string TimeStr();
+// The program directory (see README): $VRX_HOME, the executable's folder when it holds
+// local.ini, else ~/.local/share/varnex (created and seeded at first use).
+int GetProjectDir(char *dir, int cap);
+std::string ProjectDir();
+int MakePathname(std::string_view dir, std::string_view name, char *path, int cap);
+int CompareStrings(std::string_view a, int aIndex, std::string_view b, int bIndex,
+                   bool caseSensitive);
+// Opens a document in the desktop's viewer; returns 0 on success.
+int OpenDocumentInDefaultViewer(std::string_view path);
