@@ -1,6 +1,11 @@
 // No-op notifications for entry points whose subsystem has not landed yet.
 // Delete a stub here when its real definition is added.
 #include "core/Parts.h"
+#include "locale/Local.h"
+
+// locale
+void localLoggerSetWindow() {}
+void localTableWindow() {}
 
 // link
 void analysisComPortData() {}
@@ -8,12 +13,11 @@ void eiPaser() {}
 void sendCommand(char) {}
 void linkInit() {}
 void linkEventHandler(int) {}
+void sendUserMessage(const char *) {}
+void sendWarnMessage(const char *) {}
 
 // devices
-void updateDeviceName() {}
-void getDeviceAttributes() {}
-void getFeatureNames() {}
-void updateUnit() {}
+void updateUnit(char) {}
 
 // measure
 void clearLoggedData() {}

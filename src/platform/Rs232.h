@@ -32,8 +32,14 @@ int GetInQLen(int port);
 // the port's time-out for more bytes. Returns the count stored, negative on error.
 int ComRdTerm(int port, char *buffer, int count, int terminator);
 int ComWrt(int port, const char *buffer, int count);
+// True when a read can complete at once: the queue holds the terminator, a piece of `count`
+// bytes, or a line whose rest has not come within the time-out.
+bool ComLineWaiting(int port, int count, int terminator);
 
-enum : int { LWRS_RXFLAG = 2 };  // call back when the event character arrives
+enum : int {
+    LWRS_RXFLAG = 2,     // call back when the event character arrives
+    LWRS_TIMEOUT = 0x8,  // (delivered with the above) bytes waited longer than the time-out
+};
 using ComCallbackPtr = void (*)(int port, int eventMask, void *callbackData);
 int InstallComCallback(int port, int eventMask, int notifyCount, int eventCharacter,
                        ComCallbackPtr cb, void *callbackData);

@@ -1,0 +1,92 @@
+#include "core/Startup.h"
+
+#include <cstdlib>
+#include <new>
+
+#include "core/Parts.h"
+#include "core/Vrx.h"
+#include "link/Serial.h"
+#include "locale/Local.h"
+#include "platform/Rs232.h"
+#include "platform/Ui.h"
+#include "time/Clock.h"
+
+void getDisplayControlSetting() {
+    for (int i = 0; i < 6; ++i) {
+        int colour = 0;
+        if (GetCtrlVal(AppState.MainWindow, kSeriesColourControls[i], colour) == 0)
+            AppState.SeriesColour[i] = colour;
+    }
+}
+
+int lpInit() {
+    localInit();
+    localized();
+    localMainWindow();
+    comPortInit(true);
+
+    AppState.StartModeChoice = 0;
+    AppState.SetupPoints = 3;
+    AppState.SetupInterval = 2;
+    AppState.LoggerUnit = AppState.RequestedUnit =
+        GeneralSettings.DefaultUnitImperial ? 'I' : 'M';
+    AppState.LinkFlags &= static_cast<uint8_t>(~RealTimeActive);
+    AppState.PendingCommands.PendingStop = false;
+    AppState.PendingCommands.PendingDownload = false;
+    AppState.RecordStore.ValueCount = 0;
+    AppState.RecordStore.RecordCount = 0;
+    getDisplayControlSetting();
+
+    // The record memory: one block for the life of the program.
+    static unsigned char *block = nullptr;
+    if (!block) block = new (std::nothrow) unsigned char[kSampleBufferBytes]();
+    if (!block) return -1;
+    AppState.SampleBuffer = block;
+    RecordStoreT &rs = AppState.RecordStore;
+    rs.TimeCodes = reinterpret_cast<uint32_t *>(block);
+    rs.Series1 = reinterpret_cast<double *>(block + kMaxRecords * 4);
+    rs.Series2 = rs.Series1 + kMaxRecords;
+    rs.Series3 = rs.Series2 + kMaxRecords;
+
+    AppState.TableWindowOpen = false;
+    AppState.DeviceType = 2;
+    AppState.DataSelection = 3;
+    AppState.ChannelMask = 3;
+    getDeviceAttributes();
+    // The other three series follow series 3, whatever the profile did.
+    rs.Series4 = rs.Series3 + kMaxRecordsHalf;
+    rs.Series5 = rs.Series4 + kMaxRecordsHalf;
+    rs.Series6 = rs.Series5 + kMaxRecordsHalf;
+    updatePanelMonitor();
+    return 0;
+}
+
+int startProgram(int &argc, char **argv) {
+    if (!InitUserInterface(argc, argv)) return -1;
+    AppState.MainWindow = LoadPanel(0, "Vrx.uir", 2);
+    if (AppState.MainWindow < 0) return -1;
+    AppState.TableWindow = LoadPanel(0, "Vrx.uir", 7);
+    if (AppState.TableWindow < 0) return -1;
+    AppState.MainMenuBar = LoadMenuBar(AppState.MainWindow, "Vrx.uir", 1);
+    if (AppState.MainMenuBar < 0) return -1;
+    AppState.CutWindow = LoadPanel(0, "Vrx.uir", 3);
+
+    lpInit();
+
+    SetCtrlVal(AppState.MainWindow, kMainDateDisplayCtrl, dateStr());
+    SetCtrlVal(AppState.MainWindow, kMainTimeDisplayCtrl, TimeStr());
+    // Without device-change detection the program still runs: the port is searched on demand.
+    InstallWinMsgCallback(AppState.MainWindow, WM_DEVICECHANGE_MSG, usbMsgCallback, 1001,
+                          nullptr, nullptr);
+    linkInit();
+    HideBuiltInCtrlMenuItem(AppState.TableWindow, kTableDataTableCtrl, kHiddenTableMenuItem);
+    return 0;
+}
+
+int runWindowProgram(int &argc, char **argv) {
+    if (startProgram(argc, argv) < 0) return -1;
+    DisplayPanel(AppState.MainWindow);
+    RunUserInterface();
+    DiscardPanel(AppState.MainWindow);
+    return 0;
+}

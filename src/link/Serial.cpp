@@ -1,0 +1,129 @@
+#include "link/Serial.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/Vrx.h"
+#include "locale/Local.h"
+#include "platform/Rs232.h"
+#include "platform/Ui.h"
+
+namespace {
+
+constexpr int kCarriageReturn = 13;
+
+bool lineAlive(int port) { return (GetComLineStatus(port) & kComLineAlive) != 0; }
+
+// Finishes an opening on a port that opened and answers.
+void finishOpening(int port) {
+    SetComTime(port, 1.0);
+    FlushInQ(port);
+    FlushOutQ(port);
+    InstallComCallback(port, LWRS_RXFLAG, 0, kCarriageReturn, comPortCharDetCallBack, nullptr);
+    AppState.PortReady = true;
+}
+
+void setSearchSettings() {
+    AppState.BaudRate = 38400;
+    AppState.Parity = 0;
+    AppState.DataBits = 8;
+    AppState.StopBits = 1;
+    AppState.PortReady = false;
+}
+
+}  // namespace
+
+bool comPortAlive() { return lineAlive(AppState.PortNumber); }
+
+bool openComPort() {
+    const int port = AppState.PortNumber;
+    if (OpenComConfig(port, "", AppState.BaudRate, AppState.Parity, AppState.DataBits,
+                      AppState.StopBits, kSerialQueueSize, kSerialQueueSize) < 0)
+        return false;
+    if (!lineAlive(port)) return false;
+    finishOpening(port);
+    return true;
+}
+
+void comPortInit(bool restoreSettings) {
+    setSearchSettings();
+    AppState.CommSetWindow = LoadPanel(0, "Vrx.uir", 5);
+    const int panel = AppState.CommSetWindow;
+    if (panel >= 0) {
+        if (restoreSettings) RecallPanelState(panel, "Vrx.ini", kCommSetState);
+        int v = 0;
+        if (GetCtrlVal(panel, COMMSET_PORT, v) == 0) AppState.PortNumber = v;
+        if (GetCtrlVal(panel, COMMSET_BAUD, v) == 0) AppState.BaudRate = v;
+        if (GetCtrlVal(panel, COMMSET_DATABITS, v) == 0) AppState.DataBits = v;
+        if (GetCtrlVal(panel, COMMSET_PARITY, v) == 0) AppState.Parity = v;
+        if (GetCtrlVal(panel, COMMSET_STOPBITS, v) == 0) AppState.StopBits = v;
+        openComPort();
+    }
+    if (!AppState.PortReady) comPortSearch();
+    if (panel >= 0) DiscardPanel(panel);
+}
+
+void comPortSearch() {
+    setSearchSettings();
+    int port = 1;
+    for (; port <= kLastComPort; ++port) {
+        AppState.PortNumber = port;
+        if (OpenComConfig(port, "", AppState.BaudRate, AppState.Parity, AppState.DataBits,
+                          AppState.StopBits, kSerialQueueSize, kSerialQueueSize) < 0)
+            continue;
+        if (!lineAlive(port)) continue;
+        finishOpening(port);
+        break;
+    }
+    if (port > kLastComPort) {
+        AppState.PortNumber = kLastComPort + 1;
+        char text[128];
+        std::snprintf(text, sizeof text, "COM1 ~ COM%d  %s", kLastComPort, Txt("ERROR1"));
+        MessagePopup(Txt("WARN1"), text);
+        return;
+    }
+    const int panel = AppState.CommSetWindow;
+    if (panel > 0 && PanelExists(panel)) {
+        SetCtrlVal(panel, COMMSET_PORT, AppState.PortNumber);
+        SavePanelState(panel, "Vrx.ini", kCommSetState);
+    }
+}
+
+void comPortCharDetCallBack(int port, int /*eventMask*/, void * /*callbackData*/) {
+    // Every complete line waiting in the queue is handled in this one call. A partial line is
+    // left for later unless it has waited the time-out, so the event loop never stalls on it.
+    for (;;) {
+        int waiting = GetInQLen(port);
+        if (waiting <= 0) return;
+        if (!ComLineWaiting(port, kSerialQueueSize, kCarriageReturn)) return;
+        int n = ComRdTerm(port, AppState.ReceiveLine, kSerialQueueSize, kCarriageReturn);
+        if (n < 0) return;
+        if (n > 0) {
+            AppState.ReceiveLine[n] = '\0';
+            analysisComPortData();
+        }
+    }
+}
+
+int txCommand(const char *command) {
+    if (!command) return -1;
+    const int length = static_cast<int>(std::strlen(command));
+    if (!lineAlive(AppState.PortNumber)) {
+        AppState.PortReady = false;
+        return -1;
+    }
+    return ComWrt(AppState.PortNumber, command, length);
+}
+
+int usbMsgCallback(int /*panel*/, int message, unsigned int *wParam, unsigned int * /*lParam*/,
+                   void * /*callbackData*/) {
+    if (message != WM_DEVICECHANGE_MSG || !wParam || *wParam != DBT_DEVNODES_CHANGED_PARAM)
+        return 0;
+    if (lineAlive(AppState.PortNumber)) {
+        sendUserMessage(Txt("MSG15"));
+        return 0;
+    }
+    comPortSearch();
+    sendUserMessage(lineAlive(AppState.PortNumber) ? Txt("MSG15") : Txt("WARN2"));
+    return 0;
+}
