@@ -23,7 +23,7 @@ void sendWarnMessage(const char *text);
 void updateDeviceName();
 void getDeviceAttributes();
 void getFeatureNames();
-void updateUnit();
+void updateUnit(char unit);
 
 // measure: record store, real-time readings
 void clearLoggedData();

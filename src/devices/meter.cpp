@@ -1,0 +1,139 @@
+// Model identification, model profiles and the unit-dependent data table headings.
+#include "devices/meter.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "core/Parts.h"
+#include "core/Vrx.h"
+#include "locale/Local.h"
+
+bool lookupDevice(const char *received, const char *code) {
+    if (!received) received = "";
+    if (!code) code = "";
+    for (int i = 0; i < 6; ++i) {
+        if (received[i] != code[i]) return false;
+        if (received[i] == '\0') return true;  // both texts end here
+    }
+    return true;
+}
+
+int deviceTypeOf(const char *modelCode) {
+    for (int type = 1; type <= kModelCount; ++type)
+        if (lookupDevice(modelCode, kModels[type - 1].code)) return type;
+    return kUnknownModel;
+}
+
+float firmwareVersionOf(const char *versionText) {
+    if (!versionText || versionText[0] != 'V') return 1.0f;
+    const char *p = versionText + 1;
+    const char *end = p;
+    while (*end) ++end;
+    // from_chars reads a leading '-' but not '+'; it never depends on the locale.
+    bool plus = *p == '+' && p[1] != '-';
+    if (plus) ++p;
+    double value = 0.0;
+    auto [stop, ec] = std::from_chars(p, end, value, std::chars_format::general);
+    (void)stop;
+    if (ec != std::errc() || !std::isfinite(value)) return 0.0f;
+    return static_cast<float>(value);
+}
+
+void getDeviceIDName(const char *modelCode) {
+    AppState.DeviceType = static_cast<int8_t>(deviceTypeOf(modelCode));
+}
+
+int chkDeviceMode(const char *modelCode) {
+    getDeviceIDName(modelCode);
+    getDeviceAttributes();
+    AppState.FirmwareVersion = firmwareVersionOf(AppState.VersionText);
+    return AppState.DeviceType;
+}
+
+void updateDeviceName() {
+    chkDeviceMode(AppState.ModelCode);
+    updatePanelMonitor();
+}
+
+const char *sensorText(int sensor, UnitVariant variant) {
+    if (sensor <= 0) return kNoChannelName;
+    char key[24];
+    const char *suffix = variant == UnitVariant::Metric     ? "-M"
+                         : variant == UnitVariant::Imperial ? "-I"
+                                                            : "";
+    std::snprintf(key, sizeof key, "Sensor-%d%s", sensor, suffix);
+    return Txt(key);
+}
+
+namespace {
+
+// Places the record store's time codes and six series in the sample buffer, one after the
+// other: 32400 time codes, Series1 and Series2 of 32400 values, Series3 .. Series6 of 16200.
+void placeSeries() {
+    unsigned char *b = AppState.SampleBuffer;
+    RecordStoreT &rs = AppState.RecordStore;
+    if (!b) return;
+    std::size_t at = 0;
+    auto doubles = [&](int count) {
+        auto *p = reinterpret_cast<double *>(b + at);
+        at += static_cast<std::size_t>(count) * sizeof(double);
+        return p;
+    };
+    rs.TimeCodes = reinterpret_cast<uint32_t *>(b);
+    at = kMaxRecords * sizeof(uint32_t);
+    rs.Series1 = doubles(kMaxRecords);
+    rs.Series2 = doubles(kMaxRecords);
+    rs.Series3 = doubles(kMaxRecordsHalf);
+    rs.Series4 = doubles(kMaxRecordsHalf);
+    rs.Series5 = doubles(kMaxRecordsHalf);
+    rs.Series6 = doubles(kMaxRecordsHalf);
+}
+
+// Models whose channel mask and data selection a running real-time start leaves alone.
+constexpr bool keepsSelectionInRealTime(int deviceType) {
+    return deviceType == 2 || deviceType == 3 || deviceType == 14 || deviceType == 23;
+}
+constexpr uint8_t kRealTimeStartMode = 2;
+
+}  // namespace
+
+void getDeviceAttributes() {
+    for (int k = 0; k < 6; ++k) {
+        AppState.ChannelName[k] = kNoChannelName;
+        AppState.ChannelNameMetric[k] = kNoChannelName;
+        AppState.ChannelNameImperial[k] = kNoChannelName;
+    }
+    const int type = AppState.DeviceType;
+    const ModelRow &row = modelRow(type);
+    for (int k = 0; k < 5; ++k) {
+        if (row.sensor[k] <= 0) continue;
+        AppState.ChannelName[k] = sensorText(row.sensor[k], UnitVariant::Plain);
+        AppState.ChannelNameMetric[k] = sensorText(row.sensor[k], UnitVariant::Metric);
+        AppState.ChannelNameImperial[k] = sensorText(row.sensor[k], UnitVariant::Imperial);
+    }
+    if (!(keepsSelectionInRealTime(type) && AppState.StartModeChoice == kRealTimeStartMode)) {
+        AppState.ChannelMask = row.mask;
+        AppState.DataSelection = row.mask;
+    }
+    AppState.ChannelCount = row.count;
+    getFeatureNames();
+    placeSeries();
+}
+
+void getFeatureNames() {
+    AppState.FeatureCount = 0;
+    const char *filler = Txt("Sensor-1");
+    for (auto &name : AppState.FeatureName) name = filler;
+    if (!hasFeatures(AppState.DeviceType)) return;
+    for (int k = 0; k < 4; ++k)
+        if (AppState.DataSelection & kFeatureBits[k])
+            AppState.FeatureName[AppState.FeatureCount++] = Txt(kFeatureKeys[k]);
+}
+
+void unitHeadings(int deviceType, char unit, const char *headings[3]) {
+    const ModelRow &row = modelRow(deviceType);
+    const UnitVariant variant = unitVariant(unit);
+    for (int k = 0; k < 3; ++k)
+        headings[k] = row.unitHeading[k] > 0 ? sensorText(row.unitHeading[k], variant) : nullptr;
+}

@@ -1,0 +1,331 @@
+// Model identification, the model table and the model profiles.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstring>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/Parts.h"
+#include "core/Vrx.h"
+#include "devices/meter.h"
+#include "locale/Local.h"
+
+namespace {
+
+// ---- The model table itself -----------------------------------------------------------------
+
+TEST(ModelTable, HasOneConsistentRowPerModel) {
+    ASSERT_EQ(std::size(kModels), 38u);
+    std::set<std::string> prefixes;
+    for (int type = 1; type <= kModelCount; ++type) {
+        SCOPED_TRACE(type);
+        const ModelRow &row = kModels[type - 1];
+        const std::size_t len = std::strlen(row.code);
+        EXPECT_GE(len, 5u);
+        EXPECT_LE(len, 8u);
+        // Codes are compared in their first six positions (NUL included): no two may agree there.
+        EXPECT_TRUE(prefixes.insert(std::string(row.code, len < 6 ? len + 1 : 6)).second)
+            << row.code;
+        // The mask names channels 1 .. count, no gaps.
+        EXPECT_EQ(row.mask, (1 << row.count) - 1);
+        EXPECT_EQ(std::popcount(static_cast<unsigned>(row.mask)), row.count);
+        for (int k = 0; k < 5; ++k)
+            EXPECT_EQ(row.sensor[k] != 0, (row.mask & (1 << k)) != 0) << "channel " << k + 1;
+        // A temperature heading names the sensor of its own channel, and every channel of
+        // sensor 1 or 13 among columns 4 .. 6 has one.
+        for (int k = 0; k < 3; ++k) {
+            const bool temperature = row.sensor[k] == 1 || row.sensor[k] == 13;
+            EXPECT_EQ(row.unitHeading[k], temperature ? row.sensor[k] : 0) << "column " << k + 4;
+        }
+        // Each code identifies its own row.
+        EXPECT_EQ(deviceTypeOf(row.code), type) << row.code;
+    }
+}
+
+// ---- Identification --------------------------------------------------------------------------
+
+struct IdCase {
+    const char *received;
+    int type;
+};
+
+TEST(Identification, EveryModelCodeAndThePrefixRules) {
+    const IdCase cases[] = {
+        {"KT101", 1},     {"KT102", 2},     {"KT103", 3},     {"KT104", 4},
+        {"KT1050", 5},    {"KT1060", 6},    {"KT107", 7},     {"KT108", 8},
+        {"KT109", 9},     {"KT110", 10},    {"KT111", 11},    {"KT112", 12},
+        {"KT1130", 13},   {"KT114", 14},    {"KT1150", 15},   {"KT1160", 16},
+        {"KT117", 17},    {"KT118", 18},    {"KT119", 19},    {"KT120F", 20},
+        {"KT121", 21},    {"KT122X", 22},   {"KT114H", 23},   {"KT124", 24},
+        {"KT125", 25},    {"KT126", 26},    {"KT125GT", 27},  {"KT1280", 28},
+        {"KT1290", 29},   {"KT130", 30},    {"KT1310", 31},   {"KT132", 32},
+        {"KT133", 33},    {"KT134pP", 34},  {"KT134VpP", 35}, {"KT136", 36},
+        {"KT137", 37},    {"KT134DH", 38},
+        // A five-character code needs the text to end there.
+        {"KT114X", 11},   {"KT1021", 11},   {"KT10", 11},     {"", 11},
+        // A six-character code accepts any continuation.
+        {"KT1050-EXT", 5}, {"KT120FX", 20},
+        // Longer codes are told apart by their first six characters alone.
+        {"KT125G", 27},   {"KT125GX99", 27}, {"KT134V", 35},   {"KT134D", 38},
+        {"KT134p", 34},
+        {"kt102", 11},    {"XKT102", 11},
+    };
+    for (const auto &c : cases) {
+        AppState = AppStateRecord{};
+        getDeviceIDName(c.received);
+        EXPECT_EQ(AppState.DeviceType, c.type) << '"' << c.received << '"';
+    }
+}
+
+TEST(Identification, LookupStopsAtTheEndOfEitherText) {
+    // Each text lives in a heap block of exactly its own size: an over-read shows under ASan.
+    auto text = [](const char *s) { return std::vector<char>(s, s + std::strlen(s) + 1); };
+    const auto k = text("K"), kt10 = text("KT10"), kt102 = text("KT102"), empty = text("");
+    const auto longer = text("KT1050abc");
+    EXPECT_TRUE(lookupDevice(kt102.data(), "KT102"));
+    EXPECT_FALSE(lookupDevice(kt10.data(), "KT102"));
+    EXPECT_FALSE(lookupDevice(kt102.data(), kt10.data()));
+    EXPECT_TRUE(lookupDevice(longer.data(), "KT1050"));
+    EXPECT_TRUE(lookupDevice(empty.data(), empty.data()));
+    EXPECT_FALSE(lookupDevice(k.data(), "KT134VpP"));
+    EXPECT_FALSE(lookupDevice("KT134VpP", k.data()));
+    EXPECT_FALSE(lookupDevice(nullptr, "KT101"));
+}
+
+TEST(Identification, FirmwareVersion) {
+    struct {
+        const char *text;
+        float version;
+    } cases[] = {
+        {"V2.10", 2.1f}, {"V2.0", 2.0f}, {"V1", 1.0f},    {"V", 0.0f},     {"Vx2", 0.0f},
+        {"2.10", 1.0f},  {"", 1.0f},     {"v2.0", 1.0f},  {"V3.5b", 3.5f}, {"V-1.5", -1.5f},
+        {"V+2.5", 2.5f}, {"V1e1", 10.0f}, {"V.5", 0.5f},  {"Vnan", 0.0f},  {"V2,5", 2.0f},
+    };
+    for (const auto &c : cases) EXPECT_FLOAT_EQ(firmwareVersionOf(c.text), c.version) << c.text;
+    EXPECT_FLOAT_EQ(firmwareVersionOf(nullptr), 1.0f);
+}
+
+TEST(Identification, ChkDeviceModeRunsTheWholeChain) {
+    AppState = AppStateRecord{};
+    std::snprintf(AppState.VersionText, sizeof AppState.VersionText, "%s", "V2.10");
+    AppState.DataSelection = 0x33;
+    EXPECT_EQ(chkDeviceMode("KT107"), 7);
+    EXPECT_EQ(AppState.DeviceType, 7);
+    EXPECT_EQ(AppState.ChannelMask, 0x1F);
+    EXPECT_EQ(AppState.DataSelection, 0x1F);
+    EXPECT_FLOAT_EQ(AppState.FirmwareVersion, 2.1f);
+
+    // Nothing is remembered from the earlier logger.
+    std::snprintf(AppState.VersionText, sizeof AppState.VersionText, "%s", "1.7");
+    EXPECT_EQ(chkDeviceMode("nonsense"), 11);
+    EXPECT_EQ(AppState.ChannelMask, 0x03);
+    EXPECT_EQ(AppState.ChannelCount, 2);
+    EXPECT_EQ(AppState.ChannelName[1], Txt("Sensor-6"));
+    EXPECT_STREQ(AppState.ChannelName[2], "---");
+    EXPECT_FLOAT_EQ(AppState.FirmwareVersion, 1.0f);
+}
+
+// ---- Profiles --------------------------------------------------------------------------------
+
+struct ProfileCase {
+    int type;
+    int mask;
+    int count;
+    const char *sensors;  // keys of channels 1 .. 5, blank separated
+};
+
+std::vector<std::string> words(const char *s) {
+    std::istringstream in(s);
+    std::vector<std::string> out;
+    for (std::string w; in >> w;) out.push_back(w);
+    return out;
+}
+
+TEST(Profile, EveryDeviceType) {
+    const ProfileCase cases[] = {
+        {0, 0x03, 2, "Sensor-1 Sensor-2"},
+        {1, 0x01, 1, "Sensor-1"},
+        {2, 0x03, 2, "Sensor-1 Sensor-2"},
+        {3, 0x03, 2, "Sensor-1 Sensor-2"},
+        {4, 0x07, 3, "Sensor-1 Sensor-2 Sensor-3"},
+        {5, 0x07, 3, "Sensor-8 Sensor-1 Sensor-2"},
+        {6, 0x01, 1, "Sensor-8"},
+        {7, 0x1F, 5, "Sensor-3 Sensor-5 Sensor-1 Sensor-2 Sensor-7"},
+        {8, 0x07, 3, "Sensor-1 Sensor-2 Sensor-1"},
+        {9, 0x03, 2, "Sensor-1 Sensor-1"},
+        {10, 0x1F, 5, "Sensor-3 Sensor-5 Sensor-1 Sensor-2 Sensor-7"},
+        {11, 0x03, 2, "Sensor-1 Sensor-6"},
+        {12, 0x07, 3, "Sensor-1 Sensor-2 Sensor-10"},
+        {13, 0x07, 3, "Sensor-1 Sensor-1 Sensor-2"},
+        {14, 0x03, 2, "Sensor-1 Sensor-2"},
+        {15, 0x07, 3, "Sensor-9 Sensor-1 Sensor-2"},
+        {16, 0x01, 1, "Sensor-9"},
+        {17, 0x07, 3, "Sensor-1 Sensor-2 Sensor-11"},
+        {18, 0x0F, 4, "Sensor-1 Sensor-2 Sensor-3 Sensor-7"},
+        {19, 0x1F, 5, "Sensor-1 Sensor-2 Sensor-3 Sensor-10 Sensor-7"},
+        {20, 0x07, 3, "Sensor-3 Sensor-10 Sensor-7"},
+        {21, 0x07, 3, "Sensor-1 Sensor-2 Sensor-12"},
+        {22, 0x07, 3, "Sensor-1 Sensor-2 Sensor-3"},
+        {23, 0x03, 2, "Sensor-1 Sensor-2"},
+        {24, 0x07, 3, "Sensor-1 Sensor-2 Sensor-5"},
+        {25, 0x07, 3, "Sensor-1 Sensor-2 Sensor-10"},
+        {26, 0x07, 3, "Sensor-1 Sensor-2 Sensor-11"},
+        {27, 0x07, 3, "Sensor-1 Sensor-2 Sensor-10"},
+        {28, 0x03, 2, "Sensor-13 Sensor-1"},
+        {29, 0x07, 3, "Sensor-13 Sensor-1 Sensor-2"},
+        {30, 0x0F, 4, "Sensor-1 Sensor-2 Sensor-3 Sensor-6"},
+        {31, 0x03, 2, "Sensor-1 Sensor-1"},
+        {32, 0x1F, 5, "Sensor-1 Sensor-2 Sensor-3 Sensor-11 Sensor-14"},
+        {33, 0x07, 3, "Sensor-1 Sensor-2 Sensor-14"},
+        {34, 0x0F, 4, "Sensor-1 Sensor-2 Sensor-14 Sensor-15"},
+        {35, 0x1F, 5, "Sensor-1 Sensor-2 Sensor-10 Sensor-14 Sensor-15"},
+        {36, 0x07, 3, "Sensor-1 Sensor-2 Sensor-16"},
+        {37, 0x07, 3, "Sensor-1 Sensor-2 Sensor-6"},
+        {38, 0x0F, 4, "Sensor-1 Sensor-2 Sensor-3 Sensor-11"},
+        {39, 0x03, 2, "Sensor-1 Sensor-2"},
+        {-5, 0x03, 2, "Sensor-1 Sensor-2"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type);
+        AppState = AppStateRecord{};
+        AppState.DeviceType = static_cast<int8_t>(c.type);
+        AppState.DataSelection = 0x7FFF;
+        AppState.ChannelMask = 0x7FFF;
+        getDeviceAttributes();
+        EXPECT_EQ(AppState.ChannelMask, c.mask);
+        EXPECT_EQ(AppState.DataSelection, c.mask);
+        EXPECT_EQ(AppState.ChannelCount, c.count);
+        const auto keys = words(c.sensors);
+        ASSERT_EQ(static_cast<int>(keys.size()), c.count);
+        for (int k = 0; k < 6; ++k) {
+            if (k < c.count) {
+                EXPECT_EQ(AppState.ChannelName[k], Txt(keys[k])) << "channel " << k + 1;
+                EXPECT_EQ(AppState.ChannelNameMetric[k], Txt(keys[k] + "-M"));
+                EXPECT_EQ(AppState.ChannelNameImperial[k], Txt(keys[k] + "-I"));
+            } else {
+                EXPECT_STREQ(AppState.ChannelName[k], "---") << "channel " << k + 1;
+                EXPECT_STREQ(AppState.ChannelNameMetric[k], "---");
+                EXPECT_STREQ(AppState.ChannelNameImperial[k], "---");
+            }
+        }
+    }
+}
+
+TEST(Profile, RealTimeStartKeepsTheSelectionOfTheTemperatureHumidityModels) {
+    for (int type = 0; type <= 39; ++type) {
+        SCOPED_TRACE(type);
+        AppState = AppStateRecord{};
+        AppState.DeviceType = static_cast<int8_t>(type);
+        AppState.StartModeChoice = 2;
+        AppState.ChannelMask = 0x13;
+        AppState.DataSelection = 0x33;
+        getDeviceAttributes();
+        const bool keeps = type == 2 || type == 3 || type == 14 || type == 23;
+        EXPECT_EQ(AppState.DataSelection, keeps ? 0x33 : modelRow(type).mask);
+        EXPECT_EQ(AppState.ChannelMask, keeps ? 0x13 : modelRow(type).mask);
+        EXPECT_EQ(AppState.ChannelCount, modelRow(type).count);
+    }
+    for (uint8_t mode : {0, 1, 3, 5, 21}) {
+        AppState = AppStateRecord{};
+        AppState.DeviceType = 2;
+        AppState.StartModeChoice = mode;
+        AppState.DataSelection = 0x33;
+        getDeviceAttributes();
+        EXPECT_EQ(AppState.DataSelection, 0x03) << int(mode);
+    }
+}
+
+TEST(Profile, PlacesTheSeriesInTheSampleBuffer) {
+    std::vector<double> block(kSampleBufferBytes / sizeof(double));
+    AppState = AppStateRecord{};
+    AppState.SampleBuffer = reinterpret_cast<unsigned char *>(block.data());
+    getDeviceAttributes();
+    const auto *b = AppState.SampleBuffer;
+    const RecordStoreT &rs = AppState.RecordStore;
+    auto at = [b](const void *p) { return static_cast<const unsigned char *>(p) - b; };
+    EXPECT_EQ(at(rs.TimeCodes), 0);
+    EXPECT_EQ(at(rs.Series1), 129600);
+    EXPECT_EQ(at(rs.Series2), 388800);
+    EXPECT_EQ(at(rs.Series3), 648000);
+    EXPECT_EQ(at(rs.Series4), 777600);
+    EXPECT_EQ(at(rs.Series5), 907200);
+    EXPECT_EQ(at(rs.Series6), 1036800);
+    EXPECT_EQ(at(rs.Series6 + kMaxRecordsHalf), static_cast<long>(kSampleBufferBytes));
+
+    // Without a buffer nothing is placed.
+    AppState = AppStateRecord{};
+    getDeviceAttributes();
+    EXPECT_EQ(AppState.RecordStore.Series1, nullptr);
+    AppState = AppStateRecord{};
+}
+
+TEST(Profile, FeatureNames) {
+    struct {
+        int type;
+        int selection;
+        std::vector<const char *> names;
+    } cases[] = {
+        {23, 0x50, {"Feature-1", "Feature-3"}},
+        {23, 0xF0, {"Feature-1", "Feature-2", "Feature-3", "Feature-4"}},
+        {2, 0x33, {"Feature-1", "Feature-2"}},
+        {3, 0x80, {"Feature-4"}},
+        {8, 0x27, {"Feature-2"}},
+        {2, 0x03, {}},
+        {4, 0xF7, {}},
+        {17, 0x17, {}},
+        {0, 0xF0, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type);
+        AppState = AppStateRecord{};
+        AppState.DeviceType = static_cast<int8_t>(c.type);
+        AppState.DataSelection = c.selection;
+        getFeatureNames();
+        ASSERT_EQ(AppState.FeatureCount, c.names.size());
+        for (std::size_t k = 0; k < 4; ++k)
+            EXPECT_EQ(AppState.FeatureName[k],
+                      k < c.names.size() ? Txt(c.names[k]) : Txt("Sensor-1"));
+    }
+}
+
+// ---- Data table headings by unit -------------------------------------------------------------
+
+TEST(UnitHeadings, ColumnsAndVariantPerModel) {
+    struct {
+        int type;
+        const char *columns[3];  // keys of columns 4, 5, 6 (null: unchanged)
+    } cases[] = {
+        {1, {"Sensor-1", nullptr, nullptr}},  {2, {"Sensor-1", nullptr, nullptr}},
+        {5, {nullptr, "Sensor-1", nullptr}},  {15, {nullptr, "Sensor-1", nullptr}},
+        {7, {nullptr, nullptr, "Sensor-1"}},  {10, {nullptr, nullptr, "Sensor-1"}},
+        {8, {"Sensor-1", nullptr, "Sensor-1"}},
+        {9, {"Sensor-1", "Sensor-1", nullptr}}, {13, {"Sensor-1", "Sensor-1", nullptr}},
+        {31, {"Sensor-1", "Sensor-1", nullptr}},
+        {28, {"Sensor-13", "Sensor-1", nullptr}}, {29, {"Sensor-13", "Sensor-1", nullptr}},
+        {21, {"Sensor-1", nullptr, nullptr}}, {38, {"Sensor-1", nullptr, nullptr}},
+        {6, {nullptr, nullptr, nullptr}},     {16, {nullptr, nullptr, nullptr}},
+        {20, {nullptr, nullptr, nullptr}},    {0, {nullptr, nullptr, nullptr}},
+        {39, {nullptr, nullptr, nullptr}},
+    };
+    struct {
+        char unit;
+        const char *suffix;
+    } units[] = {{'F', "-I"}, {'I', "-I"}, {'M', "-M"}, {'C', "-M"}, {'X', ""}, {'c', ""},
+                 {'\0', ""}};
+    for (const auto &c : cases)
+        for (const auto &u : units) {
+            SCOPED_TRACE(testing::Message() << c.type << " '" << u.unit << "'");
+            const char *headings[3];
+            unitHeadings(c.type, u.unit, headings);
+            for (int k = 0; k < 3; ++k)
+                if (c.columns[k])
+                    EXPECT_EQ(headings[k], Txt(std::string(c.columns[k]) + u.suffix));
+                else
+                    EXPECT_EQ(headings[k], nullptr);
+        }
+}
+
+}  // namespace
