@@ -137,3 +137,15 @@ void unitHeadings(int deviceType, char unit, const char *headings[3]) {
     for (int k = 0; k < 3; ++k)
         headings[k] = row.unitHeading[k] > 0 ? sensorText(row.unitHeading[k], variant) : nullptr;
 }
+
+const char *airVelocityQualifier(int dataSelection) {
+    switch (dataSelection & 0x3F00) {
+    case 0x100: return Txt("Feature-6");
+    case 0x200: return Txt("Feature-7");
+    case 0x400: return Txt("Feature-8");
+    case 0x800: return Txt("Feature-9");
+    case 0x1000: return Txt("Feature-10");
+    case 0x2000: return Txt("Feature-11");
+    default: return nullptr;
+    }
+}

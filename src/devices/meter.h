@@ -142,3 +142,7 @@ void unitHeadings(int deviceType, char unit, const char *headings[3]);
 
 // The fixed text of channels a model lacks.
 inline constexpr const char *kNoChannelName = "---";
+
+// Unit qualifier of DeviceType 21's air velocity, chosen by DataSelection & 0x3F00: the
+// Feature-6 .. Feature-11 text, or null when that field holds none or several of the codes.
+const char *airVelocityQualifier(int dataSelection);

@@ -329,3 +329,22 @@ TEST(UnitHeadings, ColumnsAndVariantPerModel) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(AirVelocityQualifier, OneCodeOfTheUnitField) {
+    struct {
+        int selection;
+        const char *key;  // null: no qualifier
+    } cases[] = {
+        {0x0107, "Feature-6"}, {0x0207, "Feature-7"}, {0x0407, "Feature-8"},
+        {0x0807, "Feature-9"}, {0x1007, "Feature-10"}, {0x2007, "Feature-11"},
+        {0x0007, nullptr},     {0x0307, nullptr},      {0x4007, nullptr},
+        {0x7F07 & ~0x4000, nullptr},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(airVelocityQualifier(c.selection), c.key ? Txt(c.key) : nullptr)
+            << std::hex << c.selection;
+}
+
+}  // namespace
