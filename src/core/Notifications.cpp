@@ -20,9 +20,6 @@ void sendWarnMessage(const char *) {}
 void updateUnit(char) {}
 
 // measure
-void clearLoggedData() {}
-void updateOneRecord() {}
-void updatePoint() {}
 void updateRealTimePoint() {}
 
 // ui

@@ -7,6 +7,7 @@
 #include "core/Vrx.h"
 #include "link/Serial.h"
 #include "locale/Local.h"
+#include "measure/RecordStore.h"
 #include "platform/Rs232.h"
 #include "platform/Ui.h"
 #include "time/Clock.h"
@@ -42,21 +43,13 @@ int lpInit() {
     if (!block) block = new (std::nothrow) unsigned char[kSampleBufferBytes]();
     if (!block) return -1;
     AppState.SampleBuffer = block;
-    RecordStoreT &rs = AppState.RecordStore;
-    rs.TimeCodes = reinterpret_cast<uint32_t *>(block);
-    rs.Series1 = reinterpret_cast<double *>(block + kMaxRecords * 4);
-    rs.Series2 = rs.Series1 + kMaxRecords;
-    rs.Series3 = rs.Series2 + kMaxRecords;
+    placeRecordSeries();
 
     AppState.TableWindowOpen = false;
     AppState.DeviceType = 2;
     AppState.DataSelection = 3;
     AppState.ChannelMask = 3;
     getDeviceAttributes();
-    // The other three series follow series 3, whatever the profile did.
-    rs.Series4 = rs.Series3 + kMaxRecordsHalf;
-    rs.Series5 = rs.Series4 + kMaxRecordsHalf;
-    rs.Series6 = rs.Series5 + kMaxRecordsHalf;
     updatePanelMonitor();
     return 0;
 }
