@@ -9,8 +9,6 @@ void localTableWindow() {}
 
 // link
 void analysisComPortData() {}
-void eiPaser() {}
-void sendCommand(char) {}
 void linkInit() {}
 void linkEventHandler(int) {}
 void sendUserMessage(const char *) {}
