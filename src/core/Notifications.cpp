@@ -32,8 +32,6 @@ void updateId() {}
 void updateSchedule() {}
 
 // files
-int cOpenFileCallBack(int, int, int, void *, int, int) { return 0; }
-int cSaveFileCallBack(int, int, int, void *, int, int) { return 0; }
 int cReportCallBack(int, int, int, void *, int, int) { return 0; }
 int cPrintGraphCallBack(int, int, int, void *, int, int) { return 0; }
 int cPrintWindowCallBack(int, int, int, void *, int, int) { return 0; }

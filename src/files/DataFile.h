@@ -1,0 +1,97 @@
+// Data files: the record set saved as comma-separated text, one layout per model, and read
+// back into the record store.
+//
+// A file holds a first line naming the model and the columns, then one row per record:
+// row number, date, time, the model's values and the selected derived quantities, each value
+// followed by a comma. Rows 1 to 5 end with an information text (today's date, identifier,
+// sample interval, number of rows, unit system). Lines end in CR LF; numbers always use a
+// decimal point.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// Result codes of the file functions (0 is success).
+enum DataFileResult : int {
+    DataFileOk = 0,
+    DataFileCannotOpen = -1,    // the file (or its temporary companion) could not be opened
+    DataFileWriteError = -2,    // writing, flushing, syncing or replacing failed
+    DataFileNotDataFile = -3,   // the first line names no model of ours
+};
+
+// ---- The per-model layout ------------------------------------------------------------------
+
+// Where a column title comes from.
+struct DataFileTitle {
+    const char *key;  // catalogue key, or null for a channel name
+    int8_t channel;   // 1 .. 3: the model profile's name of that channel (key null)
+};
+
+struct DataFileLayout {
+    // First line up to the model's last title, without the line break. Formats holding
+    // "%x %x" take DeviceType and DataSelection; the others DeviceType alone. The date, time
+    // and title texts follow in that order.
+    const char *header;
+    DataFileTitle titles[5];
+    // Row up to the last value: row number, date text, time text, then one double per value.
+    const char *row;
+    int8_t values;      // series 1 .. values are written, in order
+    int8_t featureSet;  // derived quantities after the values: 0 none, 1 .. 4
+    bool chosenRange;   // rows of the chosen range (else every record)
+    int8_t infoSet;     // information texts of rows 1 .. 5: 1, 2 or 3
+};
+
+// The layout of a DeviceType; a type outside 1 .. 38 writes like DeviceType 2, the profile it
+// gets.
+const DataFileLayout &dataFileLayout(int deviceType);
+// True when the layout's first line carries the selection mask ("#%x %x").
+bool dataFileHeaderHasMask(const DataFileLayout &layout);
+
+// ---- Writing -------------------------------------------------------------------------------
+
+// Writes the whole record set (first line and rows) of the current model to `file`, showing
+// the progress on the message line after each row. Reads the record store, the model, the
+// selection, the unit, the identifier, the sample interval, the chosen range and the
+// catalogue; changes nothing but the file and the message line. Returns DataFileOk, or
+// DataFileWriteError when the stream reported an error.
+int temp_SaveFile(std::FILE *file);
+
+// Saves the record set to `path` without ever leaving a half-written file: writes a temporary
+// file in the target's folder, flushes and syncs it, and renames it over the target. On any
+// failure the temporary file is removed and an existing target stays as it was. Returns a
+// DataFileResult.
+int saveDataFile(const char *path);
+
+// The "Date" information text is today's date (dateStr); tests pin it with a source of their
+// own. Null restores today's date.
+using DataFileDateSource = const char *(*)();
+void setDataFileDateSource(DataFileDateSource source);
+
+// ---- Reading -------------------------------------------------------------------------------
+
+// Characters of a line the reader looks at; the rest of a longer line is skipped.
+inline constexpr int kDataFileLineChars = 78;
+
+// Model and selection mask from a first line of `length` bytes. The mask is taken only from
+// the mask forms (the model digits followed by anything but a comma); the other forms give 0.
+// Returns false when the first field does not begin with '#' followed by the number of a
+// model (1 .. 38).
+bool parseDataFileHeader(const char *line, std::size_t length, int &deviceType, int &mask);
+
+// Records per series a file of the current model and selection can place: 16,200 when the
+// reader fills any of series 3 to 6, else 32,400.
+int dataFileRecordCapacity();
+
+// Reads a data file from `file` into the record store (the file's first line is read first;
+// `name` is shown as the file name). When the first line is not a data file's, returns
+// DataFileNotDataFile and leaves the record set and the model as they were. Otherwise
+// replaces the record set, model, channel mask and selection by the file's and returns
+// DataFileOk. Rows whose row number lies outside the capacity are skipped.
+int readDataFileStream(std::FILE *file, const char *name);
+// Opens `path` and reads it (DataFileCannotOpen when it cannot be opened).
+int readDataFile(const char *path);
+
+// The save and open commands (commit event only; both return 0).
+int cSaveFileCallBack(int panel, int control, int event, void *data, int e1, int e2);
+int cOpenFileCallBack(int panel, int control, int event, void *data, int e1, int e2);

@@ -1,0 +1,354 @@
+// Data file reader: a saved data file back into the record store, and the open command.
+#include <climits>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/Parts.h"
+#include "core/Vrx.h"
+#include "files/DataFile.h"
+#include "locale/Local.h"
+#include "platform/Ui.h"
+#include "time/Clock.h"
+
+namespace {
+
+constexpr int kMainScheduleText = 42;  // MainWindow: the schedule line shows the file name
+constexpr int kFeatureBitsMask = 0xF0;
+constexpr float kFileFirmwareVersion = 2.0f;
+constexpr int kMilliModel = 7;  // series 5 is stored divided by 1000
+constexpr int kMaxValues = 6;   // value fields 4 .. 9 of a row
+constexpr int kMaxFields = 3 + kMaxValues;
+
+// How the values of a row go into the series. Values 1 .. channels go to series 1 ..
+// channels when the model has that channel (value 1 always when firstAlways); then each
+// derived quantity whose bit is selected takes the next value not yet taken.
+struct Derived {
+    int bit;
+    int8_t series;
+};
+struct Storage {
+    int8_t channels;
+    bool firstAlways;
+    Derived derived[4];
+};
+constexpr Storage kThreeWithDerived{3, true, {{0x10, 4}, {0x20, 5}, {0x40, 6}, {}}};
+constexpr Storage kThree{3, true, {}};
+constexpr Storage kFive{5, true, {}};
+constexpr Storage kTwoByMask{2, false, {}};
+constexpr Storage kTwoWithDerived{2, true, {{0x10, 3}, {0x20, 4}, {0x40, 5}, {0x80, 6}}};
+constexpr Storage kTwoWithThreeDerived{2, true, {{0x10, 3}, {0x20, 4}, {0x80, 5}, {}}};
+constexpr Storage kFiveByMask{5, false, {}};
+
+// Entry 0 stands for any model outside 1 .. 38; entry k for DeviceType k.
+constexpr const Storage *kStorage[39] = {
+    &kTwoWithDerived,
+    /*  1 */ &kTwoWithDerived,   /*  2 */ &kTwoWithDerived,      /*  3 */ &kTwoWithDerived,
+    /*  4 */ &kThreeWithDerived, /*  5 */ &kThree,               /*  6 */ &kThree,
+    /*  7 */ &kFive,             /*  8 */ &kThreeWithDerived,    /*  9 */ &kTwoByMask,
+    /* 10 */ &kFive,             /* 11 */ &kTwoByMask,           /* 12 */ &kThree,
+    /* 13 */ &kThree,            /* 14 */ &kTwoWithDerived,      /* 15 */ &kThree,
+    /* 16 */ &kThree,            /* 17 */ &kThreeWithDerived,    /* 18 */ &kFiveByMask,
+    /* 19 */ &kFiveByMask,       /* 20 */ &kFiveByMask,          /* 21 */ &kThree,
+    /* 22 */ &kThreeWithDerived, /* 23 */ &kTwoWithThreeDerived, /* 24 */ &kThree,
+    /* 25 */ &kThree,            /* 26 */ &kThreeWithDerived,    /* 27 */ &kThree,
+    /* 28 */ &kTwoByMask,        /* 29 */ &kThree,               /* 30 */ &kFiveByMask,
+    /* 31 */ &kTwoByMask,        /* 32 */ &kFiveByMask,          /* 33 */ &kThree,
+    /* 34 */ &kFiveByMask,       /* 35 */ &kFiveByMask,          /* 36 */ &kThree,
+    /* 37 */ &kThree,            /* 38 */ &kFiveByMask,
+};
+
+const Storage &storageOf(int deviceType) {
+    return *kStorage[deviceType >= 1 && deviceType <= 38 ? deviceType : 0];
+}
+
+// Where each value of a row goes under the current model and selection: series number per
+// value (0: not stored) and whether it counts as a measured value.
+struct Placement {
+    int8_t series[kMaxValues] = {};
+    bool measured[kMaxValues] = {};
+    int highestSeries = 0;
+};
+
+Placement placementOf(int deviceType, int channelMask, int selection) {
+    const Storage &s = storageOf(deviceType);
+    Placement p;
+    bool taken[kMaxValues] = {};
+    for (int k = 0; k < s.channels; ++k) {
+        if (!((k == 0 && s.firstAlways) || (channelMask & (1 << k)))) continue;
+        p.series[k] = static_cast<int8_t>(k + 1);
+        p.measured[k] = true;
+        taken[k] = true;
+    }
+    for (const Derived &d : s.derived) {
+        if (!d.bit || !(selection & d.bit)) continue;
+        int next = 0;
+        while (next < kMaxValues && taken[next]) ++next;
+        if (next == kMaxValues) break;
+        p.series[next] = d.series;
+        taken[next] = true;
+    }
+    for (int k = 0; k < kMaxValues; ++k)
+        if (p.series[k] > p.highestSeries) p.highestSeries = p.series[k];
+    return p;
+}
+
+double *seriesOf(int n) {
+    RecordStoreT &rs = AppState.RecordStore;
+    double *series[6] = {rs.Series1, rs.Series2, rs.Series3, rs.Series4, rs.Series5, rs.Series6};
+    return n >= 1 && n <= 6 ? series[n - 1] : nullptr;
+}
+
+bool storeAllocated() {
+    for (int n = 1; n <= 6; ++n)
+        if (!seriesOf(n)) return false;
+    return AppState.RecordStore.TimeCodes != nullptr;
+}
+
+bool isHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+int hexValue(char c) {
+    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+}
+
+bool isSeparator(char c) { return c == ',' || c == '\t' || c == ' ' || c == '\r' || c == '\0'; }
+
+// Lines of a file, each cut to kDataFileLineChars characters however long it is.
+class LineReader {
+public:
+    explicit LineReader(std::FILE *file) : file_(file), chunk_(1 << 16) {}
+
+    // False at the end of the file when no character of a further line is left.
+    bool next(char (&line)[kDataFileLineChars + 1], std::size_t &length) {
+        length = 0;
+        bool any = false;
+        for (;;) {
+            if (pos_ == end_) {
+                if (eof_) break;
+                end_ = std::fread(chunk_.data(), 1, chunk_.size(), file_);
+                pos_ = 0;
+                if (end_ == 0) {
+                    eof_ = true;
+                    break;
+                }
+            }
+            any = true;
+            const char *start = chunk_.data() + pos_;
+            const std::size_t avail = end_ - pos_;
+            const void *nl = std::memchr(start, '\n', avail);
+            const std::size_t take = nl ? static_cast<std::size_t>(static_cast<const char *>(nl) - start) : avail;
+            const std::size_t room = kDataFileLineChars - length;
+            const std::size_t copy = take < room ? take : room;
+            std::memcpy(line + length, start, copy);
+            length += copy;
+            pos_ += take;
+            if (nl) {
+                ++pos_;
+                break;
+            }
+        }
+        line[length] = '\0';
+        return any;
+    }
+
+private:
+    std::FILE *file_;
+    std::vector<char> chunk_;
+    std::size_t pos_ = 0;
+    std::size_t end_ = 0;
+    bool eof_ = false;
+};
+
+struct Fields {
+    const char *text[kMaxFields];
+    std::size_t length[kMaxFields];
+    int count = 0;
+};
+
+// Non-empty fields between separators; a run of separators counts as one.
+Fields splitFields(const char *line, std::size_t length) {
+    Fields f;
+    std::size_t i = 0;
+    while (i < length && f.count < kMaxFields) {
+        while (i < length && isSeparator(line[i])) ++i;
+        if (i == length) break;
+        const std::size_t start = i;
+        while (i < length && !isSeparator(line[i])) ++i;
+        f.text[f.count] = line + start;
+        f.length[f.count] = i - start;
+        ++f.count;
+    }
+    return f;
+}
+
+// The decimal integer at the start of a field (none: 0); -1 when it does not fit.
+long long leadingInteger(const char *text, std::size_t length) {
+    const char *end = text + length;
+    if (text < end && *text == '+') ++text;
+    long long value = 0;
+    auto [stop, ec] = std::from_chars(text, end, value);
+    (void)stop;
+    if (ec == std::errc::result_out_of_range) return -1;
+    return ec == std::errc() ? value : 0;
+}
+
+// The decimal number at the start of a field; 0 when there is none or it is not finite.
+double leadingNumber(const char *text, std::size_t length) {
+    const char *end = text + length;
+    if (text < end && *text == '+') ++text;
+    double value = 0.0;
+    auto [stop, ec] = std::from_chars(text, end, value, std::chars_format::general);
+    (void)stop;
+    if (ec != std::errc() || !std::isfinite(value)) return 0.0;
+    return value;
+}
+
+void copyField(const char *text, std::size_t length, char *out, std::size_t chars) {
+    const std::size_t n = length < chars ? length : chars;
+    std::memcpy(out, text, n);
+    out[n] = '\0';
+}
+
+}  // namespace
+
+bool parseDataFileHeader(const char *line, std::size_t length, int &deviceType, int &mask) {
+    std::size_t i = 0;
+    while (i < length && isSeparator(line[i])) ++i;
+    if (i == length || line[i] != '#') return false;
+    ++i;
+    if (i == length || !isHexDigit(line[i])) return false;
+    int model = hexValue(line[i++]);
+    if (i < length && isHexDigit(line[i])) model = model * 16 + hexValue(line[i++]);
+    if (model < 1 || model > 38) return false;
+
+    // "#%x %x": one separator (blank), an optional '_', then one or two digits. The forms
+    // without a mask have a comma after the model.
+    int selection = 0;
+    if (i < length && line[i] != ',') {
+        ++i;
+        if (i < length && line[i] == '_') ++i;
+        if (i < length && isHexDigit(line[i])) {
+            selection = hexValue(line[i++]);
+            if (i < length && isHexDigit(line[i])) selection = selection * 16 + hexValue(line[i]);
+        }
+    }
+    deviceType = model;
+    mask = selection;
+    return true;
+}
+
+int dataFileRecordCapacity() {
+    const Placement p =
+        placementOf(AppState.DeviceType, AppState.ChannelMask, AppState.DataSelection);
+    return p.highestSeries > 2 ? kMaxRecordsHalf : kMaxRecords;
+}
+
+int readDataFileStream(std::FILE *file, const char *name) {
+    if (!file) return DataFileCannotOpen;
+    LineReader lines(file);
+    char line[kDataFileLineChars + 1];
+    std::size_t length = 0;
+    if (!lines.next(line, length)) return DataFileNotDataFile;
+    const char *head = line;
+    if (length >= 3 && std::memcmp(line, "\xEF\xBB\xBF", 3) == 0) {  // a UTF-8 mark
+        head += 3;
+        length -= 3;
+    }
+    int type = 0;
+    int mask = 0;
+    if (!parseDataFileHeader(head, length, type, mask)) return DataFileNotDataFile;
+
+    // A data file: from here on the record set is the file's.
+    clearLoggedData();
+    AppState.DeviceType = static_cast<int8_t>(type);
+    getDeviceAttributes();
+    if (mask & kFeatureBitsMask) {
+        AppState.DataSelection |= mask & kFeatureBitsMask;
+        AppState.FirmwareVersion = kFileFirmwareVersion;
+    }
+    updatePanelMonitor();
+
+    RecordStoreT &rs = AppState.RecordStore;
+    const Placement place = placementOf(type, AppState.ChannelMask, AppState.DataSelection);
+    const int capacity = !storeAllocated()          ? 0
+                         : place.highestSeries > 2 ? kMaxRecordsHalf
+                                                   : kMaxRecords;
+    const char *menuText = Txt("Menu11");
+    const char *recordsText = Txt("Records");
+    double values[kMaxValues] = {};
+
+    while (lines.next(line, length)) {
+        const Fields f = splitFields(line, length);
+        if (f.count < 3) break;  // no row number, date or time: the data end here
+        for (int k = 0; k < kMaxValues && 3 + k < f.count; ++k)
+            values[k] = leadingNumber(f.text[3 + k], f.length[3 + k]);
+        const long long row = leadingInteger(f.text[0], f.length[0]);
+        if (row < 1 || row > capacity || rs.RecordCount >= capacity) continue;
+        const int i = static_cast<int>(row - 1);
+
+        rs.TimeCodes[i] = 0;
+        for (int n = 1; n <= 6; ++n)
+            if (n <= 2 || i < kMaxRecordsHalf) seriesOf(n)[i] = 0.0;
+        char dateText[kDateTextCap];
+        char timeText[kTimeTextCap];
+        copyField(f.text[1], f.length[1], dateText, kDateTextCap - 1);
+        copyField(f.text[2], f.length[2], timeText, kTimeTextCap - 1);
+        uint32_t code = 0;
+        if (rtc2CRtcWCheck(dateText, timeText, code) == ClockOk) rs.TimeCodes[i] = code;
+        for (int k = 0; k < kMaxValues; ++k) {
+            if (!place.series[k]) continue;
+            double v = values[k];
+            if (type == kMilliModel && place.series[k] == 5) v /= 1000.0;
+            seriesOf(place.series[k])[i] = v;
+            if (place.measured[k]) ++rs.ValueCount;
+        }
+        ++rs.RecordCount;
+
+        char progress[160];
+        std::snprintf(progress, sizeof progress, "%s: %4lld %s.", menuText, row, recordsText);
+        sendUserMessage(progress);
+    }
+
+    AppState.SampleInterval =
+        rs.RecordCount >= 2 ? static_cast<int32_t>(rs.TimeCodes[1] - rs.TimeCodes[0]) : 0;
+    updateMonitorCharts();
+    sendUserMessage(Txt("MSG4"));
+    if (AppState.MainWindow > 0) {
+        const std::string text = std::string("File name: ") + (name ? name : "");
+        SetCtrlVal(AppState.MainWindow, kMainScheduleText, text);
+    }
+    AppState.LoggerIdentifier[0] = '\0';
+    AppState.RangeFirst = 0;
+    AppState.RangeEnd = rs.RecordCount;
+    AppState.RangeChosen = false;
+    // The record set on screen is now the file's: nothing of it is unsaved.
+    AppState.LinkFlags &= static_cast<uint8_t>(~(DownloadUnsaved | RealTimeUnsaved));
+    return DataFileOk;
+}
+
+int readDataFile(const char *path) {
+    if (!path || !*path) return DataFileCannotOpen;
+    std::FILE *file = std::fopen(path, "rb");
+    if (!file) return DataFileCannotOpen;
+    const int result = readDataFileStream(file, path);
+    std::fclose(file);
+    return result;
+}
+
+// The open command: asks for the file and reads it.
+int cOpenFileCallBack(int, int, int event, void *, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+    char path[PATH_MAX] = {};
+    const int chosen =
+        FileSelectPopup(GeneralSettings.OpenDirectory, "*.csv", "*.csv;*.txt", Txt("Menu11"),
+                        VAL_OK_BUTTON, false, false, true, false, path,
+                        static_cast<int>(sizeof path));
+    if (chosen == VAL_NO_FILE_SELECTED || !path[0]) return 0;
+    // A file that cannot be opened or is not a data file leaves the record set as it was.
+    if (readDataFile(path) != DataFileOk) MessagePopup(Txt("WARN6"), path);
+    return 0;
+}

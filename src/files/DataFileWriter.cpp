@@ -1,0 +1,434 @@
+// Data file writer: the per-model layouts, the row writer and the save command.
+#include <fcntl.h>
+#include <locale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/Parts.h"
+#include "core/Vrx.h"
+#include "files/DataFile.h"
+#include "locale/Local.h"
+#include "platform/Ui.h"
+#include "time/Clock.h"
+
+namespace {
+
+constexpr DataFileTitle K(const char *key) { return {key, 0}; }
+constexpr DataFileTitle Ch(int8_t channel) { return {nullptr, channel}; }
+constexpr DataFileTitle No{nullptr, 0};
+
+constexpr const char *kMask = "#%x %x,%s,%s";          // model, selection, date, time
+constexpr const char *kIndentedMask = "  #%x %x,%s,%s";
+constexpr bool kChosen = true;
+constexpr bool kAll = false;
+
+// Row k-1 is DeviceType k. Headers and rows are the model's formats without the line break.
+// clang-format off
+constexpr DataFileLayout kLayouts[38] = {
+    /*  1 */ {"#%x %x,%s,%s,%s",                     {K("Sensor-1"), No, No, No, No},
+              "%d,%s,%s,%5.1f,",                                1, 1, kChosen, 1},
+    /*  2 */ {"#%x %x,%s,%s,%s,%s",                  {K("Sensor-1"), K("Sensor-2"), No, No, No},
+              "%d,%s,%s,%5.1f,%5.1f,",                          2, 1, kChosen, 1},
+    /*  3 */ {"#%x %x,%s,%s,%s,%s",                  {K("Sensor-1"), K("Sensor-2"), No, No, No},
+              "%d,%s,%s,%5.1f,%5.1f,",                          2, 1, kChosen, 1},
+    /*  4 */ {"#%x %x,%s,%s,%s,%s,%s",               {K("Sensor-1"), K("Sensor-2"), K("Sensor-3"), No, No},
+              "%d,%s,%s,%5.1f,%5.1f,%5.1f,",                    3, 1, kChosen, 1},
+    /*  5 */ {"  #%x,%s,%s,%s,%s,%s",                {K("Sensor-8"), K("Sensor-1"), K("Sensor-2"), No, No},
+              "%d,%s,%s,%5.0f,%5.1f,%5.1f,",                    3, 0, kAll, 1},
+    /*  6 */ {"  #%x,%s,%s,%s",                      {K("Sensor-8"), No, No, No, No},
+              "%d,%s,%s,%5.0f,",                                1, 0, kAll, 1},
+    /*  7 */ {"  #%x,%10s,%8s,%s,%s,%s,%s,%s,",      {K("Sensor-3"), K("Sensor-5"), K("Sensor-1"), K("Sensor-2"), K("Sensor-7")},
+              "%5d,%s,%s,%3.2f,%3.1f,%5.1f,%5.1f,%5.0f,",       5, 0, kAll, 1},
+    /*  8 */ {"#%x %x,%s,%s,%s,%s,%s",               {K("Sensor-1"), K("Sensor-2"), K("Sensor-1"), No, No},
+              "%d,%s,%s,%5.1f,%5.1f,%5.1f,",                    3, 2, kAll, 1},
+    /*  9 */ {"  #%x,%s,%s,%s1,%s2",                 {K("Sensor-1"), K("Sensor-1"), No, No, No},
+              "%d,%s,%s,%5.1f,%5.1f,",                          2, 0, kAll, 1},
+    /* 10 */ {"  #%x,%10s,%8s,%s,%s,%s,%s,%s,",      {K("Sensor-3"), K("Sensor-5"), K("Sensor-1"), K("Sensor-2"), K("Sensor-7")},
+              "%5d,%s,%s,%3.2f,%3.1f,%5.1f,%5.1f,%5.0f,",       5, 0, kAll, 1},
+    /* 11 */ {"  #%x,%s,%s,%s1,%s",                  {Ch(1), Ch(2), No, No, No},
+              "%d,%s,%s,%4.1f,%3.0f,",                          2, 0, kChosen, 1},
+    /* 12 */ {"  #%x,%10s,%8s,%s,%s,%s,",            {Ch(1), Ch(2), Ch(3), No, No},
+              "%5d,%s,%s,%4.1f,%3.1f,%.0f,",                    3, 0, kAll, 1},
+    /* 13 */ {"  #%x,%s,%s,%s,%s,%s",                {K("Sensor-1"), K("Sensor-1"), K("Sensor-2"), No, No},
+              "%d,%s,%s,%5.1f,%5.1f,%5.1f,",                    3, 0, kChosen, 1},
+    /* 14 */ {"#%x %x,%s,%s,%s,%s",                  {K("Sensor-1"), K("Sensor-2"), No, No, No},
+              "%d,%s,%s,%5.1f,%5.1f,",                          2, 1, kChosen, 1},
+    /* 15 */ {"  #%x,%s,%s,%s,%s,%s",                {K("Sensor-9"), K("Sensor-1"), K("Sensor-2"), No, No},
+              "%d,%s,%s,%5.3f,%5.1f,%5.1f,",                    3, 0, kAll, 2},
+    /* 16 */ {"  #%x,%s,%s,%s",                      {K("Sensor-9"), No, No, No, No},
+              "%d,%s,%s,%5.3f,",                                1, 0, kAll, 2},
+    /* 17 */ {"  #%x %x,%s,%s,%s,%s,%s",             {K("Sensor-1"), K("Sensor-2"), K("Sensor-11-M"), No, No},
+              "%d,%s,%s,%4.1f,%3.1f,%4.2f,",                    3, 3, kAll, 3},
+    /* 18 */ {"  #%x,%10s,%8s,%s,%s,%s,%s,",         {K("Sensor-1"), K("Sensor-2"), K("Sensor-3"), K("Sensor-7"), No},
+              "%5d,%s,%s,%4.1f,%3.1f,%5.0f,%5.0f,",             4, 0, kAll, 1},
+    /* 19 */ {"  #%x,%10s,%8s,%s,%s,%s,%s,%s,",      {K("Sensor-1"), K("Sensor-2"), K("Sensor-3"), K("Sensor-10"), K("Sensor-7")},
+              "%5d,%s,%s,%4.1f,%3.1f,%5.0f,%3.2f,%5.0f,",       5, 0, kAll, 1},
+    /* 20 */ {"  #%x,%10s,%8s,%s,%s,%s,",            {K("Sensor-3"), K("Sensor-10"), K("Sensor-7"), No, No},
+              "%5d,%s,%s,%0.0f,%0.0f,%0.0f,",                   3, 0, kChosen, 1},
+    /* 21 */ {"  #%x,%10s,%8s,%s,%s,%s,",            {Ch(1), Ch(2), Ch(3), No, No},
+              "%5d,%s,%s,%4.1f,%3.1f,%4.2f,",                   3, 0, kChosen, 1},
+    /* 22 */ {"#%x %x,%s,%s,%s,%s,%s",               {K("Sensor-1"), K("Sensor-2"), K("Sensor-3"), No, No},
+              "%d,%s,%s,%5.1f,%5.1f,%5.0f,",                    3, 0, kAll, 1},
+    /* 23 */ {"#%x %x,%s,%s,%s,%s",                  {K("Sensor-1"), K("Sensor-2"), No, No, No},
+              "%d,%s,%s,%5.1f,%5.1f,",                          2, 4, kChosen, 1},
+    /* 24 */ {"  #%x,%10s,%8s,%s,%s,%s,",            {Ch(1), Ch(2), Ch(3), No, No},
+              "%5d,%s,%s,%4.1f,%3.1f,%4.1f,",                   3, 0, kAll, 1},
+    /* 25 */ {"  #%x,%10s,%8s,%s,%s,%s,",            {Ch(1), Ch(2), Ch(3), No, No},
+              "%5d,%s,%s,%4.1f,%3.1f,%.0f,",                    3, 0, kAll, 1},
+    /* 26 */ {"  #%x %x,%s,%s,%s,%s,%s",             {K("Sensor-1"), K("Sensor-2"), K("Sensor-11-M"), No, No},
+              "%d,%s,%s,%4.1f,%3.1f,%4.2f,",                    3, 3, kAll, 3},
+    /* 27 */ {"  #%x,%10s,%8s,%s,%s,%s,",            {Ch(1), Ch(2), Ch(3), No, No},
+              "%5d,%s,%s,%4.1f,%3.1f,%.2f,",                    3, 0, kAll, 1},
+    /* 28 */ {"  #%x,%s,%s,%s,%s",                   {K("Sensor-13"), K("Sensor-1"), No, No, No},
+              "%d,%s,%s,%5.1f,%5.1f,",                          2, 0, kAll, 1},
+    /* 29 */ {"  #%x,%s,%s,%s,%s,%s",                {K("Sensor-13"), K("Sensor-1"), K("Sensor-2"), No, No},
+              "%d,%s,%s,%5.1f,%5.1f,%5.1f,",                    3, 0, kAll, 1},
+    /* 30 */ {"  #%x,%10s,%8s,%s,%s,%s,%s,",         {K("Sensor-1"), K("Sensor-2"), K("Sensor-3"), K("Sensor-6"), No},
+              "%5d,%s,%s,%4.1f,%3.1f,%5.0f,%5.0f,",             4, 0, kAll, 1},
+    /* 31 */ {"  #%x,%s,%s,%s,%s",                   {K("Sensor-1"), K("Sensor-1"), No, No, No},
+              "%d,%s,%s,%5.1f,%5.1f,",                          2, 0, kAll, 1},
+    /* 32 */ {"  #%x,%10s,%8s,%s,%s,%s,%s,%s,",      {K("Sensor-1"), K("Sensor-2"), K("Sensor-3"), K("Sensor-11"), K("Sensor-14")},
+              "%5d,%s,%s,%4.1f,%3.1f,%5.0f,%3.2f,%5.0f,",       5, 0, kAll, 1},
+    /* 33 */ {"  #%x,%10s,%8s,%s,%s,%s,",            {Ch(1), Ch(2), Ch(3), No, No},
+              "%5d,%s,%s,%4.1f,%3.1f,%4.1f,",                   3, 0, kAll, 1},
+    /* 34 */ {"  #%x,%10s,%8s,%s,%s,%s,%s,",         {K("Sensor-1"), K("Sensor-2"), K("Sensor-14"), K("Sensor-15"), No},
+              "%5d,%s,%s,%4.1f,%3.1f,%4.1f,%4.1f,",             4, 0, kAll, 1},
+    /* 35 */ {"  #%x,%10s,%8s,%s,%s,%s,%s,%s,",      {K("Sensor-1"), K("Sensor-2"), K("Sensor-10"), K("Sensor-14"), K("Sensor-15")},
+              "%5d,%s,%s,%4.1f,%3.1f,%3.0f,%4.1f,%4.1f,",       5, 0, kAll, 1},
+    /* 36 */ {"  #%x,%10s,%8s,%s,%s,%s,",            {Ch(1), Ch(2), Ch(3), No, No},
+              "%5d,%s,%s,%4.1f,%3.1f,%3.2f,",                   3, 0, kAll, 1},
+    /* 37 */ {"  #%x,%10s,%8s,%s,%s,%s,",            {Ch(1), Ch(2), Ch(3), No, No},
+              "%5d,%s,%s,%4.1f,%3.1f,%3.0f,",                   3, 0, kChosen, 1},
+    /* 38 */ {"  #%x,%10s,%8s,%s,%s,%s,%s,",         {K("Sensor-1"), K("Sensor-2"), K("Sensor-3"), K("Sensor-11"), No},
+              "%5d,%s,%s,%4.1f,%3.1f,%5.0f,%3.2f,",             4, 0, kAll, 1},
+};
+// clang-format on
+
+// Derived quantities written after the values: the selection bit, the title's catalogue key,
+// the series the value comes from and its format. A set ends at the first empty entry.
+struct Feature {
+    int bit;
+    const char *key;
+    int8_t series;
+    const char *format;
+};
+constexpr Feature kFeatureSets[4][4] = {
+    {{0x10, "Feature-1", 3, "%5.1f,"}, {0x20, "Feature-2", 4, "%5.1f,"},
+     {0x40, "Feature-3", 5, "%5.1f,"}, {0x80, "Feature-4", 6, "%5.1f,"}},
+    {{0x10, "Feature-1", 4, "%5.1f,"}, {0x20, "Feature-2", 5, "%5.1f,"},
+     {0x40, "Feature-3", 6, "%5.1f,"}, {}},
+    {{0x10, "Feature-12", 4, "%4.2f,"}, {}, {}, {}},
+    {{0x10, "Feature-1", 3, "%5.1f,"}, {0x20, "Feature-2", 4, "%5.1f,"},
+     {0x80, "Feature-4", 5, "%5.1f,"}, {}},
+};
+
+// Information texts of rows 1 .. 5 (row 5 imperial, then metric), per set.
+struct InfoTexts {
+    const char *date;
+    const char *identifier;
+    const char *interval;
+    const char *records;
+    const char *imperial;
+    const char *metric;
+};
+constexpr InfoTexts kInfoSets[3] = {
+    {",,Date: %s", ",,ID1= %s", ",,Sample_Rate= %d sec.", ",,Total_Records= %d",
+     ",,Unit= Imperial(oF)", ",,Unit= Metric(oC)"},
+    {",,Date: %s", ",,ID1= %s", ",,Sample_Rate= %d sec.", ",,Total_Records=,%d",
+     ",,Unit=,Imperial(oF)", ",,Unit=,Metric(oC)"},
+    {",,Date: %s", ",,ID1=%s", ",,Sample_Rate=%d sec.", ",,Total_Records=%d",
+     ",,Unit=Imperial(oF)", ",,Unit=Metric(oC)"},
+};
+
+// DeviceType 21: qualifier of the third title by the unit bits of the selection.
+struct Qualifier {
+    int bits;
+    const char *key;
+};
+constexpr Qualifier kVelocityQualifiers[] = {
+    {0x100, "Feature-6"}, {0x200, "Feature-7"},  {0x400, "Feature-8"},
+    {0x800, "Feature-9"}, {0x1000, "Feature-10"}, {0x2000, "Feature-11"},
+};
+constexpr int kVelocityUnitBits = 0x3F00;
+constexpr int kVelocityModel = 21;
+constexpr int kMilliModel = 7;  // writes series 5 multiplied by 1000
+
+constexpr const char *kEol = "\r\n";
+
+DataFileDateSource gDateSource = nullptr;
+
+const char *today() { return gDateSource ? gDateSource() : dateStr(); }
+
+const char *orEmpty(const char *text) { return text ? text : ""; }
+
+// The identifier as written: at most its capacity, control characters as blanks (a line
+// break inside it would end the row early).
+void identifierText(char (&out)[sizeof AppState.LoggerIdentifier + 1]) {
+    std::size_t n = strnlen(AppState.LoggerIdentifier, sizeof AppState.LoggerIdentifier);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(AppState.LoggerIdentifier[i]);
+        out[i] = c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c);
+    }
+    out[n] = '\0';
+}
+
+const double *seriesOf(int n) {
+    const RecordStoreT &rs = AppState.RecordStore;
+    switch (n) {
+    case 1: return rs.Series1;
+    case 2: return rs.Series2;
+    case 3: return rs.Series3;
+    case 4: return rs.Series4;
+    case 5: return rs.Series5;
+    case 6: return rs.Series6;
+    default: return nullptr;
+    }
+}
+
+// Numbers are written with a decimal point whatever LC_NUMERIC the process runs under.
+class CNumericLocale {
+public:
+    CNumericLocale() : c_(newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr))) {
+        if (c_) old_ = uselocale(c_);
+    }
+    ~CNumericLocale() {
+        if (!c_) return;
+        uselocale(old_);
+        freelocale(c_);
+    }
+    CNumericLocale(const CNumericLocale &) = delete;
+    CNumericLocale &operator=(const CNumericLocale &) = delete;
+
+private:
+    locale_t c_;
+    locale_t old_ = LC_GLOBAL_LOCALE;
+};
+
+// Title text of a column of the first line.
+const char *titleText(const DataFileTitle &t, char *buf, std::size_t cap, bool qualify) {
+    if (t.key) return Txt(t.key);
+    if (t.channel < 1 || t.channel > 6) return "";
+    const char *name = orEmpty(AppState.ChannelName[t.channel - 1]);
+    if (!qualify) return name;
+    for (const auto &q : kVelocityQualifiers) {
+        if ((AppState.DataSelection & kVelocityUnitBits) == q.bits) {
+            std::snprintf(buf, cap, "%s(%s)", name, Txt(q.key));
+            return buf;
+        }
+    }
+    return name;
+}
+
+}  // namespace
+
+const DataFileLayout &dataFileLayout(int deviceType) {
+    return deviceType >= 1 && deviceType <= 38 ? kLayouts[deviceType - 1] : kLayouts[2 - 1];
+}
+
+bool dataFileHeaderHasMask(const DataFileLayout &layout) {
+    return std::strstr(layout.header, "%x %x") != nullptr;
+}
+
+void setDataFileDateSource(DataFileDateSource source) { gDateSource = source; }
+
+int temp_SaveFile(std::FILE *file) {
+    if (!file) return DataFileWriteError;
+    CNumericLocale numbers;
+    const int type = AppState.DeviceType;
+    const DataFileLayout &layout = dataFileLayout(type);
+    const unsigned model = static_cast<uint8_t>(type);
+    const int selection = AppState.DataSelection;
+
+    // First line.
+    char titleBuf[5][128];
+    const char *titles[5];
+    for (int k = 0; k < 5; ++k)
+        titles[k] = layout.titles[k].key || layout.titles[k].channel
+                        ? titleText(layout.titles[k], titleBuf[k], sizeof titleBuf[k],
+                                    type == kVelocityModel && k == 2)
+                        : "";
+    const char *date = Txt("TXTDate");
+    const char *time = Txt("TXTTime");
+    if (dataFileHeaderHasMask(layout))
+        std::fprintf(file, layout.header, model, static_cast<unsigned>(selection), date, time,
+                     titles[0], titles[1], titles[2], titles[3], titles[4]);
+    else
+        std::fprintf(file, layout.header, model, date, time, titles[0], titles[1], titles[2],
+                     titles[3], titles[4]);
+    const Feature *features = layout.featureSet ? kFeatureSets[layout.featureSet - 1] : nullptr;
+    if (dataFileHeaderHasMask(layout) && features)
+        for (int f = 0; f < 4 && features[f].key; ++f)
+            if (selection & features[f].bit) std::fprintf(file, ",%s", Txt(features[f].key));
+    std::fputs(kEol, file);
+
+    // The records to write, kept within the store and the capacity of the series read.
+    const RecordStoreT &rs = AppState.RecordStore;
+    int count = rs.RecordCount;
+    int highestSeries = layout.values;
+    if (features)
+        for (int f = 0; f < 4 && features[f].key; ++f)
+            if ((selection & features[f].bit) && features[f].series > highestSeries)
+                highestSeries = features[f].series;
+    const int capacity = highestSeries > 2 ? kMaxRecordsHalf : kMaxRecords;
+    if (count > capacity) count = capacity;
+    if (count < 0 || !rs.TimeCodes || !seriesOf(highestSeries)) count = 0;
+    int first = 0;
+    int end = count;
+    if (layout.chosenRange) {
+        end = AppState.RangeEnd < count ? AppState.RangeEnd : count;
+        if (end < 0) end = 0;
+        first = AppState.RangeFirst < 0 ? 0 : AppState.RangeFirst;
+        if (first > end) first = end;
+    }
+    const int rows = end - first;
+
+    const double *series[6];
+    for (int n = 1; n <= 6; ++n) series[n - 1] = seriesOf(n);
+    const InfoTexts &info = kInfoSets[layout.infoSet - 1];
+    char identifier[sizeof AppState.LoggerIdentifier + 1];
+    identifierText(identifier);
+    const bool imperial = AppState.LoggerUnit == 'I' || AppState.LoggerUnit == 'F';
+    const char *menuText = Txt("Menu12");
+    const char *recordsText = Txt("Records");
+
+    for (int k = 0; k < rows; ++k) {
+        const int i = first + k;
+        char dateText[kDateTextCap];
+        char timeText[kTimeTextCap];
+        cRtc2Rtc(rs.TimeCodes[i], dateText, timeText);
+        double v[5] = {};
+        for (int n = 0; n < layout.values; ++n) v[n] = series[n][i];
+        if (type == kMilliModel) v[4] *= 1000.0;
+        std::fprintf(file, layout.row, k + 1, dateText, timeText, v[0], v[1], v[2], v[3], v[4]);
+        if (features)
+            for (int f = 0; f < 4 && features[f].key; ++f)
+                if (selection & features[f].bit)
+                    std::fprintf(file, features[f].format, series[features[f].series - 1][i]);
+        switch (k) {
+        case 0: std::fprintf(file, info.date, today()); break;
+        case 1: std::fprintf(file, info.identifier, identifier); break;
+        case 2: std::fprintf(file, info.interval, static_cast<int>(AppState.SampleInterval)); break;
+        case 3: std::fprintf(file, info.records, rows); break;
+        case 4: std::fputs(imperial ? info.imperial : info.metric, file); break;
+        default: break;
+        }
+        std::fputs(kEol, file);
+
+        char progress[160];
+        std::snprintf(progress, sizeof progress, "%s: %4d %s.", menuText, k + 1, recordsText);
+        sendUserMessage(progress);
+    }
+    return std::ferror(file) ? DataFileWriteError : DataFileOk;
+}
+
+namespace {
+
+// Mode a new file gets from the umask.
+mode_t newFileMode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+void syncDirectory(const std::string &dir) {
+    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+}
+
+}  // namespace
+
+int saveDataFile(const char *path) {
+    if (!path || !*path) return DataFileCannotOpen;
+    // A link is replaced where it points, so the link itself stays.
+    std::string target = path;
+    struct stat st {};
+    bool exists = false;
+    if (lstat(path, &st) == 0) {
+        exists = true;
+        if (S_ISLNK(st.st_mode)) {
+            char resolved[PATH_MAX];
+            if (realpath(path, resolved)) target = resolved;
+            exists = stat(target.c_str(), &st) == 0;
+        }
+        if (exists && S_ISDIR(st.st_mode)) return DataFileCannotOpen;
+    }
+    const std::size_t slash = target.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string temp = dir + "/." + base + ".XXXXXX";
+
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd < 0) return DataFileCannotOpen;
+    fchmod(fd, exists ? (st.st_mode & 07777) : newFileMode());
+    std::FILE *file = fdopen(fd, "wb");
+    if (!file) {
+        close(fd);
+        unlink(temp.c_str());
+        return DataFileCannotOpen;
+    }
+    static char buffer[1 << 16];
+    std::setvbuf(file, buffer, _IOFBF, sizeof buffer);
+
+    // Each step runs only while the ones before it succeeded; the file is closed in any case.
+    int error = 0;
+    auto step = [&error](bool done) {
+        if (!done && !error) error = errno ? errno : EIO;
+    };
+    errno = 0;
+    step(temp_SaveFile(file) == DataFileOk);
+    step(std::fflush(file) == 0);
+    step(!std::ferror(file));
+    if (!error) step(fsync(fd) == 0);
+    step(std::fclose(file) == 0);
+    if (!error) step(std::rename(temp.c_str(), target.c_str()) == 0);
+    if (error) {
+        unlink(temp.c_str());
+        errno = error;
+        return DataFileWriteError;
+    }
+    syncDirectory(dir);
+    return DataFileOk;
+}
+
+// The save command: asks for the file, saves atomically and marks the record set saved.
+int cSaveFileCallBack(int, int, int event, void *, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+    // The time-range dialog closes before the file is asked for.
+    if (AppState.CutWindow > 0 && PanelExists(AppState.CutWindow)) {
+        int visible = 0;
+        if (GetPanelAttribute(AppState.CutWindow, ATTR_PANEL_VISIBLE, visible) == 0 && visible)
+            DiscardPanel(AppState.CutWindow);
+    }
+    const std::string directory = ProjectDir() + "/SaveFile";
+    mkdir(directory.c_str(), 0777);  // the dialog opens there; it may not exist yet
+    char path[PATH_MAX] = {};
+    const int chosen = FileSelectPopup(directory, "*.csv", "ASCII files(*.csv)", Txt("Menu12"),
+                                       VAL_SAVE_BUTTON, false, false, true, true, path,
+                                       static_cast<int>(sizeof path));
+    if (chosen == VAL_NO_FILE_SELECTED || !path[0]) return 0;
+    const int result = saveDataFile(path);
+    if (result != DataFileOk) {
+        // The previous file is untouched and the record set stays unsaved. A failure after
+        // the file was opened (disk full, I/O error) also names its cause.
+        const int error = errno;
+        if (result == DataFileWriteError && error) {
+            std::string text = std::string(path) + "\n" + std::strerror(error);
+            MessagePopup(Txt("WARN6"), text);
+        } else {
+            MessagePopup(Txt("WARN6"), path);
+        }
+        return 0;
+    }
+    AppState.LinkFlags &= static_cast<uint8_t>(~(DownloadUnsaved | RealTimeUnsaved));
+    sendUserMessage(Txt("MSG5"));
+    return 0;
+}
