@@ -1,0 +1,22 @@
+// The link sequencer: the main window's timer tick decides what goes to the logger. Until the
+// logger has identified itself every tick sends "I\r", then "M\r" until its status has arrived;
+// on every tick at most one queued command (PendingCommands) goes out, in the order D, Q, J, C,
+// S, A. Every 16 ticks the message line repeats the warnings for a missing logger and for
+// unsaved downloaded records.
+#pragma once
+
+#include "core/Parts.h"
+
+// Sequencer events (linkEventHandler).
+enum : int {
+    LinkEventIdentify = 'n',
+    LinkEventStatus = 's',
+    LinkEventPending = 'k',
+};
+
+// TabPage1 clock fields that follow the PC clock while ClockLive is set.
+inline constexpr int kTabPage1ClockDate = 8;
+inline constexpr int kTabPage1ClockTime = 6;
+
+// True when a queued command waits (any pending flag, or alarm commands left).
+bool commandPending();
