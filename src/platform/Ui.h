@@ -5,8 +5,10 @@
 // success and a negative code on failure; nothing throws.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // ---- Errors -------------------------------------------------------------------------------
 enum UiError : int {
@@ -35,6 +37,9 @@ enum UiEvent : int {
 
 // Key code delivered with EVENT_KEYPRESS (eventData1) for F12: save as image.
 inline constexpr int VAL_SAVE_IMAGE_KEY = 0x1000;
+// Other key codes: printable keys give their character code, Enter 0x0D, Escape 0x1B,
+// Tab 0x09; any other key gives VAL_OTHER_KEY_BASE + its Qt key number (low 16 bits).
+inline constexpr int VAL_OTHER_KEY_BASE = 0x10000;
 
 using CtrlCallbackPtr = int (*)(int panel, int control, int event, void *callbackData,
                                 int eventData1, int eventData2);
@@ -128,6 +133,9 @@ enum CtrlAttr : int {
     ATTR_INTERVAL,        // timer, seconds (double)
     ATTR_ENABLED,         // timer
     ATTR_MAX_ENTRY_LENGTH,
+    ATTR_FIRST_VISIBLE_ROW,   // table: row (from 1) shown at the top; printing starts there
+    ATTR_NUM_VISIBLE_ROWS,    // table: rows shown at a time (rows per printed page)
+    ATTR_CTRL_MODE,           // VAL_HOT (user can operate it) / VAL_INDICATOR (display only)
     // Graph: axis attributes act on the active axis of their direction.
     ATTR_ACTIVE_XAXIS = 200,  // VAL_BOTTOM_XAXIS / VAL_TOP_XAXIS
     ATTR_ACTIVE_YAXIS,        // VAL_LEFT_YAXIS / VAL_RIGHT_YAXIS
@@ -146,6 +154,7 @@ enum CtrlAttr : int {
     ATTR_NUM_CURSORS,
     ATTR_CURSOR_COLOR,
 };
+enum : int { VAL_HOT = 0, VAL_INDICATOR = 1 };
 enum : int {
     VAL_BOTTOM_XAXIS = 0,
     VAL_TOP_XAXIS = 1,
@@ -197,6 +206,29 @@ int SetGraphCursor(int panel, int control, int cursor, double x, double y);
 int GetGraphCursor(int panel, int control, int cursor, double &x, double &y);
 int GetNumGraphPlots(int panel, int control, int &count);
 
+// Read-back of what a graph holds (tests, image export): one entry per plot handle.
+enum GraphPlotKind : int { VAL_PLOT_CURVE = 0, VAL_PLOT_POINT = 1, VAL_PLOT_TEXT = 2 };
+struct GraphPlotInfo {
+    int handle = 0;
+    GraphPlotKind kind = VAL_PLOT_CURVE;
+    int xAxis = VAL_BOTTOM_XAXIS;  // the axis pair the plot was drawn against
+    int yAxis = VAL_LEFT_YAXIS;
+    int colour = 0;                // VAL_TRANSPARENT for invisible points
+    PlotStyle style = VAL_THIN_LINE;
+    PlotLineStyle lineStyle = VAL_SOLID;
+    int count = 0;                 // points (1 for a point or a text)
+    double firstX = 0, firstY = 0, lastX = 0, lastY = 0;  // a text's position is first = last
+    std::string text;              // PlotText only
+};
+// Handles in the order the plots were made.
+int GetGraphPlotHandles(int panel, int control, std::vector<int> &handles);
+int GetGraphPlotInfo(int panel, int control, int plotHandle, GraphPlotInfo &info);
+int GetGraphPlotData(int panel, int control, int plotHandle, std::vector<double> &x,
+                     std::vector<double> &y);
+// The text an axis shows for a value (time labels include offset and gain).
+int GetAxisValueText(int panel, int control, int axis, bool yAxis, double value,
+                     std::string &text);
+
 // ---- Table (rows and columns count from 1) ------------------------------------------------
 int InsertTableRows(int panel, int control, int row, int count);  // row -1: append
 int DeleteTableRows(int panel, int control, int row, int count);  // count -1: to the end
@@ -209,13 +241,35 @@ int SetTableCellRangeVals(int panel, int control, int row, int column, const dou
                           int count);
 int SetTableCellRangeVals(int panel, int control, int row, int column,
                           const std::string *texts, int count);
-enum TableColAttr : int { ATTR_COLUMN_LABEL = 400, ATTR_COLUMN_PRECISION, ATTR_COLUMN_VISIBLE };
+int SetTableCellRangeVals(int panel, int control, int row, int column, const int *values,
+                          int count);
+int SetTableCellRangeVals(int panel, int control, int row, int column, const float *values,
+                          int count);
+// Texts stored in fixed slots of `stride` bytes each (each terminated within its slot).
+int SetTableCellRangeVals(int panel, int control, int row, int column, const char *texts,
+                          int stride, int count);
+// A range that does not fit the rows the table holds is refused as a whole (UIE_BAD_VALUE).
+enum TableColAttr : int {
+    ATTR_COLUMN_LABEL = 400,
+    ATTR_COLUMN_PRECISION,     // digits after the decimal point
+    ATTR_COLUMN_VISIBLE,
+    ATTR_COLUMN_ZERO_PADDING,  // minimum integer digits, padded with zeros (0: none)
+    ATTR_COLUMN_WIDTH,         // pixels
+};
 int SetTableColumnAttribute(int panel, int control, int column, TableColAttr attr, int value);
 int SetTableColumnAttribute(int panel, int control, int column, TableColAttr attr,
                             std::string_view value);
 int GetTableColumnAttribute(int panel, int control, int column, TableColAttr attr, int &value);
 int GetTableColumnAttribute(int panel, int control, int column, TableColAttr attr,
                             std::string &value);
+// The table's context menu: VAL_MENU_COPY -1, VAL_MENU_SELECT_ALL -2, VAL_MENU_GOTO_ROW -3,
+// VAL_MENU_FIT_COLUMNS -4.
+enum : int {
+    VAL_MENU_COPY = -1,
+    VAL_MENU_SELECT_ALL = -2,
+    VAL_MENU_GOTO_ROW = -3,
+    VAL_MENU_FIT_COLUMNS = -4,
+};
 int HideBuiltInCtrlMenuItem(int panel, int control, int item);
 
 // ---- Pop-ups, file dialogs, printing: all through the replaceable user ---------------------
@@ -232,9 +286,37 @@ int FileSelectPopup(std::string_view defaultDirectory, std::string_view defaultF
                     bool restrictDirectory, bool restrictExtension, bool allowCancel,
                     bool allowMakeDirectory, char *path, int cap);
 
+// Printing returns 0 when done, VAL_PRINT_CANCELLED when the user cancelled the print dialog,
+// another positive status when printing failed (GetUILErrorString names it). A non-empty
+// file prints into that PDF file; else to ATTR_PRINT_FILE when set; else to the printer the
+// print dialog chose. PrintPanel prints the panel as shown (scaling != 0: fitted to the page);
+// PrintCtrl of a table prints ATTR_NUM_VISIBLE_ROWS rows from ATTR_FIRST_VISIBLE_ROW.
+enum : int { VAL_PRINT_CANCELLED = 1024, VAL_PRINT_NO_PRINTER = 1025, VAL_PRINT_FAILED = 1026 };
 int PrintPanel(int panel, std::string_view file, int scaling, int whichPart, int printDialog);
 int PrintCtrl(int panel, int control, std::string_view file, int scaling, int printDialog);
 const char *GetUILErrorString(int code);
+
+enum PrintAttr : int {
+    ATTR_ORIENTATION = 500,  // VAL_PORTRAIT / VAL_LANDSCAPE
+    ATTR_PRINT_FILE,         // text: PDF file all printouts go to (empty: the printer)
+};
+enum : int { VAL_PORTRAIT = 0, VAL_LANDSCAPE = 1 };
+int SetPrintAttribute(PrintAttr attr, int value);
+int SetPrintAttribute(PrintAttr attr, std::string_view value);
+int GetPrintAttribute(PrintAttr attr, int &value);
+int GetPrintAttribute(PrintAttr attr, std::string &value);
+
+// The displayed bitmap of a panel (control 0: the whole panel with its menu bar) or of one
+// control: 24-bit RGB, rows top to bottom, 3 bytes a pixel, no palette and no mask.
+struct PanelBitmap {
+    int width = 0;
+    int height = 0;
+    int bitsPerPixel = 24;
+    bool palette = false;
+    bool mask = false;
+    std::vector<std::uint8_t> rgb;
+};
+int GetPanelDisplayBitmap(int panel, int control, PanelBitmap &bitmap);
 
 // The user: every modal interaction goes through the installed one. The default shows Qt
 // dialogs; tests install a scripted user; headless commands install a non-interactive one.
@@ -250,6 +332,10 @@ public:
                                    bool save) = 0;
     // Returns true when printing may go ahead (print dialog accepted).
     virtual bool printDialog(std::string_view what) = 0;
+    // Told after each printout (what was printed, and where); nothing to answer.
+    virtual void printed(std::string_view /*what*/, std::string_view /*target*/) {}
+    // Opens a document in the desktop's viewer; true when the viewer was started.
+    virtual bool openDocument(std::string_view path);
 };
 // Installs u (not owned; null restores the default dialogs).
 void SetUser(User *u);
@@ -266,5 +352,5 @@ std::string ProjectDir();
 int MakePathname(std::string_view dir, std::string_view name, char *path, int cap);
 int CompareStrings(std::string_view a, int aIndex, std::string_view b, int bIndex,
                    bool caseSensitive);
-// Opens a document in the desktop's viewer; returns 0 on success.
+// Opens a document in the desktop's viewer (through the current user); returns 0 on success.
 int OpenDocumentInDefaultViewer(std::string_view path);

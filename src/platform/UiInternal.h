@@ -1,0 +1,133 @@
+// Inside the user-interface runtime: panels, controls and menu bars as Qt objects.
+#pragma once
+
+#include "platform/Ui.h"
+#include "platform/UiBuild.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QMenuBar;
+class QMenu;
+class QAction;
+class QTimer;
+class QVBoxLayout;
+
+namespace vrxui {
+
+class GraphCtl;
+class TableCtl;
+class PanelWindow;
+
+enum class Kind {
+    Button,
+    TextMessage,
+    TextBox,
+    Numeric,
+    Ring,
+    ListBox,
+    CheckBox,
+    Switch,
+    Colour,
+    Led,
+    Frame,
+    Timer,
+    Graph,
+    Table,
+    Tab,
+};
+
+struct Ctrl {
+    int id = 0;
+    Kind kind = Kind::Button;
+    PanelData *panel = nullptr;
+    QWidget *outer = nullptr;  // what is shown, hidden, dimmed and placed
+    QLabel *label = nullptr;   // separate label, when the kind has one
+    QWidget *w = nullptr;      // the working widget
+    CtrlCallbackPtr cb = nullptr;
+    void *cbData = nullptr;
+
+    // numeric
+    bool integer = true;
+    int precision = 0;
+    // rings and lists
+    std::vector<int> itemValues;
+    // switch
+    QLabel *offLabel = nullptr;
+    QLabel *onLabel = nullptr;
+    // colour selector, LED
+    int colour = 0;
+    int onColour = 0x00C000;
+    bool ledOn = false;
+    // timer
+    QTimer *timer = nullptr;
+    // colours set through attributes (-1: style default)
+    int textColour = -1;
+    int bgColour = -1;
+    int frameColour = -1;
+    int fontSize = 0;  // builder's choice, kept when colours change
+    bool bold = false;
+    bool indicator = false;
+    // text box: text at the last commit
+    QString committed;
+
+    GraphCtl *graph = nullptr;
+    TableCtl *table = nullptr;
+    std::vector<int> pages;  // tab control: page panel handles
+};
+
+struct PanelData {
+    int handle = 0;
+    std::string file;
+    int resourceId = 0;
+    int parentHandle = 0;  // 0: top level
+    bool tabPage = false;
+    QPointer<QWidget> window;   // the top-level or child widget of the panel
+    QWidget *content = nullptr;  // where builders put controls
+    QVBoxLayout *frameLayout = nullptr;
+    std::map<int, std::unique_ptr<Ctrl>> ctrls;
+    PanelCallbackPtr cb = nullptr;
+    void *cbData = nullptr;
+    int menuBar = 0;
+    bool buildError = false;
+    std::vector<std::unique_ptr<PanelData>> pendingPages;  // pages built with the panel
+};
+
+struct MenuEntry {
+    int id = 0;
+    QAction *action = nullptr;
+    QMenu *menu = nullptr;  // set for a menu
+    MenuCallbackPtr cb = nullptr;
+    void *cbData = nullptr;
+};
+
+struct MenuBarData {
+    int handle = 0;
+    int panel = 0;
+    QPointer<QMenuBar> bar;
+    QMenu *current = nullptr;
+    std::map<int, MenuEntry> entries;
+    bool buildError = false;
+};
+
+// Lookup used by the parts of the runtime.
+PanelData *findPanel(int handle);
+Ctrl *findCtrl(int panel, int control, int &error);
+// Dispatches an event to a control's callback; false when the panel went away meanwhile.
+bool sendCtrlEvent(Ctrl &c, int event, int d1 = 0, int d2 = 0);
+bool sendPanelEvent(PanelData &p, int event, int d1 = 0, int d2 = 0);
+// Watches a control's widgets for clicks, keys and focus.
+void watchCtrl(Ctrl &c);
+int keyCodeOf(int qtKey, const QString &text);
+
+QColor toQColor(int rgb);
+int fromQColor(const QColor &c);
+
+}  // namespace vrxui
