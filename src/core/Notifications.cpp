@@ -93,6 +93,7 @@ int pMonitorCallBack(int, int, void *, int, int) { return 0; }
 int pTableCallBack(int, int, void *, int, int) { return 0; }
 int pSettingCallBack(int, int, void *, int, int) { return 0; }
 int pSetLoggerCallBack(int, int, void *, int, int) { return 0; }
+int pSaveCutCallBack(int, int, void *, int, int) { return 0; }
 
 // menu callbacks
 void MMenuOpenCallBack(int, int, void *, int) {}

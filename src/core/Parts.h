@@ -106,6 +106,7 @@ int pMonitorCallBack(int panel, int event, void *data, int e1, int e2);
 int pTableCallBack(int panel, int event, void *data, int e1, int e2);
 int pSettingCallBack(int panel, int event, void *data, int e1, int e2);
 int pSetLoggerCallBack(int panel, int event, void *data, int e1, int e2);
+int pSaveCutCallBack(int panel, int event, void *data, int e1, int e2);
 
 // Menu callbacks (menu bar, item, data, panel).
 void MMenuOpenCallBack(int menuBar, int menuItem, void *data, int panel);

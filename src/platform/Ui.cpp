@@ -1292,6 +1292,14 @@ int setNumericAttr(Ctrl &c, CtrlAttr attr, double value) {
         }
         return 0;
     }
+    case ATTR_INCREMENT:
+        if (c.kind != Kind::Numeric) return UIE_BAD_ATTRIBUTE;
+        if (!(value > 0)) return UIE_BAD_VALUE;
+        if (c.integer)
+            static_cast<QSpinBox *>(c.w)->setSingleStep(std::max(1, iv));
+        else
+            static_cast<QDoubleSpinBox *>(c.w)->setSingleStep(value);
+        return 0;
     case ATTR_INTERVAL:
         if (c.kind != Kind::Timer) return UIE_BAD_ATTRIBUTE;
         if (!(value > 0)) return UIE_BAD_VALUE;
@@ -1350,6 +1358,11 @@ int getNumericAttr(const Ctrl &c, CtrlAttr attr, double &value) {
             auto *s = static_cast<QDoubleSpinBox *>(c.w);
             value = attr == ATTR_MIN_VALUE ? s->minimum() : s->maximum();
         }
+        return 0;
+    case ATTR_INCREMENT:
+        if (c.kind != Kind::Numeric) return UIE_BAD_ATTRIBUTE;
+        value = c.integer ? static_cast<QSpinBox *>(c.w)->singleStep()
+                          : static_cast<QDoubleSpinBox *>(c.w)->singleStep();
         return 0;
     case ATTR_INTERVAL:
         if (c.kind != Kind::Timer) return UIE_BAD_ATTRIBUTE;

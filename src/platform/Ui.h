@@ -136,6 +136,7 @@ enum CtrlAttr : int {
     ATTR_FIRST_VISIBLE_ROW,   // table: row (from 1) shown at the top; printing starts there
     ATTR_NUM_VISIBLE_ROWS,    // table: rows shown at a time (rows per printed page)
     ATTR_CTRL_MODE,           // VAL_HOT (user can operate it) / VAL_INDICATOR (display only)
+    ATTR_INCREMENT,           // numeric: step of the arrows
     // Graph: axis attributes act on the active axis of their direction.
     ATTR_ACTIVE_XAXIS = 200,  // VAL_BOTTOM_XAXIS / VAL_TOP_XAXIS
     ATTR_ACTIVE_YAXIS,        // VAL_LEFT_YAXIS / VAL_RIGHT_YAXIS
@@ -200,6 +201,8 @@ int SetAxisScalingMode(int panel, int control, int axis /* VAL_LEFT_YAXIS.. */, 
                        AxisScaling mode, double min, double max);
 int GetAxisScalingMode(int panel, int control, int axis, bool yAxis, AxisScaling &mode,
                        double &min, double &max);
+// Sets the absolute-time label format (strftime-like: %Y %y %m %d %H %M %S %I %p %j %b, "\n"
+// breaks the line) of the bottom X axis and switches that axis to absolute-time labels.
 int SetAxisTimeFormat(int panel, int control, std::string_view format);
 // The vertical cursor; x snaps to whole record numbers.
 int SetGraphCursor(int panel, int control, int cursor, double x, double y);
