@@ -14,22 +14,14 @@ void linkEventHandler(int) {}
 void sendUserMessage(const char *) {}
 void sendWarnMessage(const char *) {}
 
-// devices
-void updateUnit(char) {}
-
 // measure
 void updateRealTimePoint() {}
 
 // ui
-void updatePanelMonitor() {}
-void updateMonitorCharts() {}
-void xLabelString() {}
 void updateCursorLocation() {}
 void clrCursorLocation() {}
 void updateTableTitle() {}
 void updateTableEntry() {}
-void updateId() {}
-void updateSchedule() {}
 
 // files
 int cReportCallBack(int, int, int, void *, int, int) { return 0; }
@@ -43,20 +35,7 @@ int cSettingCallBack(int, int, int, void *, int, int) { return 0; }
 int cSetLoggerCallBack(int, int, int, void *, int, int) { return 0; }
 
 // control callbacks
-int cStartCallBack(int, int, int, void *, int, int) { return 0; }
-int cEndCallBack(int, int, int, void *, int, int) { return 0; }
-int cExitCallBack(int, int, int, void *, int, int) { return 0; }
-int cDataTableCallBack(int, int, int, void *, int, int) { return 0; }
-int tTitle1CallBack(int, int, int, void *, int, int) { return 0; }
-int colorCallBack(int, int, int, void *, int, int) { return 0; }
 int timeTickCallBack(int, int, int, void *, int, int) { return 0; }
-int mDataChartCallBack(int, int, int, void *, int, int) { return 0; }
-int sChartOffsetCallBack(int, int, int, void *, int, int) { return 0; }
-int sChartGainCallBack(int, int, int, void *, int, int) { return 0; }
-int cSetYaxisCallBack(int, int, int, void *, int, int) { return 0; }
-int SetTopLeftYaxisAutoCallBack(int, int, int, void *, int, int) { return 0; }
-int SetYaxisOKCallBack(int, int, int, void *, int, int) { return 0; }
-int SetYaxisCancelCallBack(int, int, int, void *, int, int) { return 0; }
 int alarmFlagCallBack(int, int, int, void *, int, int) { return 0; }
 int cTableExitCallBack(int, int, int, void *, int, int) { return 0; }
 int cTableProcessCallBack(int, int, int, void *, int, int) { return 0; }
@@ -89,22 +68,9 @@ int cSaveFileCutCallBack(int, int, int, void *, int, int) { return 0; }
 int SaveCutTimeCallBack(int, int, int, void *, int, int) { return 0; }
 
 // panel callbacks
-int pMonitorCallBack(int, int, void *, int, int) { return 0; }
 int pTableCallBack(int, int, void *, int, int) { return 0; }
 int pSettingCallBack(int, int, void *, int, int) { return 0; }
 int pSetLoggerCallBack(int, int, void *, int, int) { return 0; }
 int pSaveCutCallBack(int, int, void *, int, int) { return 0; }
 
 // menu callbacks
-void MMenuOpenCallBack(int, int, void *, int) {}
-void MMenuSaveCallBack(int, int, void *, int) {}
-void MMenuDownloadCallBack(int, int, void *, int) {}
-void MMenuDataTableCallBack(int, int, void *, int) {}
-void MMenuCommPortCallBack(int, int, void *, int) {}
-void MMenuLogCallBack(int, int, void *, int) {}
-void MMenuPrintGraphCallBack(int, int, void *, int) {}
-void MMenuPrintWindowCallBack(int, int, void *, int) {}
-void MMenuPrintTableCallBack(int, int, void *, int) {}
-void MMenuPrintPngCallBack(int, int, void *, int) {}
-void MMenuExitCallBack(int, int, void *, int) {}
-void MMenuAboutCallBack(int, int, void *, int) {}

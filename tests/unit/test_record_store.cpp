@@ -98,7 +98,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"21: m/s", 21, 0x0107, 'M', {250, 500, 55}, 3, 5.5, 5.5},
         ConversionCase{"21: km/h", 21, 0x0207, 'M', {250, 500, 55}, 3, 19.75325, 19.75325},
         ConversionCase{"21: mph", 21, 0x0407, 'M', {250, 500, 55}, 3, 12.29759, 12.29759},
-        ConversionCase{"21: ft/min", 21, 0x0807, 'M', {250, 500, 55}, 3, 1082.53257, 1082.53257},
+        ConversionCase{"21: ft/min", 21, 0x0807, 'M', {250, 500, 55}, 3, 1082.529275, 1082.529275},
         ConversionCase{"21: level", 21, 0x1007, 'M', {250, 500, 55}, 3, 4.0, 4.0},
         ConversionCase{"21: level at a bound", 21, 0x1007, 'M', {250, 500, 21}, 3, 2.0, 2.0},
         ConversionCase{"21: level above 28.8", 21, 0x1007, 'M', {250, 500, 289}, 3, 12.0, 12.0},

@@ -1,0 +1,136 @@
+// Main window commands: start and stop, end, exit, data table, identifier title, colours and
+// the menu.
+#include <cstdio>
+
+#include "core/Parts.h"
+#include "core/Startup.h"
+#include "core/Vrx.h"
+#include "link/Serial.h"
+#include "locale/Local.h"
+#include "platform/Rs232.h"
+#include "platform/Ui.h"
+#include "ui/panels/Panels.h"
+
+namespace {
+
+bool dataUnsaved() {
+    const uint8_t f = AppState.LinkFlags;
+    return (f & RealTimeUnsaved) || ((f & DownloadUnsaved) && !(f & RealTimeActive));
+}
+
+void discardDialogs() {
+    if (AppState.CommSetWindow > 0 && PanelExists(AppState.CommSetWindow))
+        DiscardPanel(AppState.CommSetWindow);
+    if (AppState.LoggerSetWindow > 0 && PanelExists(AppState.LoggerSetWindow))
+        DiscardPanel(AppState.LoggerSetWindow);
+}
+
+void quitWithConfirmation() {
+    if (dataUnsaved() && !ConfirmPopup(Txt("WARN3"), Txt("MSG17"))) return;
+    discardDialogs();
+    QuitUserInterface(0);
+}
+
+}  // namespace
+
+int cStartCallBack(int, int, int event, void *, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+    PendingCommandSet &pc = AppState.PendingCommands;
+    if (AppState.LinkFlags & RealTimeActive) {
+        AppState.LinkFlags &= static_cast<uint8_t>(~RealTimeActive);
+        SetCtrlAttribute(AppState.MainWindow, MAINWINDOW_STARTBUTTON, ATTR_LABEL_TEXT,
+                         Txt("CMDStart"));
+        SetCtrlAttribute(AppState.MainWindow, MAINWINDOW_LIVEINDICATOR, ATTR_VISIBLE, 0);
+        pc.PendingDownload = false;
+        pc.PendingStop = true;
+        AppState.LinkFlags |= RealTimeUnsaved;
+        sendUserMessage(Txt("MSG3"));
+        return 0;
+    }
+    if ((AppState.LinkFlags & RealTimeUnsaved) && !ConfirmPopup(Txt("WARN3"), Txt("ERROR3")))
+        return 0;
+    if (comPortAlive()) {
+        FlushInQ(AppState.PortNumber);
+        InstallComCallback(AppState.PortNumber, LWRS_RXFLAG, 0, 13, comPortCharDetCallBack,
+                           nullptr);
+    }
+    pc.PendingDownload = true;
+    pc.PendingStop = false;
+    AppState.LinkFlags &= static_cast<uint8_t>(~RealTimeUnsaved);
+    clearLoggedData();
+    sendUserMessage(Txt("WARN4"));
+    return 0;
+}
+
+int cEndCallBack(int, int, int event, void *, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+    AppState.PendingCommands.PendingStop = true;
+    updateMonitorCharts();
+    sendUserMessage(Txt("WARN5"));
+    return 0;
+}
+
+int cExitCallBack(int, int, int event, void *, int, int) {
+    if (event == EVENT_COMMIT) quitWithConfirmation();
+    return 0;
+}
+
+int pMonitorCallBack(int, int event, void *, int, int) {
+    if (event == EVENT_CLOSE) quitWithConfirmation();
+    return 0;
+}
+
+int cDataTableCallBack(int, int, int event, void *, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+    AppState.TableWindowOpen = true;
+    DeleteTableRows(AppState.TableWindow, TABLEWINDOW_DATATABLE, 1, -1);
+    localTableWindow();
+    updateTableTitle();
+    updateTableEntry();
+    DisplayPanel(AppState.TableWindow);
+    return 0;
+}
+
+int tTitle1CallBack(int, int, int event, void *, int, int) {
+    if (event != EVENT_LEFT_CLICK) return 0;
+    AppState.LinkFlags &= static_cast<uint8_t>(~(Identified | StatusKnown));
+    SetCtrlVal(AppState.MainWindow, MAINWINDOW_IDENTIFIERTEXT, "ID1=");
+    SetCtrlVal(AppState.MainWindow, MAINWINDOW_SCHEDULETEXT, "");
+    if (!AppState.PortReady) comPortSearch();
+    return 0;
+}
+
+int colorCallBack(int panel, int control, int event, void *, int, int) {
+    if (event != EVENT_VAL_CHANGED) return 0;
+    for (int i = 0; i < 6; ++i) {
+        if (kSeriesColourControls[i] != control) continue;
+        int colour = 0;
+        if (GetCtrlVal(panel, control, colour) == 0) AppState.SeriesColour[i] = colour;
+    }
+    updateMonitorCharts();
+    return 0;
+}
+
+void MMenuOpenCallBack(int, int, void *, int) { cOpenFileCallBack(0, 0, EVENT_COMMIT, nullptr, 0, 0); }
+void MMenuSaveCallBack(int, int, void *, int) { cSaveFileCallBack(0, 0, EVENT_COMMIT, nullptr, 0, 0); }
+void MMenuDownloadCallBack(int, int, void *, int) { cStartCallBack(0, 0, EVENT_COMMIT, nullptr, 0, 0); }
+void MMenuDataTableCallBack(int, int, void *, int) {
+    cDataTableCallBack(0, 0, EVENT_COMMIT, nullptr, 0, 0);
+}
+void MMenuCommPortCallBack(int, int, void *, int) { cSettingCallBack(0, 0, EVENT_COMMIT, nullptr, 0, 0); }
+void MMenuLogCallBack(int, int, void *, int) { cSetLoggerCallBack(0, 0, EVENT_COMMIT, nullptr, 0, 0); }
+void MMenuPrintGraphCallBack(int, int, void *, int) {
+    cPrintGraphCallBack(0, 0, EVENT_COMMIT, nullptr, 0, 0);
+}
+void MMenuPrintWindowCallBack(int, int, void *, int) {
+    cPrintWindowCallBack(0, 0, EVENT_COMMIT, nullptr, 0, 0);
+}
+void MMenuPrintTableCallBack(int, int, void *, int) {
+    cTablePrintCallBack(0, 0, EVENT_COMMIT, nullptr, 0, 0);
+}
+void MMenuPrintPngCallBack(int, int, void *, int panel) { pngSaveFile(panel); }
+void MMenuExitCallBack(int, int, void *, int) {
+    discardDialogs();
+    QuitUserInterface(0);
+}
+void MMenuAboutCallBack(int, int, void *, int) { MessagePopup("Version", "  Varnex V3.4"); }

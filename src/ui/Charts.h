@@ -1,0 +1,20 @@
+// The main graph: curves of the record set per model, axis colours and time scaling, and the
+// Y-axis range dialog.
+#pragma once
+
+#include "core/Parts.h"
+
+// Remembered Y-axis settings (for the program run).
+struct YAxisSettings {
+    int LeftAuto = 1;
+    int RightAuto = 1;
+    float LeftMin = 0.0f, LeftMax = 0.0f;
+    float RightMin = 0.0f, RightMax = 0.0f;
+};
+extern YAxisSettings YAxisSetting;
+
+void update2ndChart();
+void updateFeaturesChart();
+
+// Seconds from 1900-01-01 00:00 to 2010-01-01 00:00: the time axis offset of record 0.
+inline constexpr double kSeconds1900To2010 = 3471292800.0;
