@@ -182,6 +182,7 @@ bool Simulator::plug() {
   out_.clear();
   outPos_ = 0;
   blocked_ = false;
+  wasBlocked_ = false;
   stopActivity();
   const ModelRow &row = modelRow(logger_.settings().deviceType);
   std::printf("vrx-loggersim: %.*s (DeviceType %d) on %s, link %s\n",
@@ -344,8 +345,15 @@ void Simulator::pump(Clock::time_point now) {
 }
 
 void Simulator::produce(Clock::time_point now) {
-  const std::size_t lowWater = rate_ > 0 ? 64 : 4096;
-  while (pending() < lowWater) {
+  // Keep a little more queued than the line may send now, so that a paced line that fell
+  // behind (a late wake-up) catches up instead of looking idle and starting afresh.
+  auto lowWater = [&]() -> std::size_t {
+    if (rate_ <= 0) return 4096;
+    const long long credit = static_cast<long long>(seconds(now - paceBase_) * rate_) - paceSent_;
+    return 64 + static_cast<std::size_t>(
+                    std::clamp<long long>(credit, 0, static_cast<long long>(rate_)));
+  };
+  while (pending() < lowWater()) {
     if (downloading_) {
       if (downloadCount_ == 1 && opt_.unplugAfterRecords >= 0 &&
           nextRecord_ == opt_.unplugAfterRecords && nextRecord_ < totalRecords_) {
@@ -417,9 +425,10 @@ void Simulator::writeOutput(Clock::time_point now) {
   if (rate_ > 0) {
     const double due = seconds(now - paceBase_) * rate_;
     long long canSend = static_cast<long long>(std::floor(due)) - paceSent_;
-    // After the pseudo-terminal held us up, do not make up for the lost time in one burst.
+    // After the pseudo-terminal held us up (nobody reading), do not make up for the lost time
+    // in one burst. A late wake-up of our own is made up: the line's time stays exact.
     const long long burst = static_cast<long long>(rate_ * seconds(kPaceIdle)) + 1;
-    if (canSend > burst) {
+    if (wasBlocked_ && canSend > burst) {
       paceSent_ += canSend - burst;
       canSend = burst;
     }
@@ -428,6 +437,7 @@ void Simulator::writeOutput(Clock::time_point now) {
   }
   const ssize_t n = ::write(master_, out_.data() + outPos_, allowed);
   if (n > 0) {
+    wasBlocked_ = false;
     outPos_ += static_cast<std::size_t>(n);
     paceSent_ += n;
     if (outPos_ == out_.size()) {
@@ -436,6 +446,7 @@ void Simulator::writeOutput(Clock::time_point now) {
     }
   } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
     blocked_ = true;
+    wasBlocked_ = true;
   }
 }
 

@@ -57,7 +57,8 @@ class Simulator {
   std::string inBuf_;
   std::string out_;
   std::size_t outPos_ = 0;
-  bool blocked_ = false;  // the pseudo-terminal took no more: wait until it is writable
+  bool blocked_ = false;     // the pseudo-terminal took no more: wait until it is writable
+  bool wasBlocked_ = false;  // ... and nothing has been written since
 
   // Download of the stored records.
   bool downloading_ = false;
