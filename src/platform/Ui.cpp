@@ -1821,13 +1821,9 @@ int UserKey(int panel, int control, int keyCode) {
         key = QChar(keyCode).toUpper().unicode();
     } else
         return UIE_BAD_VALUE;
+    // Qt hands a key the widget ignores on to its parents, up to the panel.
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
-    // Deliver as Qt does: to the widget, then up the parents while nobody accepts it.
-    for (QWidget *w = target; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
-        press.setAccepted(false);
-        QApplication::sendEvent(w, &press);
-        if (press.isAccepted() || !PanelExists(panel)) break;
-    }
+    QApplication::sendEvent(target, &press);
     return 0;
 }
 
@@ -1836,7 +1832,8 @@ int UserFocus(int panel, int control) {
     Ctrl *c = findCtrl(panel, control, err);
     if (!c) return err;
     // Offscreen windows are never active, so Qt would send no focus events: send them here.
-    QWidget *old = QApplication::focusWidget();
+    QWidget *old = c->w->window()->focusWidget();
+    if (!old) old = QApplication::focusWidget();
     if (old == c->w) return 0;
     if (old) {
         QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
