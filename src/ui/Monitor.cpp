@@ -1,0 +1,390 @@
+// Monitor panel layout: the six channel groups beside the main graph and the graph's Y axes,
+// laid out for the connected model and the quantities in the record set.
+#include "ui/Monitor.h"
+
+#include <cstdint>
+#include <cstdio>
+
+#include "core/Parts.h"
+#include "core/Vrx.h"
+#include "devices/meter.h"
+#include "locale/Local.h"
+#include "platform/Ui.h"
+#include "ui/panels/Panels.h"
+
+namespace {
+
+constexpr int kModelRows = kModelCount + 1;  // DeviceType 0 .. 38
+
+struct GroupControls {
+    int value;   // value display
+    int colour;  // colour selector of the series
+    int frame;   // passive control shown, hidden and dimmed with the group (0: none)
+};
+constexpr GroupControls kGroupControls[6] = {
+    {MAINWINDOW_CHANNELVALUE1, MAINWINDOW_SERIESCOLOUR1, 0},
+    {MAINWINDOW_CHANNELVALUE2, MAINWINDOW_SERIESCOLOUR2, MAINWINDOW_CHANNELFRAME2},
+    {MAINWINDOW_CHANNELVALUE3, MAINWINDOW_SERIESCOLOUR3, MAINWINDOW_CHANNELFRAME3},
+    {MAINWINDOW_CHANNELVALUE4, MAINWINDOW_SERIESCOLOUR4, MAINWINDOW_CHANNELFRAME4},
+    {MAINWINDOW_CHANNELVALUE5, MAINWINDOW_SERIESCOLOUR5, MAINWINDOW_CHANNELFRAME5},
+    {MAINWINDOW_CHANNELVALUE6, MAINWINDOW_SERIESCOLOUR6, MAINWINDOW_CHANNELFRAME6},
+};
+constexpr int kGraph = MAINWINDOW_MAINGRAPH;
+
+// How the graph's Y axes are named.
+enum class Axes : uint8_t {
+    Single,        // left: temperature; right: none
+    TempHum,       // left: temperature; right: humidity
+    SplitCh3,      // left: temperature | humidity; right: channel 3 (4, 22)
+    Counter,       // left: counter or voltage; right: temperature/humidity (5, 15)
+    CounterOnly,   // left: counter or voltage; right: none (6, 16)
+    Climate7,      // left: CO2/pressure with kPa; right: UV/temperature/humidity
+    Climate10,     // left: CO2/pressure; right: UV/temperature/humidity
+    TwoChannels,   // left: channel 1; right: channel 2
+    OneAndPair,    // left: channel 1; right: channels 2/3
+    FourOnLeft,    // left: channels 1/2/3/5; right: channel 4 (19, 32)
+    Gas20,         // left: channels 1/3; right: channel 2
+    TwoAndTwo,     // left: temperature / humidity; right: channels 3 / 4
+    TwoAndThree,   // left: temperature / humidity; right: channels 3 / 4 , 5 (35)
+    SplitQualified,  // left: channel 1 | channel 2; right: channel 3 with its unit qualifier
+};
+
+// How the value displays are labelled and which selection bits enable which group.
+enum class Labels : uint8_t {
+    Channels,     // groups 1 to 5: the channel names
+    One,          // group 1: temperature
+    TempHum,      // 2, 3: temperature, humidity, four derived quantities (firmware 2.0 on)
+    External8,    // 8: temperature, humidity, external temperature, three derived quantities
+    Twin9,        // 9: two temperatures numbered 1 and 2
+    Dust,         // 17, 26: each group only while its quantity is selected
+    Air21,        // 21: air velocity with its unit qualifier
+    Heat23,       // 23: temperature, humidity, dew point, wet bulb, heat index
+    Probe28,      // 28: probe temperature, temperature
+};
+
+struct MonitorRow {
+    char groups[7];  // groups 1 .. 6: 'S' shown, 'D' dimmed, 'H' hidden
+    Axes axes;
+    Labels labels;
+    int8_t rightDecimals;  // -1: unchanged
+    int8_t leftDecimals;   // -1: unchanged
+};
+
+// Row k is DeviceType k; row 0 (no model identified) is laid out like DeviceType 1.
+constexpr MonitorRow kMonitorRows[kModelRows] = {
+    // clang-format off
+    /*  0 */ {"SDHHHH", Axes::Single, Labels::One, -1, -1},
+    /*  1 */ {"SDHHHH", Axes::Single, Labels::One, -1, -1},
+    /*  2 */ {"SSDDDH", Axes::TempHum, Labels::TempHum, -1, -1},
+    /*  3 */ {"SSDDDH", Axes::TempHum, Labels::TempHum, -1, -1},
+    /*  4 */ {"SSSHHH", Axes::SplitCh3, Labels::Channels, -1, -1},
+    /*  5 */ {"SSSHHH", Axes::Counter, Labels::Channels, -1, -1},
+    /*  6 */ {"SHHHHH", Axes::CounterOnly, Labels::Channels, -1, -1},
+    /*  7 */ {"SSSDDH", Axes::Climate7, Labels::Channels, -1, -1},
+    /*  8 */ {"SSSDDH", Axes::TempHum, Labels::External8, -1, -1},
+    /*  9 */ {"SSHHHH", Axes::TwoChannels, Labels::Twin9, -1, -1},
+    /* 10 */ {"SSSSSH", Axes::Climate10, Labels::Channels, -1, -1},
+    /* 11 */ {"SSHHHH", Axes::TwoChannels, Labels::Channels, -1, -1},
+    /* 12 */ {"SSSHHH", Axes::SplitQualified, Labels::Channels, 0, 1},
+    /* 13 */ {"SSSHHH", Axes::OneAndPair, Labels::Channels, -1, -1},
+    /* 14 */ {"SSHHHH", Axes::TempHum, Labels::Channels, -1, -1},
+    /* 15 */ {"SSSHHH", Axes::Counter, Labels::Channels, -1, -1},
+    /* 16 */ {"SHHHHH", Axes::CounterOnly, Labels::Channels, -1, -1},
+    /* 17 */ {"SSSDHH", Axes::SplitQualified, Labels::Dust, -1, -1},
+    /* 18 */ {"SSSSHH", Axes::TwoAndTwo, Labels::Channels, 0, -1},
+    /* 19 */ {"SSSSSH", Axes::FourOnLeft, Labels::Channels, -1, -1},
+    /* 20 */ {"SSSHHH", Axes::Gas20, Labels::Channels, 0, 0},
+    /* 21 */ {"SSSHHH", Axes::SplitQualified, Labels::Air21, -1, -1},
+    /* 22 */ {"SSSHHH", Axes::SplitCh3, Labels::Channels, -1, -1},
+    /* 23 */ {"SSDDDH", Axes::TempHum, Labels::Heat23, -1, -1},
+    /* 24 */ {"SSSHHH", Axes::SplitQualified, Labels::Channels, -1, -1},
+    /* 25 */ {"SSSHHH", Axes::SplitQualified, Labels::Channels, 0, 1},
+    /* 26 */ {"SSSHHH", Axes::SplitQualified, Labels::Dust, -1, -1},
+    /* 27 */ {"SSSHHH", Axes::SplitQualified, Labels::Channels, 2, 1},
+    /* 28 */ {"SSHHHH", Axes::TwoChannels, Labels::Probe28, -1, -1},
+    /* 29 */ {"SSSHHH", Axes::OneAndPair, Labels::Channels, -1, -1},
+    /* 30 */ {"SSSSHH", Axes::TwoAndTwo, Labels::Channels, 0, -1},
+    /* 31 */ {"SSHHHH", Axes::TwoChannels, Labels::Channels, -1, -1},
+    /* 32 */ {"SSSSSH", Axes::FourOnLeft, Labels::Channels, -1, -1},
+    /* 33 */ {"SSSHHH", Axes::SplitQualified, Labels::Channels, -1, -1},
+    /* 34 */ {"SSSSHH", Axes::TwoAndTwo, Labels::Channels, 1, 1},
+    /* 35 */ {"SSSSSH", Axes::TwoAndThree, Labels::Channels, 1, 1},
+    /* 36 */ {"SSSHHH", Axes::SplitQualified, Labels::Channels, 2, 1},
+    /* 37 */ {"SSSHHH", Axes::SplitQualified, Labels::Channels, 0, 1},
+    /* 38 */ {"SSSSHH", Axes::TwoAndTwo, Labels::Channels, 2, -1},
+    // clang-format on
+};
+// Any other DeviceType: the two-channel temperature/humidity layout.
+constexpr MonitorRow kOtherMonitorRow = {"SSDDDH", Axes::TempHum, Labels::Channels, -1, -1};
+
+const MonitorRow &monitorRow(int deviceType) {
+    return deviceType >= 0 && deviceType < kModelRows ? kMonitorRows[deviceType]
+                                                      : kOtherMonitorRow;
+}
+
+constexpr const char *kSeparator = "  |  ";
+
+const char *text(const char *p) { return p ? p : "---"; }
+
+bool imperial() { return AppState.LoggerUnit == 'I' || AppState.LoggerUnit == 'F'; }
+
+// The unit text of a sensor key ("Sensor-1" gives the Sensor-1-I or Sensor-1-M text).
+const char *unitKey(const char *key) {
+    char full[32];
+    std::snprintf(full, sizeof full, "%s%s", key, imperial() ? "-I" : "-M");
+    return Txt(full);
+}
+// The unit text of channel n (1 .. 6) of the model.
+const char *unitChannel(int n) {
+    return text(imperial() ? AppState.ChannelNameImperial[n - 1]
+                           : AppState.ChannelNameMetric[n - 1]);
+}
+const char *name(int n) { return text(AppState.ChannelName[n - 1]); }
+const char *metric(int n) { return text(AppState.ChannelNameMetric[n - 1]); }
+
+// Left axis name made of the parts the selection holds: first | second.
+void splitName(char *buf, int cap, const char *first, const char *second) {
+    const int sel = AppState.DataSelection;
+    std::snprintf(buf, cap, "%s%s%s", sel & 0x01 ? first : "",
+                  (sel & 0x01) && (sel & 0x02) ? kSeparator : "", sel & 0x02 ? second : "");
+}
+
+void setActive(int xAxis, int yAxis) {
+    SetCtrlAttribute(AppState.MainWindow, kGraph, ATTR_ACTIVE_XAXIS, xAxis);
+    SetCtrlAttribute(AppState.MainWindow, kGraph, ATTR_ACTIVE_YAXIS, yAxis);
+}
+
+void nameAxes() {
+    const int type = AppState.DeviceType;
+    const int sel = AppState.DataSelection;
+    const MonitorRow &row = monitorRow(type);
+    char left[256] = "";
+    char right[256] = "";
+    bool rightLabels = true;
+    switch (row.axes) {
+    case Axes::Single:
+        std::snprintf(left, sizeof left, "%s", unitKey("Sensor-1"));
+        rightLabels = false;
+        break;
+    case Axes::TempHum:
+        std::snprintf(left, sizeof left, "%s", unitKey("Sensor-1"));
+        std::snprintf(right, sizeof right, "%s", Txt("Sensor-2-M"));
+        break;
+    case Axes::SplitCh3:
+        splitName(left, sizeof left, unitKey("Sensor-1"), unitKey("Sensor-2"));
+        std::snprintf(right, sizeof right, "%s", sel & 0x04 ? Txt("Sensor-3") : "");
+        break;
+    case Axes::Counter:
+        std::snprintf(left, sizeof left, "%s", Txt(type == 15 ? "Sensor-9-M" : "Sensor-8-M"));
+        std::snprintf(right, sizeof right, "%s/%s", unitKey("Sensor-1"), unitKey("Sensor-2"));
+        break;
+    case Axes::CounterOnly:
+        std::snprintf(left, sizeof left, "%s", Txt(type == 16 ? "Sensor-9-M" : "Sensor-8-M"));
+        rightLabels = false;
+        break;
+    case Axes::Climate7:
+    case Axes::Climate10:
+        if (row.axes == Axes::Climate7)
+            std::snprintf(left, sizeof left, "%s/%sKhPa", Txt("Sensor-3-M"), Txt("Sensor-7"));
+        else
+            std::snprintf(left, sizeof left, "%s/%s", Txt("Sensor-3-M"), Txt("Sensor-7-M"));
+        std::snprintf(right, sizeof right, "%s/%s/%s", unitKey("Sensor-5"),
+                      unitKey("Sensor-1"), unitKey("Sensor-2"));
+        break;
+    case Axes::TwoChannels:
+        std::snprintf(left, sizeof left, "%s", unitChannel(1));
+        std::snprintf(right, sizeof right, "%s", unitChannel(2));
+        break;
+    case Axes::OneAndPair:
+        std::snprintf(left, sizeof left, "%s", unitChannel(1));
+        std::snprintf(right, sizeof right, "%s/%s", unitChannel(2), unitChannel(3));
+        break;
+    case Axes::FourOnLeft:
+        std::snprintf(left, sizeof left, "%s/%s/%s/%s", name(1), name(2), name(3), name(5));
+        std::snprintf(right, sizeof right, "%s", metric(4));
+        break;
+    case Axes::Gas20:
+        std::snprintf(left, sizeof left, "%s/%s", unitChannel(1), unitChannel(3));
+        std::snprintf(right, sizeof right, "%s", metric(2));
+        break;
+    case Axes::TwoAndTwo:
+        std::snprintf(left, sizeof left, "%s / %s", unitKey("Sensor-1"), unitKey("Sensor-2"));
+        std::snprintf(right, sizeof right, "%s / %s", unitChannel(3), unitChannel(4));
+        break;
+    case Axes::TwoAndThree:
+        std::snprintf(left, sizeof left, "%s / %s", unitKey("Sensor-1"), unitKey("Sensor-2"));
+        std::snprintf(right, sizeof right, "%s / %s , %s", unitChannel(3), name(4),
+                      unitChannel(5));
+        break;
+    case Axes::SplitQualified:
+        splitName(left, sizeof left, unitChannel(1), unitChannel(2));
+        if (sel & 0x04) {
+            if (const char *q = airVelocityQualifier(sel))
+                std::snprintf(right, sizeof right, "%s(%s)", name(3), q);
+            else
+                std::snprintf(right, sizeof right, "%s",
+                              text(AppState.ChannelNameImperial[2]));
+        }
+        break;
+    }
+
+    const int panel = AppState.MainWindow;
+    if (row.axes == Axes::SplitCh3) {
+        // Here the X labels of whichever X axis is active are shown, the left axis is named
+        // first and the right and top axes stay active.
+        SetCtrlAttribute(panel, kGraph, ATTR_XLABEL_VISIBLE, 1);
+        SetCtrlAttribute(panel, kGraph, ATTR_ACTIVE_YAXIS, VAL_LEFT_YAXIS);
+        SetCtrlAttribute(panel, kGraph, ATTR_YNAME, left);
+        setActive(VAL_TOP_XAXIS, VAL_RIGHT_YAXIS);
+        SetCtrlAttribute(panel, kGraph, ATTR_YNAME, right);
+        SetCtrlAttribute(panel, kGraph, ATTR_YLABEL_VISIBLE, 1);
+        return;
+    }
+    setActive(VAL_TOP_XAXIS, VAL_RIGHT_YAXIS);
+    SetCtrlAttribute(panel, kGraph, ATTR_YNAME, right);
+    SetCtrlAttribute(panel, kGraph, ATTR_YLABEL_VISIBLE, rightLabels ? 1 : 0);
+    SetCtrlAttribute(panel, kGraph, ATTR_XLABEL_VISIBLE, 1);
+    setActive(VAL_BOTTOM_XAXIS, VAL_LEFT_YAXIS);
+    SetCtrlAttribute(panel, kGraph, ATTR_YNAME, left);
+}
+
+void setGroupStates() {
+    const MonitorRow &row = monitorRow(AppState.DeviceType);
+    const int panel = AppState.MainWindow;
+    for (int g = 0; g < 6; ++g) {
+        const GroupControls &c = kGroupControls[g];
+        const int visible = row.groups[g] != 'H';
+        const int dimmed = row.groups[g] == 'D';
+        for (int control : {c.value, c.colour, c.frame}) {
+            if (!control) continue;
+            SetCtrlAttribute(panel, control, ATTR_VISIBLE, visible);
+            SetCtrlAttribute(panel, control, ATTR_DIMMED, dimmed);
+        }
+    }
+}
+
+// Group n (1 .. 6): enabling and dimming touch the value display and the colour selector.
+void dimGroup(int n, bool dimmed) {
+    const GroupControls &c = kGroupControls[n - 1];
+    SetCtrlAttribute(AppState.MainWindow, c.value, ATTR_DIMMED, dimmed ? 1 : 0);
+    SetCtrlAttribute(AppState.MainWindow, c.colour, ATTR_DIMMED, dimmed ? 1 : 0);
+}
+void enableGroupIf(int n, bool condition) {
+    if (condition) dimGroup(n, false);
+}
+void hideGroup(int n) {
+    const GroupControls &c = kGroupControls[n - 1];
+    for (int control : {c.value, c.colour, c.frame})
+        if (control) SetCtrlAttribute(AppState.MainWindow, control, ATTR_VISIBLE, 0);
+}
+void label(int n, const char *text) {
+    SetCtrlAttribute(AppState.MainWindow, kGroupControls[n - 1].value, ATTR_LABEL_TEXT,
+                     text ? text : "---");
+}
+
+void labelGroups() {
+    const int sel = AppState.DataSelection;
+    switch (monitorRow(AppState.DeviceType).labels) {
+    case Labels::One:
+        label(1, Txt("Sensor-1"));
+        break;
+    case Labels::TempHum: {
+        const char *keys[6] = {"Sensor-1", "Sensor-2", "Feature-1",
+                               "Feature-2", "Feature-3", "Feature-4"};
+        for (int n = 1; n <= 6; ++n) label(n, Txt(keys[n - 1]));
+        if (AppState.FirmwareVersion >= 2.0f) {
+            enableGroupIf(3, sel & 0x10);
+            enableGroupIf(4, sel & 0x20);
+            enableGroupIf(5, sel & 0x40);
+            enableGroupIf(6, sel & 0x80);
+        }
+        hideGroup(5);
+        hideGroup(6);
+        break;
+    }
+    case Labels::External8: {
+        const char *keys[6] = {"Sensor-1", "Sensor-2", "Sensor-1",
+                               "Feature-1", "Feature-2", "Feature-3"};
+        for (int n = 1; n <= 6; ++n) label(n, Txt(keys[n - 1]));
+        enableGroupIf(4, sel & 0x10);
+        enableGroupIf(5, sel & 0x20);
+        enableGroupIf(6, sel & 0x40);
+        hideGroup(6);
+        break;
+    }
+    case Labels::Twin9: {
+        char buf[64];
+        std::snprintf(buf, sizeof buf, "%s1", Txt("Sensor-1"));
+        label(1, buf);
+        std::snprintf(buf, sizeof buf, "%s2", Txt("Sensor-1"));
+        label(2, buf);
+        break;
+    }
+    case Labels::Dust:
+        disalbe_all_sCH1_sCH6();
+        if (sel & 0x01) dimGroup(1, false), label(1, name(1));
+        if (sel & 0x02) dimGroup(2, false), label(2, name(2));
+        if (sel & 0x04) dimGroup(3, false), label(3, metric(3));
+        if (sel & 0x10) dimGroup(4, false), label(4, Txt("Feature-12"));
+        break;
+    case Labels::Air21:
+        label(1, name(1));
+        dimGroup(1, !(sel & 0x01));
+        dimGroup(2, !(sel & 0x02));
+        if (sel & 0x02) label(2, name(2));
+        dimGroup(3, !(sel & 0x04));
+        if (sel & 0x04) {
+            char buf[128];
+            if (const char *q = airVelocityQualifier(sel))
+                std::snprintf(buf, sizeof buf, "%s(%s)", name(3), q);
+            else
+                std::snprintf(buf, sizeof buf, "%s", name(3));
+            label(3, buf);
+        }
+        break;
+    case Labels::Heat23: {
+        const char *keys[5] = {"Sensor-1", "Sensor-2", "Feature-1", "Feature-2", "Feature-4"};
+        for (int n = 1; n <= 5; ++n) label(n, Txt(keys[n - 1]));
+        enableGroupIf(3, sel & 0x10);
+        enableGroupIf(4, sel & 0x20);
+        enableGroupIf(5, sel & 0x80);
+        break;
+    }
+    case Labels::Probe28:
+        label(1, Txt("Sensor-13"));
+        label(2, Txt("Sensor-1"));
+        break;
+    case Labels::Channels:
+        for (int n = 1; n <= 5; ++n) label(n, name(n));
+        break;
+    }
+}
+
+void setDecimals() {
+    const MonitorRow &row = monitorRow(AppState.DeviceType);
+    const int panel = AppState.MainWindow;
+    if (row.rightDecimals >= 0) {
+        SetCtrlAttribute(panel, kGraph, ATTR_ACTIVE_YAXIS, VAL_RIGHT_YAXIS);
+        SetCtrlAttribute(panel, kGraph, ATTR_YPRECISION, int{row.rightDecimals});
+    }
+    if (row.leftDecimals >= 0) {
+        SetCtrlAttribute(panel, kGraph, ATTR_ACTIVE_YAXIS, VAL_LEFT_YAXIS);
+        SetCtrlAttribute(panel, kGraph, ATTR_YPRECISION, int{row.leftDecimals});
+    }
+}
+
+}  // namespace
+
+void disalbe_all_sCH1_sCH6() {
+    for (int n = 1; n <= 6; ++n) dimGroup(n, true);
+}
+
+void updatePanelMonitor() {
+    nameAxes();
+    setGroupStates();
+    for (const auto &c : kGroupControls) SetCtrlVal(AppState.MainWindow, c.value, "");
+    labelGroups();
+    setDecimals();
+    if (AppState.DeviceType == 7)
+        SetMenuBarAttribute(AppState.MainMenuBar, MAINMENUBAR_SETUP_LOGGER, ATTR_MENU_DIMMED, 1);
+}

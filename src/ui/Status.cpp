@@ -1,0 +1,97 @@
+// Status display: the logger's identifier and the summary of its logging schedule.
+#include "ui/Status.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "core/Parts.h"
+#include "core/Vrx.h"
+#include "devices/meter.h"
+#include "locale/Local.h"
+#include "platform/Ui.h"
+#include "ui/panels/Panels.h"
+
+namespace {
+
+// Appends formatted text at *used, never past cap - 1; the text stays terminated.
+void append(char *buf, int cap, int &used, const char *format, ...) {
+    if (used >= cap - 1) return;
+    va_list args;
+    va_start(args, format);
+    const int n = std::vsnprintf(buf + used, static_cast<std::size_t>(cap - used), format, args);
+    va_end(args);
+    if (n > 0) used = n < cap - used ? used + n : cap - 1;
+}
+
+// The models whose fifth channel is listed.
+constexpr bool listsFiveChannels(int type) {
+    for (int t : {7, 10, 18, 19, 30, 32, 34, 35, 38})
+        if (t == type) return true;
+    return false;
+}
+
+const char *channelName(int k) {
+    return AppState.ChannelName[k] ? AppState.ChannelName[k] : kNoChannelName;
+}
+
+}  // namespace
+
+void buildChannelList(char *buf, int cap) {
+    if (!buf || cap <= 0) return;
+    buf[0] = '\0';
+    const int type = AppState.DeviceType;
+    const int sel = AppState.DataSelection;
+    int used = 0;
+    if (type < 0 || type > kModelCount) {
+        append(buf, cap, used, "%s", "(,,,) ");
+        return;
+    }
+    append(buf, cap, used, "%s", "(");
+    if (type == 21) {
+        if (sel & 0x01) append(buf, cap, used, "%s ", channelName(0));
+        if (sel & 0x02) append(buf, cap, used, "%s ", channelName(1));
+        if (sel & 0x04) {
+            append(buf, cap, used, "%s", channelName(2));
+            if (const char *q = airVelocityQualifier(sel)) append(buf, cap, used, "(%s)", q);
+        }
+    } else {
+        const int channels = listsFiveChannels(type) ? 5 : 4;
+        for (int k = 0; k < channels; ++k)
+            if (sel & (1 << k)) append(buf, cap, used, "%s ", channelName(k));
+    }
+    append(buf, cap, used, "%s", ") ");
+}
+
+void updateId() {
+    AppState.LinkFlags |= Identified;
+    char line[64];
+    std::snprintf(line, sizeof line, "ID1=%s", AppState.LoggerIdentifier);
+    SetCtrlVal(AppState.MainWindow, MAINWINDOW_IDENTIFIERTEXT, line);
+    sendUserMessage(Txt("MSG1"));
+}
+
+void updateSchedule() {
+    AppState.LinkFlags |= StatusKnown;
+    if (AppState.LoggerUnit >= 'a' && AppState.LoggerUnit <= 'z')
+        AppState.LoggerUnit = static_cast<char>(AppState.LoggerUnit - 'a' + 'A');
+
+    const int type = AppState.DeviceType;
+    if ((type == 2 || type == 3) && AppState.FirmwareVersion < 2.0f)
+        AppState.DataSelection &= ~0xF0;  // these loggers compute no derived quantities
+    if (type == 2 || type == 3 || type == 8) AppState.DataSelection &= ~0xC0;
+
+    updateUnit(AppState.LoggerUnit);
+    xLabelString();
+    updatePanelMonitor();
+
+    char channels[kChannelListCap];
+    buildChannelList(channels, sizeof channels);
+    char schedule[kChannelListCap + 128];
+    std::snprintf(schedule, sizeof schedule, "%d %s %s, %s = %d sec.", AppState.LoggedPoints,
+                  Txt("Points"), channels, Txt("Rate"), AppState.SampleInterval);
+    // The record store holds at most this many values; the download counts against it.
+    if (AppState.LoggedPoints > kMaxRecords) AppState.LoggedPoints = kMaxRecords;
+
+    SetCtrlVal(AppState.MainWindow, MAINWINDOW_SCHEDULETEXT, schedule);
+    sendUserMessage(channels);
+}
