@@ -3,9 +3,10 @@
 // visibility and decimals, the active axis pair, and the logger-settings menu item.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <string>
+
+#include "CatalogueText.h"
+#include "TestEnv.h"
 
 #include "core/Parts.h"
 #include "core/Vrx.h"
@@ -16,36 +17,6 @@
 #include "ui/panels/Panels.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-
-class QuietUser : public User {
-public:
-    void message(std::string_view, std::string_view) override {}
-    bool confirm(std::string_view, std::string_view) override { return false; }
-    bool prompt(std::string_view, std::string_view, std::string &) override { return false; }
-    std::string selectFile(std::string_view, std::string_view, std::string_view,
-                           std::string_view, bool) override {
-        return {};
-    }
-    bool printDialog(std::string_view) override { return false; }
-};
-
-// "{Sensor-1-M}  |  {Sensor-2-M}" with each {key} replaced by its catalogue text.
-std::string expand(const char *pattern) {
-    std::string out;
-    for (const char *p = pattern; *p; ++p) {
-        if (*p != '{') {
-            out += *p;
-            continue;
-        }
-        const char *end = p;
-        while (*end && *end != '}') ++end;
-        out += Txt(std::string_view(p + 1, static_cast<std::size_t>(end - p - 1)));
-        p = *end ? end : end - 1;
-    }
-    return out;
-}
 
 constexpr const char *kUntouched = "?untouched?";
 constexpr int kUntouchedDecimals = 5;
@@ -64,36 +35,21 @@ struct Layout {
     int leftDecimals;
 };
 
-class MonitorLayout : public ::testing::Test {
+class MonitorLayout : public vrxtest::UiTest {
 protected:
-    static void SetUpTestSuite() {
-        home_ = fs::temp_directory_path() / ("vrx-monitor-" + std::to_string(::getpid()));
-        fs::create_directories(home_);
-        for (const char *f : {"local.ini", "Language.ini"})
-            fs::copy_file(fs::path(VRX_RESOURCES_DIR) / f, home_ / f,
-                          fs::copy_options::overwrite_existing);
-        ::setenv("VRX_HOME", home_.c_str(), 1);
-        static int argc = 1;
-        static char name[] = "test_monitor_layout";
-        static char *argv[] = {name, nullptr};
-        SetUser(&user_);
-        ASSERT_TRUE(InitUserInterface(argc, argv));
+    void SetUp() override {
+        UiTest::SetUp();
         mainWindow_ = LoadPanel(0, VRX_UIR, MAINWINDOW);
         ASSERT_GT(mainWindow_, 0);
         menuBar_ = LoadMenuBar(mainWindow_, VRX_UIR, MAINMENUBAR);
         ASSERT_GT(menuBar_, 0);
+        AppState = AppStateRecord{};
         AppState.MainWindow = mainWindow_;
         AppState.MainMenuBar = menuBar_;
         localInit();
         localized();
         localMainWindow();
         ASSERT_STRNE(Txt("Sensor-1-M"), "");  // the catalogue is loaded
-    }
-    static void TearDownTestSuite() {
-        if (mainWindow_ > 0) DiscardPanel(mainWindow_);
-        SetUser(nullptr);
-        std::error_code ec;
-        fs::remove_all(home_, ec);
     }
 
     // Fresh state for a model, with every checked attribute put somewhere recognisable first.
@@ -212,14 +168,11 @@ protected:
         EXPECT_EQ(graphInt(ATTR_XLABEL_VISIBLE), e.type == 4 || e.type == 22 ? 0 : 1);
     }
 
-    static inline QuietUser user_;
     static inline int mainWindow_ = 0;
     static inline int menuBar_ = 0;
-    static inline fs::path home_;
 };
 
-// The logger settings menu item goes dim with the first DeviceType 7 and stays dim (this
-// test comes first: every later layout of DeviceType 7 dims it for the rest of the run).
+// The logger settings menu item goes dim with the first DeviceType 7 and stays dim.
 TEST_F(MonitorLayout, LoggerSettingsMenuDimmedForGoodAfterDeviceType7) {
     auto dimmed = [] {
         int v = -1;

@@ -1,0 +1,173 @@
+// The identifier and schedule displays on the offscreen main window: what the identify and
+// status replies leave in the displays, on the message line, in the link flags, in the data
+// selection and in the data table's temperature headings.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+
+#include "CatalogueText.h"
+#include "TestEnv.h"
+
+#include "core/Parts.h"
+#include "core/Vrx.h"
+#include "devices/meter.h"
+#include "locale/Local.h"
+#include "platform/Ui.h"
+#include "ui/Status.h"
+#include "ui/panels/Panels.h"
+
+namespace {
+
+class StatusDisplay : public vrxtest::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        AppState = AppStateRecord{};
+        AppState.MainWindow = LoadPanel(0, VRX_UIR, MAINWINDOW);
+        ASSERT_GT(AppState.MainWindow, 0);
+        AppState.MainMenuBar = LoadMenuBar(AppState.MainWindow, VRX_UIR, MAINMENUBAR);
+        ASSERT_GT(AppState.MainMenuBar, 0);
+        AppState.TableWindow = LoadPanel(0, VRX_UIR, TABLEWINDOW);
+        ASSERT_GT(AppState.TableWindow, 0);
+        localInit();
+        localized();
+        localMainWindow();
+        ASSERT_STRNE(Txt("Points"), "");
+    }
+
+    static std::string text(int control) {
+        std::string v;
+        GetCtrlVal(AppState.MainWindow, control, v);
+        return v;
+    }
+    static std::string heading(int column) {
+        std::string v;
+        GetTableColumnAttribute(AppState.TableWindow, TABLEWINDOW_DATATABLE, column,
+                                ATTR_COLUMN_LABEL, v);
+        return v;
+    }
+    // The model's profile as after its identify reply, then the fields of a status reply.
+    static void status(int type, float version, int points, int interval, char unit,
+                       int selection) {
+        AppState.DeviceType = static_cast<int8_t>(type);
+        getDeviceAttributes();
+        AppState.FirmwareVersion = version;
+        AppState.LoggedPoints = points;
+        AppState.SampleInterval = interval;
+        AppState.LoggerUnit = unit;
+        AppState.DataSelection = selection;
+        updateSchedule();
+    }
+};
+
+TEST_F(StatusDisplay, IdentifyReplyShowsTheIdentifier) {
+    std::snprintf(AppState.LoggerIdentifier, sizeof AppState.LoggerIdentifier, "%s", "LAB-7");
+    AppState.LinkFlags = DownloadUnsaved;
+    updateId();
+    EXPECT_EQ(text(MAINWINDOW_IDENTIFIERTEXT), "ID1=LAB-7");
+    EXPECT_EQ(text(MAINWINDOW_MESSAGELINE), Txt("MSG1"));
+    EXPECT_EQ(AppState.LinkFlags, Identified | DownloadUnsaved);
+
+    // The longest identifier the reply can carry is shown whole.
+    std::snprintf(AppState.LoggerIdentifier, sizeof AppState.LoggerIdentifier, "%s",
+                  "ABCDEFGHIJKLMNOPQRSTUVW");
+    updateId();
+    EXPECT_EQ(text(MAINWINDOW_IDENTIFIERTEXT), "ID1=ABCDEFGHIJKLMNOPQRSTUVW");
+}
+
+TEST_F(StatusDisplay, ScheduleLineChannelListAndSelection) {
+    struct {
+        int type;
+        float version;
+        int selection;
+        int finalSelection;
+        const char *channels;  // pattern of the channel list
+    } cases[] = {
+        {2, 2.0f, 0x03, 0x03, "({Sensor-1} {Sensor-2} ) "},
+        // Older temperature/humidity loggers offer no derived quantities.
+        {2, 1.0f, 0x33, 0x03, "({Sensor-1} {Sensor-2} ) "},
+        {3, 1.9f, 0xF3, 0x03, "({Sensor-1} {Sensor-2} ) "},
+        {2, 2.0f, 0x33, 0x33, "({Sensor-1} {Sensor-2} ) "},
+        {2, 2.0f, 0xF3, 0x33, "({Sensor-1} {Sensor-2} ) "},
+        {8, 1.0f, 0xF7, 0x37, "({Sensor-1} {Sensor-2} {Sensor-1} ) "},
+        {23, 1.0f, 0x33, 0x33, "({Sensor-1} {Sensor-2} ) "},
+        {23, 1.0f, 0xF3, 0xF3, "({Sensor-1} {Sensor-2} ) "},
+        // Four channels, or five for the models that have five.
+        {12, 2.0f, 0x1F, 0x1F, "({Sensor-1} {Sensor-2} {Sensor-10} --- ) "},
+        {7, 2.0f, 0x1F, 0x1F, "({Sensor-3} {Sensor-5} {Sensor-1} {Sensor-2} {Sensor-7} ) "},
+        {19, 2.0f, 0x15, 0x15, "({Sensor-1} {Sensor-3} {Sensor-7} ) "},
+        {35, 2.0f, 0x18, 0x18, "({Sensor-14} {Sensor-15} ) "},
+        {1, 2.0f, 0x00, 0x00, "() "},
+        // Air velocity with its unit, none when the unit field is not one code.
+        {21, 2.0f, 0x407, 0x407, "({Sensor-1} {Sensor-2} {Sensor-12}({Feature-8})) "},
+        {21, 2.0f, 0x2004, 0x2004, "({Sensor-12}({Feature-11})) "},
+        {21, 2.0f, 0x307, 0x307, "({Sensor-1} {Sensor-2} {Sensor-12}) "},
+        {21, 2.0f, 0x10B, 0x10B, "({Sensor-1} {Sensor-2} ) "},
+        // A model number from outside the table.
+        {39, 2.0f, 0x03, 0x03, "(,,,) "},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << "DeviceType " << c.type << " selection 0x" << std::hex
+                                        << c.selection);
+        AppState.LinkFlags = Identified;
+        status(c.type, c.version, 1200, 60, 'C', c.selection);
+        EXPECT_EQ(AppState.DataSelection, c.finalSelection);
+        const std::string channels = expand(c.channels);
+        EXPECT_EQ(text(MAINWINDOW_MESSAGELINE), channels);
+        EXPECT_EQ(text(MAINWINDOW_SCHEDULETEXT),
+                  "1200 " + expand("{Points} ") + channels + expand(", {Rate} = 60 sec."));
+        EXPECT_EQ(AppState.LinkFlags, Identified | StatusKnown);
+    }
+}
+
+TEST_F(StatusDisplay, PointCountShownAsReportedAndCappedForTheStore) {
+    struct {
+        int reported;
+        int stored;
+    } cases[] = {{40000, 32400}, {32401, 32400}, {32400, 32400}, {0, 0}, {99999, 32400}};
+    for (const auto &c : cases) {
+        status(2, 2.0f, c.reported, 7, 'M', 0x03);
+        EXPECT_EQ(AppState.LoggedPoints, c.stored);
+        const std::string line = text(MAINWINDOW_SCHEDULETEXT);
+        EXPECT_EQ(line.substr(0, line.find(' ')), std::to_string(c.reported));
+        EXPECT_NE(line.find("= 7 sec."), std::string::npos) << line;
+    }
+}
+
+TEST_F(StatusDisplay, UnitIsUpperCasedAndRelabelsTheTemperatureColumns) {
+    struct {
+        char reported;
+        char stored;
+        const char *column4;
+        const char *column6;
+    } cases[] = {
+        {'c', 'C', "{Sensor-1-M}", "{Sensor-1-M}"}, {'f', 'F', "{Sensor-1-I}", "{Sensor-1-I}"},
+        {'I', 'I', "{Sensor-1-I}", "{Sensor-1-I}"}, {'m', 'M', "{Sensor-1-M}", "{Sensor-1-M}"},
+        {'x', 'X', "{Sensor-1}", "{Sensor-1}"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.reported);
+        status(8, 2.0f, 10, 60, c.reported, 0x07);
+        EXPECT_EQ(AppState.LoggerUnit, c.stored);
+        EXPECT_EQ(heading(4), expand(c.column4));
+        EXPECT_EQ(heading(6), expand(c.column6));
+    }
+    // A model without temperature columns leaves the headings as they are.
+    SetTableColumnAttribute(AppState.TableWindow, TABLEWINDOW_DATATABLE, 4, ATTR_COLUMN_LABEL,
+                            "kept");
+    status(20, 2.0f, 10, 60, 'F', 0x07);
+    EXPECT_EQ(heading(4), "kept");
+}
+
+TEST_F(StatusDisplay, StatusRelaysOutTheMonitor) {
+    int dimmed = -1;
+    status(2, 2.0f, 10, 60, 'M', 0x33);
+    GetCtrlAttribute(AppState.MainWindow, MAINWINDOW_CHANNELVALUE3, ATTR_DIMMED, dimmed);
+    EXPECT_EQ(dimmed, 0);
+    status(2, 1.0f, 10, 60, 'M', 0x33);
+    GetCtrlAttribute(AppState.MainWindow, MAINWINDOW_CHANNELVALUE3, ATTR_DIMMED, dimmed);
+    EXPECT_EQ(dimmed, 1);
+}
+
+}  // namespace
