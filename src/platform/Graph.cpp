@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 namespace vrxui {
@@ -163,7 +164,9 @@ QString formatAbsoluteTime(double seconds, const QString &format) {
 QString AxisState::valueText(double x) const {
     const double v = offset + gain * x;
     if (format == VAL_ABSOLUTE_TIME_FORMAT) return formatAbsoluteTime(v, timeFormat);
-    QString s = QString::asprintf("%.*f", std::clamp(precision, 0, 15), v);
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.*f", std::clamp(precision, 0, 15), v);
+    QString s = QString::fromLatin1(buf);
     if (s.startsWith(QLatin1Char('-')) && s.count(QLatin1Char('0')) == s.size() - 1 -
                                                   s.count(QLatin1Char('.')))
         s.remove(0, 1);  // no "-0.0"

@@ -10,6 +10,7 @@
 #include <QTableView>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -22,7 +23,10 @@ constexpr double kEmpty = std::numeric_limits<double>::quiet_NaN();
 QString formatCellNumber(double v, int precision, int zeroPadding) {
     if (std::isnan(v)) return {};
     precision = std::clamp(precision, 0, 15);
-    QString s = QString::asprintf("%.*f", precision, std::fabs(v));
+    // The C library's rounding, as in the program's files and reports.
+    char buf[400];
+    std::snprintf(buf, sizeof buf, "%.*f", precision, std::fabs(v));
+    QString s = QString::fromLatin1(buf);
     const bool negative = v < 0 && s.contains(QRegularExpression(QStringLiteral("[1-9]")));
     const qsizetype dot = s.indexOf(QLatin1Char('.'));
     const qsizetype intDigits = dot < 0 ? s.size() : dot;
