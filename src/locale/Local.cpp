@@ -93,6 +93,10 @@ void copyText(const std::string &text, char *buf, int cap) { saveString(text.c_s
 
 }  // namespace
 
+void resetTextCatalogue() {
+    for (auto &e : catalogue().entries) e.text[0] = '\0';
+}
+
 const char *Txt(std::string_view key) {
     CatalogueEntry *e = catalogue().find(key);
     return e ? e->text : "";

@@ -22,6 +22,9 @@ extern GeneralSettingsRecord GeneralSettings;
 // language file lacks. Never null. Unknown keys give an empty text.
 const char *Txt(std::string_view key);
 
+// Empties every catalogue text (the state before the language file is read).
+void resetTextCatalogue();
+
 void localInit();
 void localized();
 void localMainWindow();

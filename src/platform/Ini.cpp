@@ -1,6 +1,7 @@
 #include "platform/Ini.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
@@ -29,6 +30,8 @@ bool IniNameEquals(std::string_view a, std::string_view b) {
 
 bool IniText::readFile(const std::string &path) {
     sections_.clear();
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return false;  // a folder is no file
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     std::ostringstream ss;
