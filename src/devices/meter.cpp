@@ -8,6 +8,7 @@
 #include "core/Parts.h"
 #include "core/Vrx.h"
 #include "locale/Local.h"
+#include "measure/RecordStore.h"
 #include "platform/Ui.h"
 #include "ui/panels/Panels.h"
 
@@ -70,28 +71,6 @@ const char *sensorText(int sensor, UnitVariant variant) {
 
 namespace {
 
-// Places the record store's time codes and six series in the sample buffer, one after the
-// other: 32400 time codes, Series1 and Series2 of 32400 values, Series3 .. Series6 of 16200.
-void placeSeries() {
-    unsigned char *b = AppState.SampleBuffer;
-    RecordStoreT &rs = AppState.RecordStore;
-    if (!b) return;
-    std::size_t at = 0;
-    auto doubles = [&](int count) {
-        auto *p = reinterpret_cast<double *>(b + at);
-        at += static_cast<std::size_t>(count) * sizeof(double);
-        return p;
-    };
-    rs.TimeCodes = reinterpret_cast<uint32_t *>(b);
-    at = kMaxRecords * sizeof(uint32_t);
-    rs.Series1 = doubles(kMaxRecords);
-    rs.Series2 = doubles(kMaxRecords);
-    rs.Series3 = doubles(kMaxRecordsHalf);
-    rs.Series4 = doubles(kMaxRecordsHalf);
-    rs.Series5 = doubles(kMaxRecordsHalf);
-    rs.Series6 = doubles(kMaxRecordsHalf);
-}
-
 // Models whose channel mask and data selection a running real-time start leaves alone.
 constexpr bool keepsSelectionInRealTime(int deviceType) {
     return deviceType == 2 || deviceType == 3 || deviceType == 14 || deviceType == 23;
@@ -120,7 +99,7 @@ void getDeviceAttributes() {
     }
     AppState.ChannelCount = row.count;
     getFeatureNames();
-    placeSeries();
+    placeRecordSeries();
 }
 
 void getFeatureNames() {
