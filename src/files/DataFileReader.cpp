@@ -13,10 +13,10 @@
 #include "locale/Local.h"
 #include "platform/Ui.h"
 #include "time/Clock.h"
+#include "ui/panels/Panels.h"
 
 namespace {
 
-constexpr int kMainScheduleText = 42;  // MainWindow: the schedule line shows the file name
 constexpr int kFeatureBitsMask = 0xF0;
 constexpr float kFileFirmwareVersion = 2.0f;
 constexpr int kMilliModel = 7;  // series 5 is stored divided by 1000
@@ -319,7 +319,7 @@ int readDataFileStream(std::FILE *file, const char *name) {
     sendUserMessage(Txt("MSG4"));
     if (AppState.MainWindow > 0) {
         const std::string text = std::string("File name: ") + (name ? name : "");
-        SetCtrlVal(AppState.MainWindow, kMainScheduleText, text);
+        SetCtrlVal(AppState.MainWindow, MAINWINDOW_SCHEDULETEXT, text);  // the file name
     }
     AppState.LoggerIdentifier[0] = '\0';
     AppState.RangeFirst = 0;

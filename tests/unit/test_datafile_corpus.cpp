@@ -1,0 +1,75 @@
+// The data file fuzz harness in the normal test build: its seed corpus replayed, and a few
+// inputs whose outcome is known.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "../../fuzz/DataFileRead.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class DataFileCorpusTest : public ::testing::Test {
+protected:
+    void SetUp() override { saved_ = AppState; }
+    void TearDown() override { AppState = saved_; }
+
+    datafile_read::Outcome run(const std::string &input) {
+        return datafile_read::run(reinterpret_cast<const uint8_t *>(input.data()), input.size(),
+                                  block_);
+    }
+    std::vector<unsigned char> block_;
+
+private:
+    AppStateRecord saved_;
+};
+
+TEST_F(DataFileCorpusTest, SeedCorpusReplaysCleanly) {
+    const fs::path dir = fs::path(VRX_SOURCE_DIR) / "fuzz" / "datafile-corpus";
+    std::vector<fs::path> files;
+    for (const auto &entry : fs::directory_iterator(dir))
+        if (entry.is_regular_file() && entry.path().filename().string()[0] != '.')
+            files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 40u) << dir;
+    int dataFiles = 0;
+    for (const auto &file : files) {
+        SCOPED_TRACE(file.filename().string());
+        std::ifstream in(file, std::ios::binary);
+        const std::string input((std::istreambuf_iterator<char>(in)), {});
+        const datafile_read::Outcome out = run(input);
+        EXPECT_EQ(out.problem, "");
+        dataFiles += out.result == DataFileOk;
+    }
+    EXPECT_EQ(dataFiles, static_cast<int>(files.size()) - 1);  // all but the "Index" file
+}
+
+TEST_F(DataFileCorpusTest, KnownOutcomes) {
+    struct Case {
+        std::string input;
+        int result;
+        int records;
+    } cases[] = {
+        {"", DataFileNotDataFile, datafile_read::kOldRecords},
+        {"#", DataFileNotDataFile, datafile_read::kOldRecords},
+        {std::string("\0#2 3\n", 6), DataFileOk, 0},
+        {"#2 3\n1,a,b\n", DataFileOk, 1},
+        {"#e f3\n16201,a,b\n16200,a,b\n1,a,b\n", DataFileOk, 2},
+        {"#27 3\n1,a,b\n", DataFileNotDataFile, datafile_read::kOldRecords},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.input);
+        const datafile_read::Outcome out = run(c.input);
+        EXPECT_EQ(out.problem, "");
+        EXPECT_EQ(out.result, c.result);
+        EXPECT_EQ(out.records, c.records);
+    }
+}
+
+}  // namespace
