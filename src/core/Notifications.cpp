@@ -7,13 +7,6 @@
 void localLoggerSetWindow() {}
 void localTableWindow() {}
 
-// link
-void analysisComPortData() {}
-void linkInit() {}
-void linkEventHandler(int) {}
-void sendUserMessage(const char *) {}
-void sendWarnMessage(const char *) {}
-
 // measure
 void updateRealTimePoint() {}
 
@@ -35,7 +28,6 @@ int cSettingCallBack(int, int, int, void *, int, int) { return 0; }
 int cSetLoggerCallBack(int, int, int, void *, int, int) { return 0; }
 
 // control callbacks
-int timeTickCallBack(int, int, int, void *, int, int) { return 0; }
 int alarmFlagCallBack(int, int, int, void *, int, int) { return 0; }
 int cTableExitCallBack(int, int, int, void *, int, int) { return 0; }
 int cTableProcessCallBack(int, int, int, void *, int, int) { return 0; }

@@ -14,9 +14,5 @@ enum : int {
     LinkEventPending = 'k',
 };
 
-// TabPage1 clock fields that follow the PC clock while ClockLive is set.
-inline constexpr int kTabPage1ClockDate = 8;
-inline constexpr int kTabPage1ClockTime = 6;
-
 // True when a queued command waits (any pending flag, or alarm commands left).
 bool commandPending();

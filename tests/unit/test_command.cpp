@@ -2,12 +2,17 @@
 // parser understands.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "core/Vrx.h"
 #include "link/Command.h"
+#include "link/Trace.h"
 #include "locale/Local.h"
 #include "platform/Ui.h"
 #include "time/Clock.h"
@@ -538,6 +543,58 @@ TEST_F(ProtocolTest, LineWithoutKeywordChangesNothing) {
         EXPECT_EQ(AppState.LoggedPoints, 9);
         EXPECT_EQ(AppState.LastKeyword, std::string(line) == ">" ? '>' : 0);
     }
+}
+
+// ---- Session transcript -----------------------------------------------------------------------
+
+int refuseSend(const char *) { return -1; }
+
+TEST_F(ProtocolTest, TranscriptRecordsEveryLineSentAndReceivedWhenAsked) {
+    namespace fs = std::filesystem;
+    const fs::path file =
+        fs::temp_directory_path() / ("vrx-transcript-" + std::to_string(::getpid()) + ".log");
+    fs::remove(file);
+    ::setenv("VRX_TRACE", file.c_str(), 1);
+    traceRestart();
+    ASSERT_TRUE(traceActive());
+
+    sendCommand('I');
+    setCommandSink(refuseSend);  // the line is down: the command is dropped
+    sendCommand('M');
+    setCommandSink(recordSent);
+    setLine("i LAB\t7 \x01\\");
+    analysisComPortData();
+    AppState.LinkFlags = 0;
+    setLine("v 1 2");
+    analysisComPortData();  // answered with Q at once
+
+    ::unsetenv("VRX_TRACE");
+    traceRestart();
+    EXPECT_FALSE(traceActive());
+    sendCommand('D');  // not recorded any more
+
+    std::ifstream in(file);
+    Strings lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    fs::remove(file);
+    const std::string stamp = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} )";
+    const std::string expected[] = {
+        R"(sent I\\r)",
+        R"(drop M\\r)",
+        R"(recv i LAB\\t7 \\x01\\\\)",
+        R"(recv v 1 2)",
+        R"(sent Q\\r)",
+    };
+    ASSERT_EQ(lines.size(), std::size(expected));
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_TRUE(std::regex_match(lines[i], std::regex(stamp + expected[i]))) << lines[i];
+
+    // A transcript that cannot be opened leaves the program running without one.
+    ::setenv("VRX_TRACE", "/nonexistent-dir/x/trace.log", 1);
+    traceRestart();
+    EXPECT_FALSE(traceActive());
+    ::unsetenv("VRX_TRACE");
+    traceRestart();
 }
 
 }  // namespace

@@ -1,0 +1,105 @@
+#include "link/Link.h"
+
+#include <string>
+
+#include "core/Vrx.h"
+#include "link/Command.h"
+#include "link/Trace.h"
+#include "locale/Local.h"
+#include "platform/Ui.h"
+#include "time/Clock.h"
+#include "ui/panels/Panels.h"
+
+namespace {
+
+bool flagSet(uint8_t flag) { return (AppState.LinkFlags & flag) != 0; }
+
+}  // namespace
+
+bool commandPending() {
+    const PendingCommandSet &p = AppState.PendingCommands;
+    return p.PendingDownload || p.PendingStop || p.PendingIdentifier || p.PendingClock ||
+           p.PendingSetup || p.PendingAlarmCount != 0;
+}
+
+void linkInit() {
+    AppState.LoggerUnit = 'M';
+    AppState.DataSelection = 3;
+}
+
+int timeTickCallBack(int /*panel*/, int /*control*/, int event, void * /*data*/, int /*e1*/,
+                     int /*e2*/) {
+    if (event == EVENT_TIMER_TICK) {
+        const std::string time = TimeStr();
+        SetCtrlVal(AppState.MainWindow, MAINWINDOW_DATEDISPLAY, dateStr());
+        SetCtrlVal(AppState.MainWindow, MAINWINDOW_TIMEDISPLAY, time);
+        if (AppState.TabPage1 > 0 && flagSet(ClockLive)) {
+            SetCtrlVal(AppState.TabPage1, TABPAGE1_CLOCKDATEFIELD, dateStr());
+            SetCtrlVal(AppState.TabPage1, TABPAGE1_CLOCKTIMEFIELD, time);
+        }
+        if (!flagSet(Identified))
+            linkEventHandler(LinkEventIdentify);
+        else if (!flagSet(StatusKnown))
+            linkEventHandler(LinkEventStatus);
+        if (commandPending()) linkEventHandler(LinkEventPending);
+        if (flagSet(RealTimeActive)) SetCtrlVal(AppState.MainWindow, MAINWINDOW_LIVEINDICATOR, 0);
+    }
+    // Every call counts, whatever the event; the counter wraps at 256, and 256 is a multiple of
+    // 16, so the warnings keep their rhythm across the wrap.
+    ++AppState.TickCounter;
+    if ((AppState.TickCounter & 0x0F) == 3) {
+        if (!flagSet(Identified)) sendWarnMessage(Txt("WARN2"));
+        if (flagSet(DownloadUnsaved) && !flagSet(RealTimeActive)) sendWarnMessage(Txt("WARN3"));
+    }
+    return 0;
+}
+
+void linkEventHandler(int event) {
+    PendingCommandSet &p = AppState.PendingCommands;
+    switch (event) {
+        case LinkEventIdentify:
+            sendCommand('I');
+            break;
+        case LinkEventStatus:
+            sendCommand('M');
+            break;
+        case LinkEventPending:
+            // One command per event. Its flag is cleared as it is handed over, whether or not
+            // it reaches the logger, and before sending: a pop-up the command raises (a refused
+            // clock date) runs the event loop, and a tick in there must not send it again.
+            if (p.PendingDownload) {
+                p.PendingDownload = false;
+                sendCommand('D');
+            } else if (p.PendingStop) {
+                p.PendingStop = false;
+                sendCommand('Q');
+            } else if (p.PendingIdentifier) {
+                p.PendingIdentifier = false;
+                sendCommand('J');
+            } else if (p.PendingClock) {
+                p.PendingClock = false;
+                sendCommand('C');
+            } else if (p.PendingSetup) {
+                p.PendingSetup = false;
+                sendCommand('S');
+            } else if (p.PendingAlarmCount > 0) {
+                --p.PendingAlarmCount;
+                sendCommand('A');
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void analysisComPortData() {
+    traceLine(TraceDirection::Received, AppState.ReceiveLine);
+    eiPaser();
+    linkEventHandler(AppState.LastKeyword);
+}
+
+void sendUserMessage(const char *text) {
+    SetCtrlVal(AppState.MainWindow, MAINWINDOW_MESSAGELINE, text != nullptr ? text : "");
+}
+
+void sendWarnMessage(const char *text) { sendUserMessage(text); }

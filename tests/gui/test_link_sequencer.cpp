@@ -1,0 +1,341 @@
+// The link sequencer on the real main window (offscreen): identify and status polling, one
+// queued command per tick in priority order, the periodic warnings, the displays it refreshes.
+#include <gtest/gtest.h>
+
+#include "TestEnv.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/Vrx.h"
+#include "link/Command.h"
+#include "link/Link.h"
+#include "locale/Local.h"
+#include "platform/Ui.h"
+#include "time/Clock.h"
+#include "ui/panels/Panels.h"
+
+namespace {
+
+std::vector<std::string> sent;
+int recordSent(const char *command) {
+    sent.emplace_back(command);
+    return static_cast<int>(std::strlen(command));
+}
+
+// What the identifier and schedule displays do to the link state when their reply arrives.
+void markIdentified() { AppState.LinkFlags |= Identified; }
+void markStatusKnown() { AppState.LinkFlags |= StatusKnown; }
+
+using Strings = std::vector<std::string>;
+
+class SequencerTest : public vrxtest::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        AppState = AppStateRecord{};
+        mainWindow_ = AppState.MainWindow = LoadPanel(0, VRX_UIR, MAINWINDOW);
+        ASSERT_GT(AppState.MainWindow, 0);
+        AppState.MainMenuBar = LoadMenuBar(AppState.MainWindow, VRX_UIR, MAINMENUBAR);
+        ASSERT_GT(AppState.MainMenuBar, 0);
+        localInit();
+        localized();
+        localMainWindow();
+        ASSERT_STRNE(Txt("WARN2"), "");
+        sent.clear();
+        setCommandSink(recordSent);
+        ReplyHandlers h;
+        h.identified = markIdentified;
+        h.deviceNamed = nullptr;
+        h.statusArrived = markStatusKnown;
+        h.recordArrived = nullptr;
+        h.readingArrived = nullptr;
+        setReplyHandlers(h);
+        setMessage("");
+    }
+    void TearDown() override {
+        setReplyHandlers(ReplyHandlers{});
+        setCommandSink(nullptr);
+        AppState = AppStateRecord{};
+        UiTest::TearDown();
+    }
+
+    Strings popups() {
+        Strings out;
+        for (const auto &p : user().popups) out.push_back(p.title + "|" + p.text);
+        return out;
+    }
+
+    // One call of the timer callback; returns what it sent.
+    static Strings tick(int event = EVENT_TIMER_TICK) {
+        sent.clear();
+        EXPECT_EQ(timeTickCallBack(mainWindow_, 0, event, nullptr, 0, 0), 0);
+        return sent;
+    }
+    static void receive(const char *line) {
+        std::snprintf(AppState.ReceiveLine, sizeof AppState.ReceiveLine, "%s", line);
+        analysisComPortData();
+    }
+    static std::string message() {
+        std::string text;
+        GetCtrlVal(mainWindow_, MAINWINDOW_MESSAGELINE, text);
+        return text;
+    }
+    static void setMessage(const char *text) {
+        SetCtrlVal(mainWindow_, MAINWINDOW_MESSAGELINE, text);
+    }
+    static void setReady() { AppState.LinkFlags |= Identified | StatusKnown; }
+
+    static inline int mainWindow_ = 0;
+};
+
+TEST_F(SequencerTest, PollsIdentifyThenStatusThenWaitsForQueuedCommands) {
+    EXPECT_EQ(tick(), Strings{"I\r"});
+    EXPECT_EQ(tick(), Strings{"I\r"});  // until the logger answers
+    sent.clear();
+    receive("i LAB-7 KT101 V2.10");
+    EXPECT_TRUE(sent.empty());  // a reply never sends through the sequencer
+    EXPECT_EQ(tick(), Strings{"M\r"});
+    receive("m 1200 60 C 00E1 2A3F 0");
+    EXPECT_EQ(tick(), Strings{});
+    EXPECT_EQ(tick(), Strings{});
+    AppState.PendingCommands.PendingDownload = true;
+    EXPECT_EQ(tick(), Strings{"D\r"});
+    EXPECT_EQ(tick(), Strings{});
+
+    // A re-identify (flags cleared) starts the polling again.
+    AppState.LinkFlags &= static_cast<uint8_t>(~(Identified | StatusKnown));
+    EXPECT_EQ(tick(), Strings{"I\r"});
+}
+
+TEST_F(SequencerTest, OneQueuedCommandPerTickInPriorityOrder) {
+    setReady();
+    std::snprintf(AppState.ClockDateText, sizeof AppState.ClockDateText, "%s", dateStr());
+    std::snprintf(AppState.ClockTimeText, sizeof AppState.ClockTimeText, "12:00:00");
+    PendingCommandSet &p = AppState.PendingCommands;
+    // Queued in reverse: the order of sending does not depend on the order of queueing.
+    p.PendingAlarmCount = 2;
+    p.PendingSetup = true;
+    p.PendingClock = true;
+    p.PendingIdentifier = true;
+    p.PendingStop = true;
+    p.PendingDownload = true;
+    Strings order;
+    for (int i = 0; i < 9; ++i) {
+        const Strings s = tick();
+        ASSERT_LE(s.size(), 1u);
+        order.push_back(s.empty() ? "-" : s[0].substr(0, 1));
+    }
+    EXPECT_EQ(order, (Strings{"D", "Q", "J", "C", "S", "A", "A", "-", "-"}));
+    EXPECT_TRUE(popups().empty());
+}
+
+TEST_F(SequencerTest, PendingCasesSendTheirCommandsOnConsecutiveTicks) {
+    const struct {
+        const char *name;
+        uint8_t flags;
+        PendingCommandSet pending;
+        std::vector<Strings> ticks;
+    } cases[] = {
+        {"setup with two alarms (DeviceType 2)",
+         Identified | StatusKnown,
+         {false, false, false, false, true, 2},
+         {{"S 2 M 0 1 0\r"}, {"A 0 0 0 0 0\r"}, {"A 0 0 0 0 0\r"}, {}}},
+        {"download before stop",
+         Identified | StatusKnown,
+         {true, true, false, false, false, 0},
+         {{"D\r"}, {"Q\r"}, {}}},
+        {"polling and a queued command on one tick",
+         0,
+         {true, false, false, false, false, 0},
+         {{"I\r", "D\r"}, {"I\r"}}},
+        {"status poll and a stop",
+         Identified,
+         {false, true, false, false, false, 0},
+         {{"M\r", "Q\r"}, {"M\r"}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        AppState.LinkFlags = c.flags;
+        AppState.PendingCommands = c.pending;
+        AppState.SetupPoints = 3;
+        AppState.SetupInterval = 2;
+        AppState.SetupStart = 0;
+        AppState.RequestedUnit = 'M';
+        for (std::size_t i = 0; i < c.ticks.size(); ++i) {
+            EXPECT_EQ(tick(), c.ticks[i]) << "tick " << i + 1;
+            if (i == 0 && c.pending.PendingDownload && c.pending.PendingStop) {
+                EXPECT_FALSE(AppState.PendingCommands.PendingDownload);
+                EXPECT_TRUE(AppState.PendingCommands.PendingStop);
+            }
+        }
+    }
+}
+
+TEST_F(SequencerTest, RefusedClockIsNeitherSentNorRetried) {
+    setReady();
+    GeneralSettings.DateOrder = DateOrderMonthFirst;
+    std::snprintf(AppState.ClockDateText, sizeof AppState.ClockDateText, "02-30-2020");
+    std::snprintf(AppState.ClockTimeText, sizeof AppState.ClockTimeText, "10:00:00");
+    AppState.PendingCommands.PendingClock = true;
+    EXPECT_EQ(tick(), Strings{});
+    EXPECT_FALSE(AppState.PendingCommands.PendingClock);
+    EXPECT_EQ(popups(), Strings{std::string(Txt("MSG16")) + "|" + Txt("WARN9")});
+    EXPECT_EQ(tick(), Strings{});
+    EXPECT_EQ(popups().size(), 1u);
+}
+
+TEST_F(SequencerTest, WarningsOnEvery16thCallAcrossTheCounterWrap) {
+    // Unidentified: "I\r" every tick and WARN2 on calls 3, 19, 35, ...
+    ASSERT_STRNE(Txt("WARN2"), "");
+    std::vector<int> warnedCalls;
+    for (int call = 1; call <= 600; ++call) {
+        setMessage("");
+        tick();
+        if (!message().empty()) {
+            EXPECT_EQ(message(), Txt("WARN2")) << call;
+            warnedCalls.push_back(call);
+        }
+    }
+    std::vector<int> expected;
+    for (int call = 3; call <= 600; call += 16) expected.push_back(call);
+    EXPECT_EQ(warnedCalls, expected);  // 3 ... 243, then 259 = 256 + 3 after the wrap, ...
+
+    // Calls that are not timer ticks count too, but send nothing.
+    AppState.TickCounter = 0;
+    EXPECT_EQ(tick(EVENT_COMMIT), Strings{});
+    EXPECT_EQ(tick(EVENT_COMMIT), Strings{});
+    setMessage("");
+    EXPECT_EQ(tick(EVENT_COMMIT), Strings{});
+    EXPECT_EQ(message(), Txt("WARN2"));
+    EXPECT_EQ(AppState.TickCounter, 3);
+}
+
+TEST_F(SequencerTest, WhichWarningIsLeftOnTheLine) {
+    ASSERT_STRNE(Txt("WARN3"), Txt("WARN2"));
+    const struct {
+        uint8_t flags;
+        std::string shown;  // "" : the line is left alone
+    } cases[] = {
+        {0, Txt("WARN2")},
+        {DownloadUnsaved, Txt("WARN3")},  // both apply: WARN3 is the one left
+        {Identified | StatusKnown | DownloadUnsaved, Txt("WARN3")},
+        {Identified | DownloadUnsaved | RealTimeActive, ""},
+        {Identified | StatusKnown, ""},
+        {Identified | RealTimeUnsaved, ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.flags));
+        AppState.LinkFlags = c.flags;
+        AppState.TickCounter = 2;
+        setMessage("");
+        tick();
+        EXPECT_EQ(message(), c.shown);
+        // Other calls leave the line alone.
+        setMessage("");
+        tick();
+        EXPECT_EQ(message(), "");
+    }
+}
+
+TEST_F(SequencerTest, TickRefreshesClockDisplaysAndPutsOutTheLiveIndicator) {
+    setReady();
+    for (int order : {DateOrderYearFirst, DateOrderDayFirst}) {
+        GeneralSettings.DateOrder = order;
+        SetCtrlVal(mainWindow_, MAINWINDOW_DATEDISPLAY, "");
+        SetCtrlVal(mainWindow_, MAINWINDOW_TIMEDISPLAY, "");
+        tick();
+        std::string date, time;
+        GetCtrlVal(mainWindow_, MAINWINDOW_DATEDISPLAY, date);
+        GetCtrlVal(mainWindow_, MAINWINDOW_TIMEDISPLAY, time);
+        EXPECT_EQ(date, dateStr());
+        ASSERT_EQ(time.size(), 8u);
+        EXPECT_EQ(time[2], ':');
+    }
+
+    int lit = 0;
+    SetCtrlVal(mainWindow_, MAINWINDOW_LIVEINDICATOR, 1);
+    tick();
+    GetCtrlVal(mainWindow_, MAINWINDOW_LIVEINDICATOR, lit);
+    EXPECT_EQ(lit, 1);  // not monitoring: left alone
+    AppState.LinkFlags |= RealTimeActive;
+    tick();
+    GetCtrlVal(mainWindow_, MAINWINDOW_LIVEINDICATOR, lit);
+    EXPECT_EQ(lit, 0);
+}
+
+TEST_F(SequencerTest, SettingsDialogClockFollowsThePcClockOnlyWhileLive) {
+    setReady();
+    const int dialog = LoadPanel(0, VRX_UIR, LOGGERSETWINDOW);
+    ASSERT_GT(dialog, 0);
+    int page = 0;
+    ASSERT_EQ(GetPanelHandleFromTabPage(dialog, LOGGERSETWINDOW_TAB, LOGGERSETWINDOW_PAGE_CLOCK,
+                                        &page),
+              0);
+    AppState.TabPage1 = page;
+    GeneralSettings.DateOrder = DateOrderYearFirst;
+    auto field = [&](int control) {
+        std::string v;
+        GetCtrlVal(page, control, v);
+        return v;
+    };
+
+    AppState.LinkFlags |= ClockLive;
+    SetCtrlVal(page, TABPAGE1_CLOCKDATEFIELD, "");
+    SetCtrlVal(page, TABPAGE1_CLOCKTIMEFIELD, "");
+    tick();
+    EXPECT_EQ(field(TABPAGE1_CLOCKDATEFIELD), dateStr());
+    EXPECT_EQ(field(TABPAGE1_CLOCKTIMEFIELD).size(), 8u);
+
+    // After a click into the field (ClockLive cleared) the user's text stays.
+    AppState.LinkFlags &= static_cast<uint8_t>(~ClockLive);
+    SetCtrlVal(page, TABPAGE1_CLOCKDATEFIELD, "2030-01-02");
+    SetCtrlVal(page, TABPAGE1_CLOCKTIMEFIELD, "01:02:03");
+    tick();
+    EXPECT_EQ(field(TABPAGE1_CLOCKDATEFIELD), "2030-01-02");
+    EXPECT_EQ(field(TABPAGE1_CLOCKTIMEFIELD), "01:02:03");
+
+    // A discarded dialog keeps its old handle: ticks go on harmlessly.
+    DiscardPanel(dialog);
+    AppState.LinkFlags |= ClockLive;
+    EXPECT_EQ(tick(), Strings{});
+}
+
+TEST_F(SequencerTest, RepliesNeverSendThroughTheSequencer) {
+    setReady();
+    AppState.LinkFlags |= RealTimeActive;
+    for (const char *line : {"i a b c", "m 1 1 M 0 0 3", "d 1 2", "' 1 2", "v 1 2", ">", "n",
+                             "s", "k", "x y z"}) {
+        sent.clear();
+        receive(line);
+        EXPECT_EQ(sent, Strings{}) << line;
+    }
+    // Sequencer events other than n, s and k do nothing.
+    const int events[] = {0, 'i', 'm', 'd', 'v', '>', 'N', 'K'};
+    for (int event : events) {
+        AppState.PendingCommands.PendingDownload = true;
+        sent.clear();
+        linkEventHandler(event);
+        EXPECT_EQ(sent, Strings{}) << event;
+    }
+}
+
+TEST_F(SequencerTest, LinkStartsMetricWithTwoChannels) {
+    AppState.LoggerUnit = 'I';
+    AppState.DataSelection = 0xF3;
+    linkInit();
+    EXPECT_EQ(AppState.LoggerUnit, 'M');
+    EXPECT_EQ(AppState.DataSelection, 3);
+}
+
+TEST_F(SequencerTest, MessagesReplaceTheMessageLine) {
+    sendUserMessage(">>> 2/1");
+    EXPECT_EQ(message(), ">>> 2/1");
+    sendWarnMessage("careful");
+    EXPECT_EQ(message(), "careful");
+    sendUserMessage(nullptr);
+    EXPECT_EQ(message(), "");
+}
+
+}  // namespace
