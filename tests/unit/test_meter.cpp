@@ -45,6 +45,36 @@ TEST(ModelTable, HasOneConsistentRowPerModel) {
     }
 }
 
+TEST(ModelTable, DataTableColumnTitlesNameKnownTexts) {
+    const char *unknown = Txt("no such key");
+    auto check = [unknown](int type, const ModelRow &row) {
+        SCOPED_TRACE(type);
+        // Labelled columns come first, at least as many as the model has channels.
+        int labelled = 0;
+        while (labelled < 5 && row.column[labelled].kind != ColumnHeading::None) ++labelled;
+        for (int k = labelled; k < 5; ++k) EXPECT_EQ(row.column[k].kind, ColumnHeading::None);
+        EXPECT_GE(labelled, row.count);
+        for (int k = 0; k < labelled; ++k) {
+            const ColumnHeading &h = row.column[k];
+            EXPECT_GE(h.precision, -1);
+            EXPECT_LE(h.precision, 2);
+            if (h.kind == ColumnHeading::Catalogue) {
+                EXPECT_NE(Txt(h.key), unknown) << h.key;
+            } else {
+                // Only the models whose columns the table window's own section names.
+                EXPECT_TRUE(type == 11 || type == 21 || type == 0) << h.key;
+                EXPECT_EQ(std::string(h.key), "Col" + std::to_string(k + 4));
+            }
+        }
+    };
+    for (int type = 1; type <= kModelCount; ++type) check(type, kModels[type - 1]);
+    check(0, kFallbackModel);
+    EXPECT_EQ(&modelRow(0), &kFallbackModel);
+    EXPECT_EQ(&modelRow(39), &kFallbackModel);
+    EXPECT_EQ(&modelRow(-1), &kFallbackModel);
+    EXPECT_STREQ(modelRow(9).column[1].suffix, "2");
+}
+
 // ---- Identification --------------------------------------------------------------------------
 
 struct IdCase {
