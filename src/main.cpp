@@ -1,3 +1,8 @@
+#include "batch/Batch.h"
 #include "core/Startup.h"
 
-int main(int argc, char **argv) { return runWindowProgram(argc, argv); }
+// Without arguments the window; with a command the headless program (vrx --help).
+int main(int argc, char **argv) {
+    if (argc > 1) return runBatchProgram(argc, argv);
+    return runWindowProgram(argc, argv);
+}

@@ -12,6 +12,12 @@
 #include "platform/Ui.h"
 #include "time/Clock.h"
 
+namespace {
+StartupPortOpener gPortOpener = nullptr;
+}  // namespace
+
+void setStartupPortOpener(StartupPortOpener opener) { gPortOpener = opener; }
+
 void getDisplayControlSetting() {
     for (int i = 0; i < 6; ++i) {
         int colour = 0;
@@ -24,7 +30,10 @@ int lpInit() {
     localInit();
     localized();
     localMainWindow();
-    comPortInit(true);
+    if (gPortOpener)
+        gPortOpener();
+    else
+        comPortInit(true);
 
     AppState.StartModeChoice = 0;
     AppState.SetupPoints = 3;

@@ -8,6 +8,12 @@ inline constexpr int kMainDateDisplayCtrl = 3;
 inline constexpr int kTableDataTableCtrl = 2;
 inline constexpr int kHiddenTableMenuItem = -4;
 
+// How start-up opens the logger's port. By default the saved port, or a search of COM1 to COM30
+// (comPortInit); the headless commands open the one port they were given. Null restores the
+// default.
+using StartupPortOpener = void (*)();
+void setStartupPortOpener(StartupPortOpener opener);
+
 // Loads the panels and runs start-up up to (not including) the event loop. Returns 0, or -1
 // when the runtime, MainWindow, TableWindow or the menu bar cannot be loaded.
 int startProgram(int &argc, char **argv);

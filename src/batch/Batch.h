@@ -1,0 +1,76 @@
+// Headless commands: "vrx info" and "vrx download" run the program's own start-up, sequencer,
+// parser, record store and data file writer without showing a window, for scripts and cron
+// jobs. "vrx --help", "vrx --version" and "vrx help COMMAND" print texts.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "platform/Ui.h"
+
+// Exit status of a headless command ("vrx help download" lists them for users).
+enum BatchExit : int {
+    BatchOk = 0,
+    BatchFailed = 1,        // the program could not start (runtime, panels)
+    BatchUsage = 2,         // bad command line
+    BatchPortError = 3,     // the port cannot be opened
+    BatchNoAnswer = 4,      // the logger does not answer
+    BatchTimeout = 5,       // --timeout ran out while the logger was still answering
+    BatchIncomplete = 6,    // the line went quiet before the announced values arrived
+    BatchLinkLost = 7,      // the line hung up (logger unplugged)
+    BatchOutputError = 8,   // the output file cannot be written
+};
+
+enum class BatchCommand { None, Help, Version, Info, Download };
+
+struct BatchOptions {
+    BatchCommand command = BatchCommand::None;
+    std::string helpTopic;   // Help: the command asked about ("" for the overview)
+    std::string port;        // device path or COMn
+    std::string output;      // download: the data file
+    std::string settings;    // program directory ("" for the window's default)
+    double timeout = 300.0;  // seconds for the whole command
+    bool json = false;       // info: JSON instead of key: value lines
+    bool quiet = false;      // no progress on stderr
+};
+
+inline constexpr double kBatchDefaultTimeout = 300.0;
+// A logger that sends nothing for this long while an answer is due counts as silent.
+inline constexpr double kBatchQuietSeconds = 5.0;
+
+// Parses the arguments after the program name. On a usage error returns false and puts a
+// one-line reason into `error`.
+bool parseBatchArguments(int argc, const char *const *argv, BatchOptions &options,
+                         std::string &error);
+
+// The help texts: the overview for an empty topic, else the command's (empty for an unknown
+// command).
+std::string batchHelpText(std::string_view topic);
+std::string batchVersionText();
+
+// A COM name ("COM7", any case) gives its number 1 .. 30; anything else 0; a COM name outside
+// 1 .. 30 gives -1.
+int batchComNumber(std::string_view port);
+
+// Pop-ups raised on the way are written to a stream as "title: text" (one line each) and
+// answered no / cancel; nothing ever waits for a person.
+class BatchUser : public User {
+public:
+    explicit BatchUser(std::FILE *stream) : stream_(stream) {}
+    void message(std::string_view title, std::string_view text) override;
+    bool confirm(std::string_view title, std::string_view text) override;
+    bool prompt(std::string_view title, std::string_view text, std::string &reply) override;
+    std::string selectFile(std::string_view directory, std::string_view defaultFile,
+                           std::string_view typeList, std::string_view title,
+                           bool save) override;
+    bool printDialog(std::string_view what) override;
+    bool openDocument(std::string_view path) override;
+
+private:
+    void say(std::string_view title, std::string_view text);
+    std::FILE *stream_;
+};
+
+// Runs the command line (argc > 1): a headless command or a help text. Returns the exit status.
+int runBatchProgram(int argc, char **argv);

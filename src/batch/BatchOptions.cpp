@@ -1,0 +1,290 @@
+// The headless commands' command line, help texts and non-interactive user.
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "batch/Batch.h"
+#include "platform/Rs232.h"
+
+namespace {
+
+constexpr const char *kOverview = R"(Usage: vrx [COMMAND [OPTION]...]
+
+Without arguments vrx opens its window. With a command it runs without a window, so that
+scripts and scheduled jobs can read loggers on machines without a screen. It goes the same way
+as the window: the same start-up and settings, the same conversation with the logger and the
+same data file writer.
+
+Commands:
+  info       identify the logger and print its model and logging status
+  download   download the logger's stored records into a data file
+  help       print the help of a command
+
+Options:
+  -h, --help     print this help and exit
+  -V, --version  print the version and exit
+
+Run 'vrx help COMMAND' for the options of a command.
+)";
+
+constexpr const char *kPortHelp = R"(  --port PORT        the logger's serial port: a device path (/dev/ttyUSB0, a symbolic link,
+                     a pseudo-terminal) or COMn (1 ... 30), which resolves as in the window:
+                     the [Ports] section of local.ini, else the n-th USB serial device
+  --timeout SECONDS  give up when the command has not finished after this many seconds
+                     [300]
+  --settings DIR     use DIR as the program directory (local.ini, the language file) instead
+                     of the window's ($VRX_HOME, the program's folder, ~/.local/share/varnex)
+  -h, --help         print this help and exit
+)";
+
+constexpr const char *kInfoHead = R"(Usage: vrx info --port PORT [--json] [--timeout SECONDS] [--settings DIR]
+
+Identifies the logger on PORT, reads its logging status and prints one "key: value" a line:
+  model        the model code the logger reports
+  device_type  the model number (1 ... 38) the program takes it for
+  identifier   the logger's identifier
+  version      its firmware version text
+  unit         unit character of its records (C or M metric, F or I imperial)
+  points       number of values it holds
+  interval     seconds between two records
+  start        time of the first record, YYYY-MM-DD HH:MM:SS of the logger's clock
+  selection    channels and derived quantities it logs, a bit set in hexadecimal
+
+Options:
+  --json             print one JSON object with the same keys instead (selection as a
+                     number)
+)";
+
+constexpr const char *kInfoTail = R"(
+Exit status: 0 when the status was printed; otherwise 2, 3, 4, 5 or 7 as listed in
+'vrx help download', with a one-line reason on standard error.
+)";
+
+constexpr const char *kDownloadHead = R"(Usage: vrx download --port PORT --output FILE [--timeout SECONDS] [--settings DIR]
+                    [--quiet]
+
+Identifies the logger on PORT, reads its logging status, downloads every record it holds and
+writes them to FILE in the data file format of the window's save command (a .csv file). The
+file is written under a temporary name in FILE's folder and renamed when complete, so an
+existing FILE is replaced only by a complete new one. Progress (records and percentage) goes
+to standard error.
+
+A logger that sends nothing for 5 seconds while an answer is due counts as silent.
+
+Options:
+  -o, --output FILE  the data file to write
+  -q, --quiet        no progress and no summary on standard error
+)";
+
+constexpr const char *kDownloadTail = R"(
+Exit status:
+  0  the file was written
+  1  the program could not start
+  2  bad command line
+  3  the port cannot be opened (no such device, no permission, COMn not mapped)
+  4  no answer from the logger
+  5  the time limit of --timeout ran out while the logger was still sending
+  6  the logger sent fewer values than it announced, then nothing more
+  7  the connection to the logger was lost (hang-up: logger or adapter unplugged)
+  8  the output file cannot be written (missing folder, no permission, disk full)
+Every failure prints a one-line reason on standard error; a failed download leaves no new file
+and an existing FILE as it was.
+)";
+
+bool takeValue(int argc, const char *const *argv, int &i, std::string_view name,
+               std::string &value, std::string &error) {
+    const std::string_view arg = argv[i];
+    if (arg.size() > name.size() && arg.substr(0, name.size()) == name &&
+        arg[name.size()] == '=') {
+        value = std::string(arg.substr(name.size() + 1));
+        return true;
+    }
+    if (i + 1 >= argc) {
+        error = "option '" + std::string(arg) + "' needs a value";
+        return false;
+    }
+    value = argv[++i];
+    return true;
+}
+
+// True when arg is the option `name` alone or "name=value".
+bool isOption(std::string_view arg, std::string_view name) {
+    return arg == name ||
+           (arg.size() > name.size() && arg.substr(0, name.size()) == name &&
+            arg[name.size()] == '=');
+}
+
+bool parseSeconds(const std::string &text, double &seconds) {
+    if (text.empty()) return false;
+    errno = 0;
+    char *end = nullptr;
+    const double v = std::strtod(text.c_str(), &end);
+    if (errno || !end || *end || !std::isfinite(v) || v <= 0 || v > 1e7) return false;
+    seconds = v;
+    return true;
+}
+
+}  // namespace
+
+int batchComNumber(std::string_view port) {
+    if (port.size() < 4) return 0;
+    auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    if (upper(port[0]) != 'C' || upper(port[1]) != 'O' || upper(port[2]) != 'M') return 0;
+    long n = 0;
+    for (char c : port.substr(3)) {
+        if (c < '0' || c > '9') return 0;
+        n = n * 10 + (c - '0');
+        if (n > 1000) return -1;
+    }
+    return n >= 1 && n <= kMaxComPorts ? static_cast<int>(n) : -1;
+}
+
+bool parseBatchArguments(int argc, const char *const *argv, BatchOptions &o,
+                         std::string &error) {
+    o = BatchOptions{};
+    error.clear();
+    if (argc < 2) {
+        error = "no command given";
+        return false;
+    }
+    const std::string_view first = argv[1];
+    if (first == "-h" || first == "--help") {
+        o.command = BatchCommand::Help;
+        return true;
+    }
+    if (first == "-V" || first == "--version") {
+        o.command = BatchCommand::Version;
+        return true;
+    }
+    if (first == "help") {
+        o.command = BatchCommand::Help;
+        if (argc > 3) {
+            error = "help takes one command";
+            return false;
+        }
+        if (argc == 3) {
+            o.helpTopic = argv[2];
+            if (batchHelpText(o.helpTopic).empty()) {
+                error = "unknown command '" + o.helpTopic + "'";
+                return false;
+            }
+        }
+        return true;
+    }
+    if (first == "info")
+        o.command = BatchCommand::Info;
+    else if (first == "download")
+        o.command = BatchCommand::Download;
+    else {
+        error = (first.size() > 1 && first[0] == '-' ? "unknown option '" : "unknown command '") +
+                std::string(first) + "'";
+        return false;
+    }
+    const bool info = o.command == BatchCommand::Info;
+
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        std::string value;
+        if (arg == "-h" || arg == "--help") {
+            o.command = BatchCommand::Help;
+            o.helpTopic = info ? "info" : "download";
+            return true;
+        } else if (isOption(arg, "--port")) {
+            if (!takeValue(argc, argv, i, "--port", o.port, error)) return false;
+        } else if (isOption(arg, "--settings")) {
+            if (!takeValue(argc, argv, i, "--settings", o.settings, error)) return false;
+            if (o.settings.empty()) {
+                error = "--settings needs a directory";
+                return false;
+            }
+        } else if (isOption(arg, "--timeout")) {
+            if (!takeValue(argc, argv, i, "--timeout", value, error)) return false;
+            if (!parseSeconds(value, o.timeout)) {
+                error = "--timeout needs a number of seconds greater than 0, not '" + value + "'";
+                return false;
+            }
+        } else if (!info && (arg == "-o" || isOption(arg, "--output"))) {
+            if (!takeValue(argc, argv, i, arg == "-o" ? "-o" : "--output", o.output, error))
+                return false;
+        } else if (!info && (arg == "-q" || arg == "--quiet")) {
+            o.quiet = true;
+        } else if (info && arg == "--json") {
+            o.json = true;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            error = "unknown option '" + std::string(arg) + "' for " +
+                    (info ? "info" : "download") + " (see 'vrx help " +
+                    (info ? "info" : "download") + "')";
+            return false;
+        } else {
+            error = "unexpected argument '" + std::string(arg) + "'";
+            return false;
+        }
+    }
+    if (o.port.empty()) {
+        error = "missing --port PORT";
+        return false;
+    }
+    if (batchComNumber(o.port) < 0) {
+        error = "port '" + o.port + "': COM numbers go from 1 to 30";
+        return false;
+    }
+    if (!info && o.output.empty()) {
+        error = "missing --output FILE";
+        return false;
+    }
+    return true;
+}
+
+std::string batchHelpText(std::string_view topic) {
+    if (topic.empty()) return kOverview;
+    if (topic == "info") return std::string(kInfoHead) + kPortHelp + kInfoTail;
+    if (topic == "download") return std::string(kDownloadHead) + kPortHelp + kDownloadTail;
+    if (topic == "help") return "Usage: vrx help [COMMAND]\n\nPrints the help of COMMAND (info, download), or the overview.\n";
+    return {};
+}
+
+std::string batchVersionText() { return std::string("vrx (Varnex) ") + VRX_VERSION_TEXT + "\n"; }
+
+// ---- The non-interactive user ---------------------------------------------------------------
+
+void BatchUser::say(std::string_view title, std::string_view text) {
+    if (!stream_) return;
+    // One line per pop-up: line breaks and other control characters become blanks.
+    std::string line(title);
+    line += ": ";
+    line += text;
+    for (char &c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    line += '\n';
+    std::fputs(line.c_str(), stream_);
+    std::fflush(stream_);
+}
+
+void BatchUser::message(std::string_view title, std::string_view text) { say(title, text); }
+
+bool BatchUser::confirm(std::string_view title, std::string_view text) {
+    say(title, text);
+    return false;
+}
+
+bool BatchUser::prompt(std::string_view title, std::string_view text, std::string &) {
+    say(title, text);
+    return false;
+}
+
+std::string BatchUser::selectFile(std::string_view directory, std::string_view, std::string_view,
+                                  std::string_view title, bool) {
+    say(title, directory);
+    return {};
+}
+
+bool BatchUser::printDialog(std::string_view what) {
+    say("Print", what);
+    return false;
+}
+
+bool BatchUser::openDocument(std::string_view path) {
+    say("Open", path);
+    return false;
+}

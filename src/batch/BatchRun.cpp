@@ -1,0 +1,511 @@
+// The headless commands: the program starts as the window does (panels loaded, never shown),
+// opens the port it was given, and lets the main window's timer drive the sequencer. A watch
+// timer follows the link state, starts the download the way the start button does, shows the
+// progress, and ends the event loop with the command's exit status.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QElapsedTimer>
+#include <QTimer>
+#include <QString>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "batch/Batch.h"
+#include "core/Parts.h"
+#include "core/Startup.h"
+#include "core/Vrx.h"
+#include "files/DataFile.h"
+#include "link/Command.h"
+#include "link/Serial.h"
+#include "locale/Local.h"
+#include "platform/Rs232.h"
+#include "time/Clock.h"
+#include "ui/panels/Panels.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kWatchMs = 20;
+constexpr qint64 kQuietMs = static_cast<qint64>(kBatchQuietSeconds * 1000);
+constexpr int kBarWidth = 30;
+// The COM number a port given as a device path is opened under (mapped for this run only).
+constexpr int kDevicePort = 1;
+
+enum class Phase { Waiting, Downloading, Done };
+
+struct Run {
+    BatchOptions opt;
+    const char *name = "vrx";  // "vrx info" / "vrx download" in messages
+    int port = kDevicePort;
+    std::string device;  // the path the port resolves to
+    bool opened = false;
+    QElapsedTimer clock;
+    Phase phase = Phase::Waiting;
+    qint64 waitingSince = 0;    // start of the wait for the identify reply
+    qint64 identifiedAt = -1;   // when the identify reply arrived
+    qint64 downloadSince = 0;   // when the start command was given
+    qint64 lastRecordAt = -1;   // when the last stored record arrived
+    bool complete = false;      // the announced values have all arrived
+    long extraRecords = 0;      // records that came after the download was complete
+    int result = -1;
+    // Progress display.
+    bool tty = false;
+    bool barShown = false;  // a bar line without its line break is on the terminal
+    int lastPercent = -1;
+    qint64 lastDrawAt = -1;
+};
+
+Run &run() {
+    static Run r;
+    return r;
+}
+
+qint64 nowMs() { return run().clock.elapsed(); }
+
+// ---- Messages on stderr ------------------------------------------------------------------
+
+void endBar() {
+    Run &r = run();
+    if (r.barShown) {
+        std::fputc('\n', stderr);
+        r.barShown = false;
+    }
+}
+
+void printLine(const std::string &text) {
+    endBar();
+    std::fprintf(stderr, "%s: %s\n", run().name, text.c_str());
+    std::fflush(stderr);
+}
+
+void finish(int code) {
+    Run &r = run();
+    if (r.result >= 0) return;
+    r.result = code;
+    r.phase = Phase::Done;
+    QuitUserInterface(code);
+}
+
+void fail(int code, const std::string &reason) {
+    if (run().result >= 0) return;
+    printLine(reason);
+    finish(code);
+}
+
+// The records the logger announced: its values divided by the values one record carries (known
+// once a record has arrived); 0 while unknown.
+int expectedRecords() {
+    const RecordStoreT &rs = AppState.RecordStore;
+    if (rs.RecordCount <= 0 || rs.ValueCount <= 0) return 0;
+    const int perRecord = rs.ValueCount / rs.RecordCount;
+    if (perRecord <= 0) return 0;
+    return (AppState.LoggedPoints + perRecord - 1) / perRecord;
+}
+
+std::string received() {
+    const RecordStoreT &rs = AppState.RecordStore;
+    char text[128];
+    std::snprintf(text, sizeof text, "%d of %d values (%d record%s)", rs.ValueCount,
+                  AppState.LoggedPoints, rs.RecordCount, rs.RecordCount == 1 ? "" : "s");
+    return text;
+}
+
+void showProgress(bool last) {
+    Run &r = run();
+    if (r.opt.quiet) return;
+    const RecordStoreT &rs = AppState.RecordStore;
+    const int total = AppState.LoggedPoints;
+    int percent = total > 0 ? static_cast<int>(std::min<long long>(
+                                  100, static_cast<long long>(rs.ValueCount) * 100 / total))
+                            : 100;
+    if (last && r.complete) percent = 100;
+    const qint64 now = nowMs();
+    if (r.tty) {
+        // Redrawn in place, at most five times a second while the percentage stands.
+        if (!last && percent == r.lastPercent && now - r.lastDrawAt < 200) return;
+    } else {
+        // Into a log: one line at each new tenth, and the last state.
+        const bool newTenth = r.lastPercent < 0 || percent / 10 != r.lastPercent / 10;
+        if (!newTenth && !(last && percent != r.lastPercent)) return;
+    }
+    r.lastPercent = percent;
+    r.lastDrawAt = now;
+
+    char bar[kBarWidth + 1];
+    const int filled = percent * kBarWidth / 100;
+    for (int i = 0; i < kBarWidth; ++i) bar[i] = i < filled ? '#' : '.';
+    bar[kBarWidth] = '\0';
+    const int expected = expectedRecords();
+    char records[48];
+    if (expected > 0)
+        std::snprintf(records, sizeof records, "%d/%d records", rs.RecordCount, expected);
+    else
+        std::snprintf(records, sizeof records, "%d records", rs.RecordCount);
+    if (r.tty) {
+        std::fprintf(stderr, "\rdownload [%s] %3d%%  %s   ", bar, percent, records);
+        r.barShown = true;
+        if (last) endBar();
+    } else {
+        std::fprintf(stderr, "download [%s] %3d%%  %s\n", bar, percent, records);
+    }
+    std::fflush(stderr);
+}
+
+// ---- Hooks into the program -------------------------------------------------------------
+
+// Start-up opens the one port the command names, with the logger's line settings.
+void openGivenPort() {
+    Run &r = run();
+    AppState.PortNumber = r.port;
+    AppState.BaudRate = 38400;
+    AppState.Parity = 0;
+    AppState.DataBits = 8;
+    AppState.StopBits = 1;
+    AppState.PortReady = false;
+    r.opened = openComPort();
+}
+
+// Each stored record goes to the record store as in the window. Once the announced values are
+// all there the record set is what gets saved; records the logger sends beyond them are
+// counted, not stored, so the file does not depend on when the save runs.
+void recordArrived() {
+    Run &r = run();
+    if (r.phase == Phase::Downloading && r.complete) {
+        ++r.extraRecords;
+        return;
+    }
+    updatePoint();
+    if (r.phase == Phase::Downloading) {
+        r.lastRecordAt = nowMs();
+        if (AppState.RecordStore.ValueCount >= AppState.LoggedPoints) r.complete = true;
+    }
+}
+
+// A device change needs no port search here: a hang-up of our port shows in its line status.
+int deviceChanged(int, int, unsigned int *, unsigned int *, void *) { return 0; }
+
+// ---- The commands -----------------------------------------------------------------------
+
+std::string printable(const char *text) {
+    std::string out;
+    for (const char *p = text; *p; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        out += c < 0x20 || c == 0x7F ? '?' : static_cast<char>(c);
+    }
+    return out;
+}
+
+std::string jsonText(const char *text) {
+    std::string out = "\"";
+    for (const char *p = text; *p; ++p) {
+        const auto c = static_cast<unsigned char>(*p);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7F) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", c);
+            out += esc;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+void printInfo() {
+    const Run &r = run();
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+    cRtc2BRtc(AppState.StartTimeCode, y, mo, d, h, mi, s);
+    char start[40];
+    std::snprintf(start, sizeof start, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, s);
+    const char unit[2] = {AppState.LoggerUnit, '\0'};
+    if (r.opt.json) {
+        std::printf("{\"model\": %s, \"device_type\": %d, \"identifier\": %s, \"version\": %s, "
+                    "\"unit\": %s, \"points\": %d, \"interval\": %d, \"start\": \"%s\", "
+                    "\"selection\": %d}\n",
+                    jsonText(AppState.ModelCode).c_str(), static_cast<int>(AppState.DeviceType),
+                    jsonText(AppState.LoggerIdentifier).c_str(),
+                    jsonText(AppState.VersionText).c_str(), jsonText(unit).c_str(),
+                    AppState.LoggedPoints, AppState.SampleInterval, start,
+                    AppState.DataSelection);
+    } else {
+        std::printf("model: %s\n", printable(AppState.ModelCode).c_str());
+        std::printf("device_type: %d\n", static_cast<int>(AppState.DeviceType));
+        std::printf("identifier: %s\n", printable(AppState.LoggerIdentifier).c_str());
+        std::printf("version: %s\n", printable(AppState.VersionText).c_str());
+        std::printf("unit: %s\n", printable(unit).c_str());
+        std::printf("points: %d\n", AppState.LoggedPoints);
+        std::printf("interval: %d\n", AppState.SampleInterval);
+        std::printf("start: %s\n", start);
+        std::printf("selection: 0x%X\n", static_cast<unsigned>(AppState.DataSelection));
+    }
+    std::fflush(stdout);
+}
+
+void saveRecords() {
+    Run &r = run();
+    const int result = saveDataFile(r.opt.output.c_str());
+    if (result != DataFileOk) {
+        const int error = errno;
+        fail(BatchOutputError, "cannot write " + r.opt.output +
+                                   (error ? std::string(": ") + std::strerror(error) : ""));
+        return;
+    }
+    // As the window's save command: the record set counts as saved.
+    AppState.LinkFlags &= static_cast<uint8_t>(~(DownloadUnsaved | RealTimeUnsaved));
+    sendUserMessage(Txt("MSG5"));
+    if (!r.opt.quiet) {
+        const RecordStoreT &rs = AppState.RecordStore;
+        char text[160];
+        std::snprintf(text, sizeof text, "%d records (%d values) of %s %s written to ",
+                      rs.RecordCount, rs.ValueCount, printable(AppState.ModelCode).c_str(),
+                      printable(AppState.LoggerIdentifier).c_str());
+        printLine(text + r.opt.output);
+        if (r.extraRecords > 0)
+            printLine("note: the logger sent " + std::to_string(r.extraRecords) +
+                      " more record(s) than it announced; they are not in the file");
+    }
+    finish(BatchOk);
+}
+
+// The logger has identified itself and reported its status.
+void ready() {
+    Run &r = run();
+    if (r.opt.command == BatchCommand::Info) {
+        printInfo();
+        finish(BatchOk);
+        return;
+    }
+    if (AppState.LoggedPoints <= 0) {
+        clearLoggedData();
+        if (!r.opt.quiet) printLine("the logger holds no records");
+        r.complete = true;
+        saveRecords();
+        return;
+    }
+    // The start button: clears the record set and queues the download command.
+    r.phase = Phase::Downloading;
+    r.downloadSince = nowMs();
+    cStartCallBack(AppState.MainWindow, MAINWINDOW_STARTBUTTON, EVENT_COMMIT, nullptr, 0, 0);
+    showProgress(false);
+}
+
+void step() {
+    Run &r = run();
+    if (r.result >= 0) return;
+    const qint64 now = nowMs();
+    const bool downloading = r.phase == Phase::Downloading;
+    if (downloading) {
+        if (r.complete) {
+            showProgress(true);
+            saveRecords();
+            return;
+        }
+        showProgress(false);
+    }
+    if (!(GetComLineStatus(r.port) & kComLineAlive)) {
+        fail(BatchLinkLost,
+             "lost the connection to the logger on " + r.opt.port +
+                 (downloading ? " (hang-up) after " + received() : " (hang-up)"));
+        return;
+    }
+    const bool identified = AppState.LinkFlags & Identified;
+    if (now >= static_cast<qint64>(r.opt.timeout * 1000)) {
+        char limit[32];
+        std::snprintf(limit, sizeof limit, "%g s", r.opt.timeout);
+        if (!identified)
+            fail(BatchNoAnswer,
+                 "no answer from the logger on " + r.opt.port + " within " + limit);
+        else
+            fail(BatchTimeout, std::string("timed out after ") + limit +
+                                   (downloading ? ": received " + received()
+                                                : " before the logger reported its status"));
+        return;
+    }
+    switch (r.phase) {
+    case Phase::Waiting:
+        if (!identified) {
+            if (now - r.waitingSince > kQuietMs)
+                fail(BatchNoAnswer, "no answer from the logger on " + r.opt.port);
+        } else if (!(AppState.LinkFlags & StatusKnown)) {
+            if (r.identifiedAt < 0) r.identifiedAt = now;
+            if (now - r.identifiedAt > kQuietMs)
+                fail(BatchNoAnswer,
+                     "the logger on " + r.opt.port + " identified itself but sent no status");
+        } else {
+            ready();
+        }
+        break;
+    case Phase::Downloading: {
+        const qint64 last = std::max(r.lastRecordAt, r.downloadSince);
+        if (now - last > kQuietMs)
+            fail(BatchIncomplete, "the logger sent fewer values than it announced: " +
+                                      received() + ", then nothing for " +
+                                      std::to_string(kQuietMs / 1000) + " s");
+        break;
+    }
+    case Phase::Done:
+        break;
+    }
+}
+
+// Qt's own diagnostics (fonts, the offscreen platform) are not for a script's log.
+void quietQtMessages(QtMsgType type, const QMessageLogContext &, const QString &text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg || std::getenv("VRX_QT_MESSAGES"))
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
+// Checks before the logger is asked anything: a download whose file cannot be written would
+// otherwise only fail after all records came.
+bool outputWritable(const std::string &path, std::string &reason) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        reason = "cannot write " + path + ": it is a directory";
+        return false;
+    }
+    const fs::path p(path);
+    const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    if (stat(dir.c_str(), &st) != 0) {
+        reason = "cannot write " + path + ": the folder " + dir.string() + " does not exist";
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        reason = "cannot write " + path + ": " + dir.string() + " is not a folder";
+        return false;
+    }
+    if (access(dir.c_str(), W_OK | X_OK) != 0) {
+        reason = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// The device the port resolves to, or a reason.
+bool resolvePort(Run &r, std::string &reason) {
+    const int com = batchComNumber(r.opt.port);
+    if (com > 0) {
+        r.port = com;
+        r.device = ComPortDevicePath(com);
+        if (r.device.empty()) {
+            reason = "cannot open " + r.opt.port +
+                     ": it names no device (no [Ports] entry in local.ini and no USB serial "
+                     "device for it)";
+            return false;
+        }
+    } else {
+        r.port = kDevicePort;
+        r.device = r.opt.port;
+    }
+    struct stat st {};
+    if (stat(r.device.c_str(), &st) != 0) {
+        reason = "cannot open " + r.opt.port + ": " + std::strerror(errno);
+        return false;
+    }
+    if (com <= 0) SetComPortMapping(kDevicePort, r.device);
+    return true;
+}
+
+std::string openFailure(const Run &r) {
+    std::string text = "cannot open " + r.opt.port;
+    if (r.device != r.opt.port) text += " (" + r.device + ")";
+    const int fd = ::open(r.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return text + ": " + std::strerror(errno);
+    ::close(fd);
+    return text + ": the port opened but its line is not usable";
+}
+
+}  // namespace
+
+int runBatchProgram(int argc, char **argv) {
+    Run &r = run();
+    r.clock.start();
+    std::string error;
+    if (!parseBatchArguments(argc, argv, r.opt, error)) {
+        std::fprintf(stderr, "vrx: %s\nTry 'vrx --help'.\n", error.c_str());
+        return BatchUsage;
+    }
+    switch (r.opt.command) {
+    case BatchCommand::Help:
+        std::fputs(batchHelpText(r.opt.helpTopic).c_str(), stdout);
+        return BatchOk;
+    case BatchCommand::Version:
+        std::fputs(batchVersionText().c_str(), stdout);
+        return BatchOk;
+    case BatchCommand::Info:
+        r.name = "vrx info";
+        break;
+    case BatchCommand::Download:
+        r.name = "vrx download";
+        break;
+    case BatchCommand::None:
+        return BatchUsage;
+    }
+
+    if (!r.opt.settings.empty()) {
+        std::error_code ec;
+        if (!fs::is_directory(r.opt.settings, ec)) {
+            std::fprintf(stderr, "%s: --settings %s: not a directory\n", r.name,
+                         r.opt.settings.c_str());
+            return BatchUsage;
+        }
+        ::setenv("VRX_HOME", fs::absolute(r.opt.settings, ec).c_str(), 1);
+    }
+    if (r.opt.command == BatchCommand::Download && !outputWritable(r.opt.output, error)) {
+        std::fprintf(stderr, "%s: %s\n", r.name, error.c_str());
+        return BatchOutputError;
+    }
+    if (!resolvePort(r, error)) {
+        std::fprintf(stderr, "%s: %s\n", r.name, error.c_str());
+        return BatchPortError;
+    }
+    r.tty = isatty(STDERR_FILENO) != 0;
+
+    // The program as the window starts it, without a window.
+    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    qInstallMessageHandler(quietQtMessages);
+    static BatchUser user(stderr);
+    SetUser(&user);
+    setStartupPortOpener(openGivenPort);
+    static int qtArgc = 1;
+    static char *qtArgv[] = {argv[0], nullptr};
+    if (startProgram(qtArgc, qtArgv) < 0) {
+        std::fprintf(stderr, "%s: the program could not start (runtime or panels)\n", r.name);
+        return BatchFailed;
+    }
+    InstallWinMsgCallback(AppState.MainWindow, WM_DEVICECHANGE_MSG, deviceChanged, 1001, nullptr,
+                          nullptr);
+    if (!r.opened) {
+        std::fprintf(stderr, "%s: %s\n", r.name, openFailure(r).c_str());
+        return BatchPortError;
+    }
+    ReplyHandlers handlers;
+    handlers.recordArrived = recordArrived;
+    setReplyHandlers(handlers);
+
+    // The main window's timer drives the sequencer; this one watches.
+    QTimer watch;
+    watch.setInterval(kWatchMs);
+    QObject::connect(&watch, &QTimer::timeout, [] { step(); });
+    r.waitingSince = nowMs();
+    watch.start();
+    RunUserInterface();
+    watch.stop();
+
+    endBar();
+    setReplyHandlers(ReplyHandlers{});
+    CloseCom(r.port);
+    DiscardPanel(AppState.MainWindow);
+    SetUser(nullptr);
+    return r.result >= 0 ? r.result : BatchFailed;
+}
