@@ -6,6 +6,8 @@
 #include <QSerialPort>
 #include <QTimer>
 
+#include <poll.h>
+
 #include <algorithm>
 #include <array>
 #include <filesystem>
@@ -116,7 +118,10 @@ void onReadyRead(int port) {
 void deliver(int port, bool timedOut) {
     ComPort *p = get(port);
     if (!p || !p->callback || p->inCallback) return;
-    if (!p->empty()) p->stale->start(static_cast<int>(p->timeout * 1000) + 1);
+    if (!p->empty()) {
+        const qint64 left = static_cast<qint64>(p->timeout * 1000) - p->lastByte.elapsed();
+        p->stale->start(static_cast<int>(std::max<qint64>(left, 0)) + 2);
+    }
     if (!timedOut && !ComLineWaiting(port, 127, p->eventChar)) return;
     p->inCallback = true;
     p->callback(port, LWRS_RXFLAG | (timedOut ? LWRS_TIMEOUT : 0), p->callbackData);
@@ -217,6 +222,7 @@ int OpenComConfig(int port, std::string_view deviceName, long baud, int parity, 
     p->lastByte.start();
     p->stale = std::make_unique<QTimer>();
     p->stale->setSingleShot(true);
+    p->stale->setTimerType(Qt::PreciseTimer);
     QObject::connect(p->stale.get(), &QTimer::timeout, [port] {
         ComPort *q = get(port);
         if (q && !q->empty()) deliver(port, true);
@@ -244,8 +250,11 @@ int GetComLineStatus(int port) {
     ComPort *p = get(port);
     if (!p || !p->serial || !p->serial->isOpen()) return 0;
     if (p->alive) {
-        // Pick up a hang-up that no read has noticed yet.
-        p->serial->waitForReadyRead(0);
+        // Pick up a hang-up that no read has noticed yet: a closed far end of a
+        // pseudo-terminal, an unplugged adapter.
+        pollfd pfd{static_cast<int>(p->serial->handle()), POLLIN, 0};
+        if (::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)))
+            p->alive = false;
     }
     return p->alive ? kComLineAlive : 0;
 }
