@@ -685,6 +685,14 @@ int LoadPanel(int parentPanel, std::string_view file, int resourceId) {
         DiscardPanel(handle);
         return UIE_BAD_CONTROL;
     }
+    // Controls placed at fixed positions: the panel is at least as large as they need.
+    if (!ref.content->layout()) {
+        const QRect r = ref.content->childrenRect();
+        ref.content->setMinimumSize(r.right() + 8, r.bottom() + 8);
+    }
+    // A panel the builder gave no size gets the size its layout asks for (it would otherwise
+    // shrink to it when first laid out).
+    if (!win->testAttribute(Qt::WA_Resized)) win->resize(win->sizeHint().expandedTo(QSize(120, 60)));
     return handle;
 }
 

@@ -41,20 +41,25 @@ void prepare(QWidget *w) {
     if (!w->isVisible() && w->layout()) w->layout()->activate();
 }
 
+QImage render(QWidget *w) {
+    if (!w || w->width() < 1 || w->height() < 1) return {};
+    QImage img(w->size(), QImage::Format_RGB32);
+    img.fill(w->palette().color(QPalette::Window));
+    w->render(&img);
+    return img;
+}
+
 QImage grabOf(PanelData &p, int control, int &err) {
     err = 0;
     flushGraphs(p);
-    if (control == 0) {
-        prepare(p.window);
-        return p.window->grab().toImage();
-    }
+    prepare(p.window);
+    if (control == 0) return render(p.window);
     auto it = p.ctrls.find(control);
     if (it == p.ctrls.end() || !it->second->outer) {
         err = UIE_BAD_CONTROL;
         return {};
     }
-    prepare(p.window);
-    return it->second->w->grab().toImage();
+    return render(it->second->w);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@ namespace vrxtest {
 ScriptedUser::ScriptedUser() : previous_(&CurrentUser()) { SetUser(this); }
 
 ScriptedUser::~ScriptedUser() {
-    if (&CurrentUser() == this) SetUser(nullptr);
+    if (&CurrentUser() == this) SetUser(previous_);
 }
 
 ScriptedUser &ScriptedUser::yes() {
