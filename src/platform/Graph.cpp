@@ -257,7 +257,15 @@ void GraphCtl::flush() {
             bool any = false;
             for (QCPAbstractPlottable *pl : a.axis->plottables())
                 if (pl->interface1D() && pl->interface1D()->dataCount() > 0) any = true;
-            if (any) a.axis->rescale(false);
+            if (any) {
+                a.axis->rescale(false);
+                // A little room above and below so curves do not run along the frame.
+                if (&a == &axes_[2] || &a == &axes_[3]) {
+                    const QCPRange r = a.axis->range();
+                    const double m = r.size() * 0.04;
+                    if (m > 0) a.axis->setRange(r.lower - m, r.upper + m);
+                }
+            }
             if (a.axis->range().size() <= 0) {
                 const double c = a.axis->range().center();
                 a.axis->setRange(c - 0.5, c + 0.5);
@@ -386,7 +394,10 @@ int GraphCtl::plotY(const double *yv, int count, PlotStyle style, PlotLineStyle 
     const QColor c = plotColour(colour);
     g->setPen(QPen(c, 1, penStyle(line)));
     g->setLineStyle(style == VAL_SCATTER ? QCPGraph::lsNone : QCPGraph::lsLine);
-    if (style != VAL_THIN_LINE)
+    // Connected points mark each sample with a dot; scatter plots with a small disc.
+    if (style == VAL_CONNECTED_POINTS)
+        g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDot, c, c, 1));
+    else if (style == VAL_SCATTER)
         g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, c, c, 3));
     g->setAdaptiveSampling(true);
     Plot p;
@@ -441,6 +452,7 @@ int GraphCtl::plotText(double px, double py, std::string_view text, int colour) 
     t->setFont(plot_->font());
     t->setSelectable(false);
     t->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
+    t->setPadding(QMargins(4, 0, 4, 2));
     Plot p;
     p.kind = VAL_PLOT_TEXT;
     p.xAxis = activeX_;
