@@ -404,8 +404,11 @@ bool resolvePort(Run &r, std::string &reason) {
             return false;
         }
     } else {
+        // A bare name would be taken as one under /dev: a relative path is made absolute.
+        std::error_code ec;
         r.port = kDevicePort;
-        r.device = r.opt.port;
+        r.device = fs::absolute(r.opt.port, ec).string();
+        if (ec) r.device = r.opt.port;
     }
     struct stat st {};
     if (stat(r.device.c_str(), &st) != 0) {

@@ -1,0 +1,89 @@
+// Helpers of the headless command tests: running the vrx program with arguments and reading
+// what it printed, and a data file's text with its "Date" information text masked.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace batchtest {
+
+struct ProgramRun {
+    int status = -1;   // exit status; -1 when killed or not started
+    std::string out;   // standard output
+    std::string err;   // standard error
+};
+
+inline std::string readText(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs the program with args (argv[1] ...) in the working directory dir, its output collected
+// in files there; kills it after timeoutSeconds.
+inline ProgramRun runVrx(const std::vector<std::string> &args, const std::string &dir,
+                         int timeoutSeconds = 60, const std::string &exe = VRX_PROGRAM) {
+    ProgramRun result;
+    const std::string outPath = dir + "/vrx.stdout";
+    const std::string errPath = dir + "/vrx.stderr";
+    std::vector<std::string> all{exe};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (auto &a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    const pid_t pid = fork();
+    if (pid < 0) return result;
+    if (pid == 0) {
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || err < 0 || chdir(dir.c_str()) != 0) _exit(127);
+        dup2(out, STDOUT_FILENO);
+        dup2(err, STDERR_FILENO);
+        execv(exe.c_str(), argv.data());
+        _exit(127);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    int wstatus = 0;
+    for (;;) {
+        const pid_t done = waitpid(pid, &wstatus, WNOHANG);
+        if (done == pid) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &wstatus, 0);
+            wstatus = -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (wstatus != -1 && WIFEXITED(wstatus)) result.status = WEXITSTATUS(wstatus);
+    result.out = readText(outPath);
+    result.err = readText(errPath);
+    return result;
+}
+
+// The file's text with the "Date" information text (today's date when it was written)
+// replaced by a fixed mark.
+inline std::string maskDate(const std::string &text) {
+    static const std::regex date("Date: ?[0-9-]*");
+    return std::regex_replace(text, date, "Date: <today>", std::regex_constants::format_first_only);
+}
+
+inline int countLines(const std::string &text) {
+    int n = 0;
+    for (char c : text) n += c == '\n';
+    return n;
+}
+
+}  // namespace batchtest

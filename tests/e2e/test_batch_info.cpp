@@ -1,0 +1,120 @@
+// "vrx info" against the simulator, ports named by path or by COM number, and the command
+// line's own answers (help, version, usage errors) from the real program.
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <string>
+#include <vector>
+
+#include "BatchTestUtil.h"
+#include "SimClient.h"
+#include "TestEnv.h"
+#include "batch/Batch.h"
+
+namespace {
+
+using batchtest::runVrx;
+using loggersim::client::SimProcess;
+
+class BatchInfo : public ::testing::Test {
+protected:
+    std::string dir() const { return home_.path().string(); }
+    std::string link() const { return home_.file("logger"); }
+    bool startSim(SimProcess &sim) {
+        return sim.start({"--link", link(), "--model", "KT117", "--id", "LAB-7", "--version",
+                          "V2.10", "--records", "1200", "--interval", "60", "--unit", "F",
+                          "--selection", "17", "--start", "2024-03-05 06:07:08"});
+    }
+    vrxtest::TempHome home_;
+};
+
+TEST_F(BatchInfo, PrintsModelAndStatusOneKeyALine) {
+    SimProcess sim;
+    ASSERT_TRUE(startSim(sim));
+    const auto run = runVrx({"info", "--port", link(), "--settings", dir()}, dir());
+    ASSERT_EQ(run.status, BatchOk) << run.err;
+    EXPECT_EQ(run.out,
+              "model: KT117\n"
+              "device_type: 17\n"
+              "identifier: LAB-7\n"
+              "version: V2.10\n"
+              "unit: F\n"
+              "points: 3600\n"
+              "interval: 60\n"
+              "start: 2024-03-05 06:07:08\n"
+              "selection: 0x17\n");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(BatchInfo, JsonCarriesTheSameFields) {
+    SimProcess sim;
+    ASSERT_TRUE(startSim(sim));
+    const auto run = runVrx({"info", "--port", link(), "--settings", dir(), "--json"}, dir());
+    ASSERT_EQ(run.status, BatchOk) << run.err;
+    QJsonParseError error{};
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(run.out), &error);
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << run.out;
+    const QJsonObject o = doc.object();
+    EXPECT_EQ(o["model"].toString(), "KT117");
+    EXPECT_EQ(o["device_type"].toInt(), 17);
+    EXPECT_EQ(o["identifier"].toString(), "LAB-7");
+    EXPECT_EQ(o["version"].toString(), "V2.10");
+    EXPECT_EQ(o["unit"].toString(), "F");
+    EXPECT_EQ(o["points"].toInt(), 3600);
+    EXPECT_EQ(o["interval"].toInt(), 60);
+    EXPECT_EQ(o["start"].toString(), "2024-03-05 06:07:08");
+    EXPECT_EQ(o["selection"].toInt(), 0x17);
+}
+
+TEST_F(BatchInfo, PortByRelativePathOrByComNumberFromTheSettings) {
+    SimProcess sim;
+    ASSERT_TRUE(startSim(sim));
+    const auto byPath = runVrx({"info", "--port", "logger", "--settings", dir()}, dir());
+    ASSERT_EQ(byPath.status, BatchOk) << byPath.err;
+    EXPECT_EQ(byPath.out.rfind("model: KT117\n", 0), 0u) << byPath.out;
+
+    std::string ini = home_.read("local.ini");
+    const size_t ports = ini.find("[Ports]");
+    ASSERT_NE(ports, std::string::npos);
+    ini.insert(ports + 7, "\nCOM7 = " + link());
+    home_.write("local.ini", ini);
+    const auto run = runVrx({"info", "--port", "com7", "--settings", dir()}, dir());
+    ASSERT_EQ(run.status, BatchOk) << run.err;
+    EXPECT_EQ(run.out.rfind("model: KT117\n", 0), 0u) << run.out;
+
+    const auto unmapped = runVrx({"info", "--port", "COM30", "--settings", dir()}, dir());
+    EXPECT_EQ(unmapped.status, BatchPortError);
+    EXPECT_EQ(unmapped.err.rfind("vrx info: cannot open COM30: it names no device", 0), 0u)
+        << unmapped.err;
+}
+
+TEST_F(BatchInfo, MissingDeviceIsAPortError) {
+    const auto run = runVrx({"info", "--port", home_.file("nothing"), "--settings", dir()}, dir());
+    EXPECT_EQ(run.status, BatchPortError);
+    EXPECT_EQ(run.err, "vrx info: cannot open " + home_.file("nothing") +
+                           ": No such file or directory\n");
+}
+
+TEST_F(BatchInfo, HelpVersionAndUsageErrors) {
+    auto help = runVrx({"--help"}, dir());
+    EXPECT_EQ(help.status, BatchOk);
+    EXPECT_EQ(help.out, batchHelpText(""));
+    help = runVrx({"help", "download"}, dir());
+    EXPECT_EQ(help.status, BatchOk);
+    EXPECT_EQ(help.out, batchHelpText("download"));
+    help = runVrx({"info", "-h"}, dir());
+    EXPECT_EQ(help.out, batchHelpText("info"));
+
+    const auto version = runVrx({"--version"}, dir());
+    EXPECT_EQ(version.status, BatchOk);
+    EXPECT_EQ(version.out, batchVersionText());
+
+    const auto usage = runVrx({"download", "--port", link()}, dir());
+    EXPECT_EQ(usage.status, BatchUsage);
+    EXPECT_EQ(usage.err, "vrx: missing --output FILE\nTry 'vrx --help'.\n");
+    EXPECT_EQ(usage.out, "");
+}
+
+}  // namespace

@@ -1,0 +1,119 @@
+// The headless commands' command line, their help and their non-interactive user.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "batch/Batch.h"
+
+namespace {
+
+bool parse(std::vector<const char *> args, BatchOptions &o, std::string &error) {
+    args.insert(args.begin(), "vrx");
+    return parseBatchArguments(static_cast<int>(args.size()), args.data(), o, error);
+}
+
+TEST(BatchArguments, CommandsAndTheirOptions) {
+    BatchOptions o;
+    std::string error;
+    ASSERT_TRUE(parse({"download", "--port", "/dev/ttyUSB0", "-o", "x.csv", "--timeout=12.5",
+                       "--settings", "/tmp/h", "-q"},
+                      o, error))
+        << error;
+    EXPECT_EQ(o.command, BatchCommand::Download);
+    EXPECT_EQ(o.port, "/dev/ttyUSB0");
+    EXPECT_EQ(o.output, "x.csv");
+    EXPECT_DOUBLE_EQ(o.timeout, 12.5);
+    EXPECT_EQ(o.settings, "/tmp/h");
+    EXPECT_TRUE(o.quiet);
+
+    ASSERT_TRUE(parse({"info", "--port=COM7", "--json"}, o, error)) << error;
+    EXPECT_EQ(o.command, BatchCommand::Info);
+    EXPECT_EQ(o.port, "COM7");
+    EXPECT_TRUE(o.json);
+    EXPECT_DOUBLE_EQ(o.timeout, kBatchDefaultTimeout);
+
+    ASSERT_TRUE(parse({"download", "--help"}, o, error));
+    EXPECT_EQ(o.command, BatchCommand::Help);
+    EXPECT_EQ(o.helpTopic, "download");
+    ASSERT_TRUE(parse({"help", "info"}, o, error));
+    EXPECT_EQ(o.helpTopic, "info");
+    ASSERT_TRUE(parse({"--version"}, o, error));
+    EXPECT_EQ(o.command, BatchCommand::Version);
+}
+
+TEST(BatchArguments, UsageErrorsNameTheirCause) {
+    struct Case {
+        std::vector<const char *> args;
+        const char *error;
+    };
+    const Case cases[] = {
+        {{"fetch"}, "unknown command 'fetch'"},
+        {{"--fetch"}, "unknown option '--fetch'"},
+        {{"info"}, "missing --port PORT"},
+        {{"download", "--port", "/dev/ttyUSB0"}, "missing --output FILE"},
+        {{"info", "--port"}, "option '--port' needs a value"},
+        {{"info", "--port", "COM31"}, "port 'COM31': COM numbers go from 1 to 30"},
+        {{"info", "--port", "COM0"}, "port 'COM0': COM numbers go from 1 to 30"},
+        {{"info", "--port", "p", "--output", "x.csv"}, "unknown option '--output' for info"},
+        {{"download", "--port", "p", "-o", "x", "--json"}, "unknown option '--json' for download"},
+        {{"info", "--port", "p", "--timeout", "0"}, "--timeout needs a number of seconds"},
+        {{"info", "--port", "p", "--timeout", "5s"}, "--timeout needs a number of seconds"},
+        {{"info", "--port", "p", "extra"}, "unexpected argument 'extra'"},
+        {{"help", "fetch"}, "unknown command 'fetch'"},
+    };
+    for (const Case &c : cases) {
+        BatchOptions o;
+        std::string error;
+        EXPECT_FALSE(parse(c.args, o, error)) << c.args[0];
+        EXPECT_EQ(error.rfind(c.error, 0), 0u) << error;
+    }
+}
+
+TEST(BatchArguments, ComNames) {
+    EXPECT_EQ(batchComNumber("COM1"), 1);
+    EXPECT_EQ(batchComNumber("com30"), 30);
+    EXPECT_EQ(batchComNumber("COM31"), -1);
+    EXPECT_EQ(batchComNumber("COM99999999999"), -1);
+    EXPECT_EQ(batchComNumber("/dev/ttyUSB0"), 0);
+    EXPECT_EQ(batchComNumber("COM"), 0);
+    EXPECT_EQ(batchComNumber("COM7x"), 0);
+    EXPECT_EQ(batchComNumber("/tmp/COM7"), 0);
+}
+
+TEST(BatchHelp, DownloadHelpListsEveryExitStatus) {
+    const std::string help = batchHelpText("download");
+    for (int code : {BatchOk, BatchFailed, BatchUsage, BatchPortError, BatchNoAnswer,
+                     BatchTimeout, BatchIncomplete, BatchLinkLost, BatchOutputError})
+        EXPECT_NE(help.find("\n  " + std::to_string(code) + "  "), std::string::npos) << code;
+    EXPECT_TRUE(batchHelpText("fetch").empty());
+    EXPECT_NE(batchHelpText("").find("download"), std::string::npos);
+}
+
+TEST(BatchUserTest, PopUpsBecomeOneLineEachAndAreAnsweredNo) {
+    std::FILE *stream = std::tmpfile();
+    ASSERT_NE(stream, nullptr);
+    BatchUser user(stream);
+    user.message("Warning", "COM1 ~ COM30  no logger\nfound");
+    EXPECT_FALSE(user.confirm("Unsaved", "Discard?"));
+    std::string reply = "unchanged";
+    EXPECT_FALSE(user.prompt("Range", "From", reply));
+    EXPECT_EQ(user.selectFile("/tmp", "*.csv", "ASCII files(*.csv)", "Save", true), "");
+    EXPECT_FALSE(user.printDialog("graph"));
+    EXPECT_FALSE(user.openDocument("/tmp/report.pdf"));
+
+    std::rewind(stream);
+    std::string text;
+    for (int c; (c = std::fgetc(stream)) != EOF;) text += static_cast<char>(c);
+    std::fclose(stream);
+    EXPECT_EQ(text,
+              "Warning: COM1 ~ COM30  no logger found\n"
+              "Unsaved: Discard?\n"
+              "Range: From\n"
+              "Save: /tmp\n"
+              "Print: graph\n"
+              "Open: /tmp/report.pdf\n");
+}
+
+}  // namespace
