@@ -50,6 +50,12 @@ bool dataFileHeaderHasMask(const DataFileLayout &layout);
 
 // ---- Writing -------------------------------------------------------------------------------
 
+// The writer and the reader show "<Save|Open>: <row> records." on the message line after
+// every kDataFileProgressRows rows and after the last one. The event loop does not run while a
+// file is written or read (the record store must not change meanwhile), so the line is painted
+// only once the command ends; updating it for every row would cost more than the file itself.
+inline constexpr int kDataFileProgressRows = 512;
+
 // Writes the whole record set (first line and rows) of the current model to `file`, showing
 // the progress on the message line after each row. Reads the record store, the model, the
 // selection, the unit, the identifier, the sample interval, the chosen range and the

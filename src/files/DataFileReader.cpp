@@ -279,6 +279,13 @@ int readDataFileStream(std::FILE *file, const char *name) {
                                                    : kMaxRecords;
     const char *menuText = Txt("Menu11");
     const char *recordsText = Txt("Records");
+    long long lastRow = 0;
+    auto showProgress = [&](long long row) {
+        if (row <= 0) return;
+        char progress[160];
+        std::snprintf(progress, sizeof progress, "%s: %4lld %s.", menuText, row, recordsText);
+        sendUserMessage(progress);
+    };
     double values[kMaxValues] = {};
 
     while (lines.next(line, length)) {
@@ -308,10 +315,10 @@ int readDataFileStream(std::FILE *file, const char *name) {
         }
         ++rs.RecordCount;
 
-        char progress[160];
-        std::snprintf(progress, sizeof progress, "%s: %4lld %s.", menuText, row, recordsText);
-        sendUserMessage(progress);
+        lastRow = row;
+        if (rs.RecordCount % kDataFileProgressRows == 0) showProgress(lastRow);
     }
+    if (rs.RecordCount % kDataFileProgressRows != 0) showProgress(lastRow);
 
     AppState.SampleInterval =
         rs.RecordCount >= 2 ? static_cast<int32_t>(rs.TimeCodes[1] - rs.TimeCodes[0]) : 0;

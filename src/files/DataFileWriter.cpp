@@ -321,9 +321,12 @@ int temp_SaveFile(std::FILE *file) {
         }
         std::fputs(kEol, file);
 
-        char progress[160];
-        std::snprintf(progress, sizeof progress, "%s: %4d %s.", menuText, k + 1, recordsText);
-        sendUserMessage(progress);
+        if ((k + 1) % kDataFileProgressRows == 0 || k + 1 == rows) {
+            char progress[160];
+            std::snprintf(progress, sizeof progress, "%s: %4d %s.", menuText, k + 1,
+                          recordsText);
+            sendUserMessage(progress);
+        }
     }
     return std::ferror(file) ? DataFileWriteError : DataFileOk;
 }
