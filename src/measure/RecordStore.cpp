@@ -235,8 +235,16 @@ void updateOneRecord() {
     const ConversionRow &row = rowOf(AppState.DeviceType);
     // A record that would reach beyond a series' capacity is ignored as a whole: nothing is
     // written outside the record memory, whatever the logger or a file sends.
+    // Its measured values still count as received, so that a download whose records outrun a
+    // series' capacity (one value a record with a series of 16,200) still completes.
     const int top = highestSeries(row);
-    if (i >= kMaxRecords || (top >= 3 && i >= kMaxRecordsHalf) || !rs.Series1) return;
+    if (!rs.Series1) return;
+    if (i >= kMaxRecords || (top >= 3 && i >= kMaxRecordsHalf)) {
+        for (int k = 1; k <= 5; ++k)
+            if (row.ch[k - 1].rule != Rule::None && (AppState.DataSelection & (1 << (k - 1))))
+                ++rs.ValueCount;
+        return;
+    }
 
     for (double &v : AppState.CurrentValues) v = 0.0;
     for (int k = 1; k <= 6; ++k)

@@ -157,13 +157,32 @@ TEST_F(RecordStoreTest, CapacitiesAreNeverExceeded) {
     AppState.LoggedPoints = 32400;
     for (int r = 0; r < kMaxRecordsHalf + 50; ++r) record(14, 0xF3, 'M', {250, 600});
     EXPECT_EQ(AppState.RecordStore.RecordCount, kMaxRecordsHalf);
-    EXPECT_EQ(AppState.RecordStore.ValueCount, 32400);
+    EXPECT_EQ(AppState.RecordStore.ValueCount, 32400 + 2 * 50);  // every value received counts
     EXPECT_NEAR(series(6, kMaxRecordsHalf - 1), 25.99, 0.01);
 
     // A one-channel set takes 32,400 records, then stops.
     clearLoggedData();
     for (int r = 0; r < kMaxRecords + 10; ++r) record(1, 0x01, 'M', {250});
     EXPECT_EQ(AppState.RecordStore.RecordCount, kMaxRecords);
+}
+
+TEST_F(RecordStoreTest, DownloadOutrunningASeriesCapacityStillCompletes) {
+    // One value a record, stored in a series of 16,200: the logger's 32,400 records cannot all
+    // be kept, but the download still ends when the announced values have arrived.
+    struct {
+        int type, selection;
+        std::vector<int> raw;
+    } cases[] = {{4, 0x04, {0, 0, 800}}, {2, 0x11, {250, 0}}, {7, 0x10, {0, 0, 0, 0, 9000}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type);
+        clearLoggedData();
+        AppState.LoggedPoints = kMaxRecords;
+        AppState.LinkFlags = 0;
+        for (int r = 0; r < kMaxRecords; ++r) record(c.type, c.selection, 'M', c.raw);
+        EXPECT_EQ(AppState.RecordStore.RecordCount, kMaxRecordsHalf);
+        EXPECT_EQ(AppState.RecordStore.ValueCount, kMaxRecords);
+        EXPECT_NE(AppState.LinkFlags & DownloadUnsaved, 0);
+    }
 }
 
 TEST_F(RecordStoreTest, ClearZeroesTimesAndSeries1Only) {
