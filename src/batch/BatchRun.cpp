@@ -303,18 +303,26 @@ void ready() {
 
 void step() {
     Run &r = run();
-    if (r.result >= 0) return;
+    static bool inStep = false;
+    if (r.result >= 0 || inStep) return;
+    inStep = true;
+    struct Leave {
+        ~Leave() { inStep = false; }
+    } leave;
     const qint64 now = nowMs();
     const bool downloading = r.phase == Phase::Downloading;
-    if (downloading) {
-        if (r.complete) {
-            showProgress(true);
-            saveRecords();
-            return;
-        }
-        showProgress(false);
-    }
+    auto saveWhenComplete = [&r] {
+        if (r.phase != Phase::Downloading || !r.complete) return false;
+        showProgress(true);
+        saveRecords();
+        return true;
+    };
+    if (saveWhenComplete()) return;
+    if (downloading) showProgress(false);
     if (!(GetComLineStatus(r.port) & kComLineAlive)) {
+        // Lines that arrived before the hang-up are still handled: they may complete it.
+        ProcessSystemEvents();
+        if (saveWhenComplete()) return;
         fail(BatchLinkLost,
              "lost the connection to the logger on " + r.opt.port +
                  (downloading ? " (hang-up) after " + received() : " (hang-up)"));

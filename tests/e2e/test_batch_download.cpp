@@ -10,6 +10,8 @@
 
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,6 +105,8 @@ struct ModelCase {
     int records;
 };
 
+void PrintTo(const ModelCase &c, std::ostream *os) { *os << c.name; }
+
 class BatchDownloadModels : public BatchDownload,
                             public ::testing::WithParamInterface<ModelCase> {};
 
@@ -145,6 +149,16 @@ TEST_F(BatchDownload, ExtraRecordsBeyondTheAnnouncedCountAreLeftOut) {
     const std::string text = readText(output);
     EXPECT_EQ(batchtest::countLines(text), 201);
     EXPECT_NE(text.find("Total_Records= 200"), std::string::npos);
+}
+
+TEST_F(BatchDownload, HangUpRightAfterTheLastAnnouncedRecordStillSaves) {
+    SimProcess sim;
+    ASSERT_TRUE(startSim(sim, {"--model", "KT102", "--records", "200", "--fault", "extra-records",
+                               "5", "--unplug-after-records", "200"}));
+    const std::string output = file("out.csv");
+    const auto run = download(output, {"--quiet"});
+    ASSERT_EQ(run.status, BatchOk) << run.err;
+    EXPECT_EQ(batchtest::countLines(readText(output)), 201);
 }
 
 TEST_F(BatchDownload, SilentLoggerIsNoAnswerAndTheOldFileStays) {
