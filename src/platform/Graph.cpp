@@ -97,6 +97,32 @@ QColor plotColour(int rgb) {
     return toQColor(rgb);
 }
 
+// The arrow keys move the cursor one record, Home and End to the first and last record; each
+// move is reported like a drag.
+class CursorKeys : public QObject {
+public:
+    explicit CursorKeys(GraphCtl *g) : QObject(g), g_(g) {}
+
+protected:
+    bool eventFilter(QObject *, QEvent *e) override {
+        if (e->type() != QEvent::KeyPress) return false;
+        double x = 0, y = 0;
+        if (g_->getCursor(1, x, y) != 0) return false;
+        switch (static_cast<QKeyEvent *>(e)->key()) {
+        case Qt::Key_Left: x -= 1; break;
+        case Qt::Key_Right: x += 1; break;
+        case Qt::Key_Home: x = std::numeric_limits<double>::lowest(); break;
+        case Qt::Key_End: x = std::numeric_limits<double>::max(); break;
+        default: return false;
+        }
+        g_->userMoveCursor(x);
+        return true;
+    }
+
+private:
+    GraphCtl *g_;
+};
+
 }  // namespace
 
 QString formatAbsoluteTime(double seconds, const QString &format) {
@@ -208,6 +234,9 @@ GraphCtl::GraphCtl(Ctrl &c, QWidget *parent) : QObject(parent), ctrl_(c) {
     cursorLine_->setSelectable(false);
     placeCursor(0);
 
+    plot_->installEventFilter(new CursorKeys(this));
+
+    plot_->installEventFilter(this);
     connect(plot_, &QCustomPlot::mousePress, this, [this](QMouseEvent *e) {
         if (e->button() == Qt::LeftButton) {
             dragging_ = true;
@@ -589,6 +618,18 @@ void GraphCtl::mouseCursor(QMouseEvent *e, bool release) {
     placeCursor(snap(px));
     plot_->replot(QCustomPlot::rpQueuedReplot);
     if (release) sendCtrlEvent(ctrl_, EVENT_COMMIT);
+}
+
+bool GraphCtl::eventFilter(QObject *obj, QEvent *e) {
+    // The arrow keys step the cursor from record to record, as a drag would.
+    if (obj == plot_ && e->type() == QEvent::KeyPress && numCursors_ > 0) {
+        const int key = static_cast<QKeyEvent *>(e)->key();
+        if (key == Qt::Key_Left || key == Qt::Key_Right) {
+            userMoveCursor(cursorX_ + (key == Qt::Key_Left ? -1 : 1));
+            return true;
+        }
+    }
+    return QObject::eventFilter(obj, e);
 }
 
 void GraphCtl::userMoveCursor(double px) {

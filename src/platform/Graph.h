@@ -77,6 +77,9 @@ public:
     // Moves the cursor as a mouse drag would and reports the commit.
     void userMoveCursor(double x);
 
+protected:
+    bool eventFilter(QObject *obj, QEvent *e) override;
+
 private:
     struct Plot {
         GraphPlotKind kind = VAL_PLOT_CURVE;

@@ -6,6 +6,8 @@
 #include "platform/UiBuild.h"
 #include "platform/UiInput.h"
 
+#include <Qt>
+
 #include <cmath>
 #include <vector>
 
@@ -221,6 +223,13 @@ TEST_F(GraphTest, CursorSnapsToRecordsWithinThePlotAndReportsMoves) {
     EXPECT_EQ(x, 10);
     EXPECT_EQ(graphEvents, std::vector<int>{EVENT_COMMIT});
     EXPECT_EQ(GetGraphCursor(panel, G, 2, x, cy), UIE_BAD_VALUE);
+
+    // The arrow keys step record by record.
+    graphEvents.clear();
+    UserKey(panel, G, VAL_OTHER_KEY_BASE + (Qt::Key_Right & 0xFFFF));
+    GetGraphCursor(panel, G, 1, x, cy);
+    EXPECT_EQ(x, 11);
+    EXPECT_EQ(graphEvents, (std::vector<int>{EVENT_KEYPRESS, EVENT_COMMIT}));
 }
 
 TEST_F(GraphTest, SaveImageKeyReachesTheGraph) {
