@@ -352,7 +352,7 @@ int cOpenFileCallBack(int, int, int event, void *, int, int) {
     char path[PATH_MAX] = {};
     const int chosen =
         FileSelectPopup(GeneralSettings.OpenDirectory, "*.csv", "*.csv;*.txt", Txt("Menu11"),
-                        VAL_OK_BUTTON, false, false, true, false, path,
+                        VAL_LOAD_BUTTON, false, false, true, false, path,
                         static_cast<int>(sizeof path));
     if (chosen == VAL_NO_FILE_SELECTED || !path[0]) return 0;
     // A file that cannot be opened or is not a data file leaves the record set as it was.
