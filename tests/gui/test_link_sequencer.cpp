@@ -39,6 +39,8 @@ protected:
         ASSERT_GT(AppState.MainWindow, 0);
         AppState.MainMenuBar = LoadMenuBar(AppState.MainWindow, VRX_UIR, MAINMENUBAR);
         ASSERT_GT(AppState.MainMenuBar, 0);
+        // The test makes the ticks itself.
+        SetCtrlAttribute(AppState.MainWindow, MAINWINDOW_TICKTIMER, ATTR_ENABLED, 0);
         localInit();
         localized();
         localMainWindow();
