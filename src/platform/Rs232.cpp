@@ -129,9 +129,18 @@ void deliver(int port, bool timedOut) {
     if (p->empty()) p->stale->stop();
 }
 
+// A hung-up line stays dead until it is opened again. Its device is closed (later, outside the
+// signal that reported it) so that a pseudo-terminal or adapter that is gone does not keep
+// waking the event loop with the same error.
 void markDead(int port) {
     ComPort *p = get(port);
-    if (p) p->alive = false;
+    if (!p || !p->alive) return;
+    p->alive = false;
+    QSerialPort *serial = p->serial.get();
+    QTimer::singleShot(0, [port, serial] {
+        ComPort *q = get(port);
+        if (q && q->serial.get() == serial && !q->alive && serial->isOpen()) serial->close();
+    });
 }
 
 }  // namespace
@@ -210,7 +219,7 @@ int OpenComConfig(int port, std::string_view deviceName, long baud, int parity, 
     QObject::connect(serial.get(), &QSerialPort::readyRead, [port] { onReadyRead(port); });
     QObject::connect(serial.get(), &QSerialPort::errorOccurred,
                      [port](QSerialPort::SerialPortError e) {
-                         if (e == QSerialPort::ResourceError ||
+                         if (e == QSerialPort::ResourceError || e == QSerialPort::ReadError ||
                              e == QSerialPort::DeviceNotFoundError ||
                              e == QSerialPort::PermissionError)
                              markDead(port);
@@ -254,7 +263,7 @@ int GetComLineStatus(int port) {
         // pseudo-terminal, an unplugged adapter.
         pollfd pfd{static_cast<int>(p->serial->handle()), POLLIN, 0};
         if (::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL)))
-            p->alive = false;
+            markDead(port);
     }
     return p->alive ? kComLineAlive : 0;
 }
