@@ -24,8 +24,6 @@ constexpr DataFileTitle K(const char *key) { return {key, 0}; }
 constexpr DataFileTitle Ch(int8_t channel) { return {nullptr, channel}; }
 constexpr DataFileTitle No{nullptr, 0};
 
-constexpr const char *kMask = "#%x %x,%s,%s";          // model, selection, date, time
-constexpr const char *kIndentedMask = "  #%x %x,%s,%s";
 constexpr bool kChosen = true;
 constexpr bool kAll = false;
 
@@ -364,10 +362,15 @@ int saveDataFile(const char *path) {
         }
         if (exists && S_ISDIR(st.st_mode)) return DataFileCannotOpen;
     }
+    // A file we may not write stays as it is, as it would with writing in place.
+    if (exists && access(target.c_str(), W_OK) != 0) return DataFileCannotOpen;
     const std::size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+    const std::string dir = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : target.substr(0, slash);
     const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    std::string temp = dir + "/." + base + ".XXXXXX";
+    // The temporary name is hidden and no longer than a name may be.
+    std::string temp = dir + "/." + base.substr(0, 200) + ".XXXXXX";
 
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) return DataFileCannotOpen;

@@ -759,8 +759,17 @@ TEST_F(DataFileTest, SavingReplacesTheFileWhereItIs) {
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 
+    // A long name still gets its temporary companion.
+    const fs::path longName = home_ / (std::string(250, 'n') + ".csv");
+    EXPECT_EQ(saveDataFile(longName.c_str()), DataFileOk);
+    EXPECT_EQ(slurp(longName), slurp(kData / "model03.csv"));
+
     EXPECT_EQ(saveDataFile((home_ / "no-such-folder" / "x.csv").c_str()), DataFileCannotOpen);
     EXPECT_EQ(saveDataFile(home_.c_str()), DataFileCannotOpen);  // a folder
+    if (geteuid() != 0) {  // root may write anything
+        ASSERT_EQ(chmod(target.c_str(), 0440), 0);
+        EXPECT_EQ(saveDataFile(target.c_str()), DataFileCannotOpen);
+    }
     EXPECT_EQ(saveDataFile(""), DataFileCannotOpen);
 }
 
