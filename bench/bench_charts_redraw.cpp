@@ -1,0 +1,118 @@
+// A full redraw of the main graph (updateMonitorCharts) offscreen for a temperature/humidity
+// record set with all four derived quantities: selection 0xF3, 16,200 records, six series, for
+// DeviceType 14 (two curves on the graph) and DeviceType 2 (six curves). Prints the median time
+// of the call alone and of the call with the graph's repaint, and the resident memory.
+// VRX_BENCH_SMOKE=1 redraws 1,000 records 3 times.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SimClient.h"
+#include "TestEnv.h"
+
+#include "core/Parts.h"
+#include "core/Vrx.h"
+#include "locale/Local.h"
+#include "measure/RecordStore.h"
+#include "platform/Ui.h"
+#include "ui/panels/Panels.h"
+
+using loggersim::client::nowMs;
+
+namespace {
+
+// A line of /proc/self/status, in kB.
+long statusKb(const char *key) {
+    FILE *f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kb = -1;
+    const size_t n = std::strlen(key);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, key, n) == 0) kb = std::atol(line + n + 1);
+    std::fclose(f);
+    return kb;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Fills the record store through the download path and times the redraws.
+void run(int type, int records, int runs, bool smoke) {
+    AppState.DeviceType = static_cast<int8_t>(type);
+    getDeviceAttributes();
+    AppState.DataSelection = 0xF3;
+    AppState.SampleInterval = 60;
+    AppState.StartTimeCode = 450000000;
+    AppState.LoggedPoints = 1 << 30;
+    clearLoggedData();
+    for (int i = 0; i < records; ++i) {
+        AppState.RawChannelValues[0] = 220 + static_cast<int>(60 * std::sin(i / 700.0));
+        AppState.RawChannelValues[1] = 550 + static_cast<int>(200 * std::cos(i / 900.0));
+        updatePoint();
+    }
+    const long rssBefore = statusKb("VmRSS");
+
+    std::vector<double> call, withPaint;
+    for (int r = 0; r < runs; ++r) {
+        ProcessSystemEvents();
+        const double t0 = nowMs();
+        updateMonitorCharts();
+        const double t1 = nowMs();
+        // Reading the scaling back brings the graph up to date: autoscale and repaint.
+        AxisScaling mode;
+        double lo, hi;
+        GetAxisScalingMode(AppState.MainWindow, MAINWINDOW_MAINGRAPH, VAL_LEFT_YAXIS, true, mode,
+                           lo, hi);
+        const double t2 = nowMs();
+        call.push_back(t1 - t0);
+        withPaint.push_back(t2 - t0);
+    }
+    std::vector<int> handles;
+    GetGraphPlotHandles(AppState.MainWindow, MAINWINDOW_MAINGRAPH, handles);
+    int curves = 0;
+    for (int h : handles) {
+        GraphPlotInfo p;
+        GetGraphPlotInfo(AppState.MainWindow, MAINWINDOW_MAINGRAPH, h, p);
+        if (p.kind == VAL_PLOT_CURVE) ++curves;
+    }
+    std::printf("bench_charts_redraw: DeviceType %d, selection 0xF3, %d records, %d curves, %d "
+                "redraws%s\n",
+                type, AppState.RecordStore.RecordCount, curves, runs, smoke ? " (smoke)" : "");
+    std::printf("  updateMonitorCharts median %.2f ms; with repaint median %.2f ms (max %.2f)\n",
+                median(call), median(withPaint),
+                *std::max_element(withPaint.begin(), withPaint.end()));
+    std::printf("  resident memory: %.1f MB before the redraws, %.1f MB after (peak %.1f MB)\n",
+                rssBefore / 1024.0, statusKb("VmRSS") / 1024.0, statusKb("VmHWM") / 1024.0);
+}
+
+}  // namespace
+
+int main() {
+    const bool smoke = std::getenv("VRX_BENCH_SMOKE") != nullptr;
+    const int records = smoke ? 1000 : 16200;
+    const int runs = smoke ? 3 : 21;
+    vrxtest::StartUi();
+    vrxtest::TempHome home;
+
+    AppState.MainWindow = LoadPanel(0, VRX_UIR, MAINWINDOW);
+    AppState.TableWindow = LoadPanel(0, VRX_UIR, TABLEWINDOW);
+    localInit();
+    localized();
+    localMainWindow();
+    DisplayPanel(AppState.MainWindow);
+    auto block = std::make_unique<unsigned char[]>(kSampleBufferBytes);
+    AppState.SampleBuffer = block.get();
+    // DeviceType 14 draws temperature and humidity only; DeviceType 2 also its four derived
+    // quantities: six curves.
+    run(14, records, runs, smoke);
+    run(2, records, runs, smoke);
+    return 0;
+}
