@@ -269,6 +269,7 @@ int readDataFileStream(std::FILE *file, const char *name) {
     if (mask & kFeatureBitsMask) {
         AppState.DataSelection |= mask & kFeatureBitsMask;
         AppState.FirmwareVersion = kFileFirmwareVersion;
+        getFeatureNames();  // the names of the quantities the file adds
     }
     updatePanelMonitor();
 

@@ -543,6 +543,8 @@ TEST_F(DataFileTest, MaskBitsAreAddedToTheProfileAndMarkTheFirmware) {
     EXPECT_EQ(AppState.ChannelMask, 0x07);
     EXPECT_EQ(AppState.DataSelection, 0x17);
     EXPECT_FLOAT_EQ(AppState.FirmwareVersion, 2.0f);
+    EXPECT_EQ(AppState.FeatureCount, 1);
+    EXPECT_STREQ(AppState.FeatureName[0], Txt("Feature-1"));
     // A padded first line has no mask: its date title is not read as one.
     AppState.FirmwareVersion = 1.0f;
     ASSERT_EQ(read("  #5,Date,Time,Counter\r\n"), DataFileOk);
