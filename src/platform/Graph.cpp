@@ -97,32 +97,6 @@ QColor plotColour(int rgb) {
     return toQColor(rgb);
 }
 
-// The arrow keys move the cursor one record, Home and End to the first and last record; each
-// move is reported like a drag.
-class CursorKeys : public QObject {
-public:
-    explicit CursorKeys(GraphCtl *g) : QObject(g), g_(g) {}
-
-protected:
-    bool eventFilter(QObject *, QEvent *e) override {
-        if (e->type() != QEvent::KeyPress) return false;
-        double x = 0, y = 0;
-        if (g_->getCursor(1, x, y) != 0) return false;
-        switch (static_cast<QKeyEvent *>(e)->key()) {
-        case Qt::Key_Left: x -= 1; break;
-        case Qt::Key_Right: x += 1; break;
-        case Qt::Key_Home: x = std::numeric_limits<double>::lowest(); break;
-        case Qt::Key_End: x = std::numeric_limits<double>::max(); break;
-        default: return false;
-        }
-        g_->userMoveCursor(x);
-        return true;
-    }
-
-private:
-    GraphCtl *g_;
-};
-
 }  // namespace
 
 QString formatAbsoluteTime(double seconds, const QString &format) {
@@ -233,8 +207,6 @@ GraphCtl::GraphCtl(Ctrl &c, QWidget *parent) : QObject(parent), ctrl_(c) {
     cursorLine_->setPen(QPen(toQColor(cursorColour_), 1, Qt::DashDotLine));
     cursorLine_->setSelectable(false);
     placeCursor(0);
-
-    plot_->installEventFilter(new CursorKeys(this));
 
     plot_->installEventFilter(this);
     connect(plot_, &QCustomPlot::mousePress, this, [this](QMouseEvent *e) {

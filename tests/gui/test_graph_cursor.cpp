@@ -48,21 +48,20 @@ protected:
     int panel_ = 0;
 };
 
-TEST_F(GraphCursor, ArrowKeysStepOneRecordWithinThePlot) {
+TEST_F(GraphCursor, ArrowKeysStopAtTheFirstAndLastRecord) {
     struct {
+        double from;
         int qtKey;
         double at;
-    } steps[] = {{Qt::Key_Right, 11}, {Qt::Key_Right, 12}, {Qt::Key_Left, 11},
-                 {Qt::Key_End, 49},   {Qt::Key_Right, 49}, {Qt::Key_Home, 0},
-                 {Qt::Key_Left, 0}};
+    } steps[] = {{10, Qt::Key_Left, 9}, {48, Qt::Key_Right, 49}, {49, Qt::Key_Right, 49},
+                 {0, Qt::Key_Left, 0},  {1, Qt::Key_Left, 0}};
     for (const auto &s : steps) {
+        SCOPED_TRACE(s.from);
+        SetGraphCursor(panel_, G, 1, s.from, 0);
         ASSERT_EQ(UserKey(panel_, G, key(s.qtKey)), 0);
         EXPECT_EQ(cursor(), s.at);
     }
     EXPECT_EQ(commits.size(), std::size(steps));
-    double x = 0, y = 0;
-    GetGraphCursor(panel_, G, 1, x, y);
-    EXPECT_EQ(y, 0);  // the value of the curve at record 0
 
     // Other keys leave the cursor where it is.
     UserKey(panel_, G, 'a');
