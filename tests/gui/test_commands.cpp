@@ -60,6 +60,8 @@ protected:
         ASSERT_GT(w_, 0);
         AppState.MainMenuBar = LoadMenuBar(w_, VRX_UIR, MAINMENUBAR);
         ASSERT_GT(AppState.MainMenuBar, 0);
+        // The test makes the ticks itself.
+        SetCtrlAttribute(w_, MAINWINDOW_TICKTIMER, ATTR_ENABLED, 0);
         AppState.TableWindow = LoadPanel(0, VRX_UIR, TABLEWINDOW);
         localInit();
         localized();
