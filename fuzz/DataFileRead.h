@@ -92,7 +92,6 @@ inline Outcome run(const uint8_t *data, std::size_t size, std::vector<unsigned c
         fail("unexpected result");
         return out;
     }
-    if (s.DeviceType < 1 || s.DeviceType > 38) fail("device type outside 1..38");
     const int capacity = dataFileRecordCapacity();
     if (rs.RecordCount < 0 || rs.RecordCount > capacity) fail("record count beyond the store");
     if (rs.ValueCount < 0 || rs.ValueCount > 5 * rs.RecordCount) fail("value count out of range");

@@ -223,7 +223,8 @@ bool parseDataFileHeader(const char *line, std::size_t length, int &deviceType, 
     if (i == length || !isHexDigit(line[i])) return false;
     int model = hexValue(line[i++]);
     if (i < length && isHexDigit(line[i])) model = model * 16 + hexValue(line[i++]);
-    if (model < 1 || model > 38) return false;
+    // A model the program does not know (0, 39 ...) is read with the temperature/humidity
+    // storage, as the storage table's entry 0 says.
 
     // "#%x %x": one separator (blank), an optional '_', then one or two digits. The forms
     // without a mask have a comma after the model.

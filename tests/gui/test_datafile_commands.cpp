@@ -225,3 +225,32 @@ TEST_F(DataFileCommands, OpenRefusesWhatIsNoDataFileAndKeepsTheRecordSet) {
 }
 
 }  // namespace
+
+namespace {
+
+// A file naming a model the program does not know is read with the temperature/humidity
+// storage and laid out, charted and saved again without harm.
+TEST_F(DataFileCommands, FilesOfUnknownModelsOpenAsTemperatureHumidity) {
+    for (const char *model : {"0", "27", "ff"}) {
+        SCOPED_TRACE(model);
+        home().write("odd.csv", std::string("#") + model +
+                                    " 3,Date,Time,T,H\r\n1,03-07-2024,10:00:00, 21.5, 40.0\r\n"
+                                    "2,03-07-2024,10:01:00, 22.5, 41.0\r\n");
+        user().file(home().file("odd.csv"));
+        open();
+        EXPECT_EQ(user().count("message"), 0u);
+        EXPECT_EQ(static_cast<uint8_t>(AppState.DeviceType), std::stoul(model, nullptr, 16));
+        EXPECT_EQ(AppState.RecordStore.RecordCount, 2);
+        EXPECT_EQ(AppState.RecordStore.Series1[1], 22.5);
+        EXPECT_EQ(AppState.RecordStore.Series2[1], 41.0);
+        updateMonitorCharts();
+        int plots = 0;
+        GetNumGraphPlots(AppState.MainWindow, MAINWINDOW_MAINGRAPH, plots);
+        EXPECT_GT(plots, 0);
+        ASSERT_EQ(saveDataFile(home().file("again.csv").c_str()), 0);
+        EXPECT_EQ(home().read("again.csv").substr(0, 1 + std::strlen(model)),
+                  std::string("#") + model);
+    }
+}
+
+}  // namespace

@@ -480,9 +480,10 @@ TEST(DataFileHeader, ModelAndMaskDigits) {
         {"", false, 0, 0},
         {"#", false, 0, 0},
         {"#,2", false, 0, 0},
-        {"#0 3,Date", false, 0, 0},
-        {"#27,Date", false, 0, 0},
-        {"#ff,Date", false, 0, 0},
+        // Models the program does not know still name a data file.
+        {"#0 3,Date", true, 0, 3},
+        {"#27,Date", true, 39, 0},
+        {"#ff,Date", true, 255, 0},
         {"x#2 3", false, 0, 0},
     };
     for (const auto &c : cases) {
@@ -679,7 +680,7 @@ TEST_F(DataFileTest, AFileThatIsNoDataFileLeavesTheRecordSetAlone) {
     const AppStateRecord before = AppState;
     const std::string binary("\x00\x01#2 3\xff\r\n1,03-07-2024,10:00:00,1,1\r\n", 36);
     for (const std::string &bytes : {std::string("Index,Date,Time\r\n1,03-07-2024,10:00:00,1,1\r\n"),
-                                     std::string(), std::string("#0 3\r\n1,1,1\r\n"), binary}) {
+                                     std::string(), binary}) {
         EXPECT_EQ(read(bytes), DataFileNotDataFile);
         EXPECT_EQ(AppState.DeviceType, 14);
         EXPECT_EQ(AppState.DataSelection, 0xF3);

@@ -61,7 +61,8 @@ TEST_F(DataFileCorpusTest, KnownOutcomes) {
         {std::string("\0#2 3\n", 6), DataFileOk, 0},
         {"#2 3\n1,a,b\n", DataFileOk, 1},
         {"#e f3\n16201,a,b\n16200,a,b\n1,a,b\n", DataFileOk, 2},
-        {"#27 3\n1,a,b\n", DataFileNotDataFile, datafile_read::kOldRecords},
+        {"#27 3\n1,a,b\n", DataFileOk, 1},  // a model the program does not know
+        {"Index,Date\n1,a,b\n", DataFileNotDataFile, datafile_read::kOldRecords},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.input);
