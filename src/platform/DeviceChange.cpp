@@ -32,8 +32,7 @@ Watch &watch() {
 
 std::set<std::string> presentDevices() {
     std::set<std::string> out;
-    for (int n = 1; n <= kMaxComPorts; ++n) {
-        std::string path = ComPortDevicePath(n);
+    for (const std::string &path : ComPortDevicePaths()) {
         struct stat st;
         if (!path.empty() && ::stat(path.c_str(), &st) == 0) out.insert(path);
     }

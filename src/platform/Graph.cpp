@@ -402,13 +402,17 @@ int GraphCtl::plotY(const double *yv, int count, PlotStyle style, PlotLineStyle 
         g->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, c, c, 3));
     g->setAdaptiveSampling(true);
     Plot p;
-    p.kind = VAL_PLOT_CURVE;
-    p.xAxis = activeX_;
-    p.yAxis = activeY_;
-    p.colour = colour;
     p.style = style;
     p.line = line;
     p.graph = g;
+    return addPlot(std::move(p), VAL_PLOT_CURVE, colour);
+}
+
+int GraphCtl::addPlot(Plot p, GraphPlotKind kind, int colour) {
+    p.kind = kind;
+    p.xAxis = activeX_;
+    p.yAxis = activeY_;
+    p.colour = colour;
     const int h = nextHandle_++;
     plots_.emplace(h, std::move(p));
     scheduleUpdate();
@@ -427,18 +431,11 @@ int GraphCtl::plotPoint(double px, double py, int colour) {
     }
     pool->addData(px, py);
     Plot p;
-    p.kind = VAL_PLOT_POINT;
-    p.xAxis = activeX_;
-    p.yAxis = activeY_;
-    p.colour = colour;
     p.style = VAL_SCATTER;
     p.graph = pool;
     p.x = px;
     p.y = py;
-    const int h = nextHandle_++;
-    plots_.emplace(h, std::move(p));
-    scheduleUpdate();
-    return h;
+    return addPlot(std::move(p), VAL_PLOT_POINT, colour);
 }
 
 int GraphCtl::plotText(double px, double py, std::string_view text, int colour) {
@@ -455,18 +452,11 @@ int GraphCtl::plotText(double px, double py, std::string_view text, int colour) 
     t->setPositionAlignment(Qt::AlignLeft | Qt::AlignBottom);
     t->setPadding(QMargins(4, 0, 4, 2));
     Plot p;
-    p.kind = VAL_PLOT_TEXT;
-    p.xAxis = activeX_;
-    p.yAxis = activeY_;
-    p.colour = colour;
     p.text = t;
     p.x = px;
     p.y = py;
     p.label = text;
-    const int h = nextHandle_++;
-    plots_.emplace(h, std::move(p));
-    scheduleUpdate();
-    return h;
+    return addPlot(std::move(p), VAL_PLOT_TEXT, colour);
 }
 
 int GraphCtl::deletePlot(int handle) {

@@ -91,6 +91,8 @@ private:
         double x = 0, y = 0;        // point or text position
         std::string label;
     };
+    // Records a new plot on the active axis pair and returns its handle.
+    int addPlot(Plot p, GraphPlotKind kind, int colour);
     struct PoolKey {
         int xAxis, yAxis, colour;
         bool operator<(const PoolKey &o) const {

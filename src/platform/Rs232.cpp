@@ -166,33 +166,30 @@ void SetComPortMapping(int port, std::string_view devicePath) {
         mapping()[port] = std::string(devicePath);
 }
 
-std::string ComPortDevicePath(int port) {
-    if (port < 1 || port > kMaxComPorts) return {};
+std::vector<std::string> ComPortDevicePaths() {
     if (!mappingLoaded()) LoadComPortMapping();
-    auto it = mapping().find(port);
-    if (it != mapping().end()) return it->second;
-    // Unmapped numbers take the detected devices that no mapping names, in order.
+    std::vector<std::string> paths(kMaxComPorts + 1);
     std::set<std::string> mapped;
     for (const auto &[n, path] : mapping()) {
+        paths[static_cast<size_t>(n)] = path;
         std::error_code ec;
         mapped.insert(fs::weakly_canonical(path, ec).string());
     }
-    int index = 0;
+    // Unmapped numbers take, in order, the detected devices that no mapping names.
+    int next = 1;
     for (const auto &dev : detectedDevices()) {
         std::error_code ec;
         if (mapped.count(fs::weakly_canonical(dev, ec).string())) continue;
-        ++index;
-        int number = 0;  // the index-th unmapped COM number
-        for (int n = 1, free = 0; n <= kMaxComPorts; ++n) {
-            if (mapping().count(n)) continue;
-            if (++free == index) {
-                number = n;
-                break;
-            }
-        }
-        if (number == port) return dev;
+        while (next <= kMaxComPorts && mapping().count(next)) ++next;
+        if (next > kMaxComPorts) break;
+        paths[static_cast<size_t>(next++)] = dev;
     }
-    return {};
+    return paths;
+}
+
+std::string ComPortDevicePath(int port) {
+    if (port < 1 || port > kMaxComPorts) return {};
+    return ComPortDevicePaths()[static_cast<size_t>(port)];
 }
 
 int OpenComConfig(int port, std::string_view deviceName, long baud, int parity, int dataBits,

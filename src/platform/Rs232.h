@@ -7,11 +7,14 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 inline constexpr int kMaxComPorts = 30;
 
 // Device path COM n resolves to now ("" when none).
 std::string ComPortDevicePath(int port);
+// The device paths of COM1 .. COM30 at once (index = COM number; index 0 unused).
+std::vector<std::string> ComPortDevicePaths();
 // Overrides the [Ports] mapping (tests, headless commands). An empty path removes it.
 void SetComPortMapping(int port, std::string_view devicePath);
 // Rereads the [Ports] section of local.ini in the program directory.

@@ -35,9 +35,9 @@ QString formatCellNumber(double v, int precision, int zeroPadding) {
     return s;
 }
 
-TableModel::TableModel(std::vector<TableColumnSpec> specs, QObject *parent)
+TableModel::TableModel(std::vector<TableColumnOptions> columns, QObject *parent)
     : QAbstractTableModel(parent) {
-    for (auto &s : specs) {
+    for (auto &s : columns) {
         Column c;
         c.label = QString::fromStdString(s.label);
         c.kind = s.kind;
@@ -165,7 +165,7 @@ void TableModel::columnChanged(int col0, int row0, int count) {
 
 void TableModel::headerChanged(int col0) { emit headerDataChanged(Qt::Horizontal, col0, col0); }
 
-TableCtl::TableCtl(Ctrl &c, std::vector<TableColumnSpec> columns, QWidget *parent)
+TableCtl::TableCtl(Ctrl &c, std::vector<TableColumnOptions> columns, QWidget *parent)
     : QObject(parent), ctrl_(c) {
     view_ = new QTableView(parent);
     model_ = new TableModel(std::move(columns), this);

@@ -35,7 +35,7 @@ public:
         std::vector<std::string> text;   // Text cells
     };
 
-    explicit TableModel(std::vector<TableColumnSpec> specs, QObject *parent = nullptr);
+    explicit TableModel(std::vector<TableColumnOptions> columns, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
@@ -67,7 +67,7 @@ private:
 class TableCtl : public QObject {
     Q_OBJECT
 public:
-    TableCtl(Ctrl &c, std::vector<TableColumnSpec> columns, QWidget *parent);
+    TableCtl(Ctrl &c, std::vector<TableColumnOptions> columns, QWidget *parent);
     QTableView *view() const { return view_; }
     TableModel *model() const { return model_; }
 

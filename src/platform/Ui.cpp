@@ -353,26 +353,26 @@ QWidget *PanelBuilder::textBox(int id, std::string_view label, int maxLength, bo
     return finish(c);
 }
 
-QWidget *PanelBuilder::numeric(int id, std::string_view label, const NumericSpec &spec,
+QWidget *PanelBuilder::numeric(int id, std::string_view label, const NumericOptions &opt,
                                CtrlCallbackPtr cb, LabelSide side) {
     Ctrl &c = newCtrl(p_, id, Kind::Numeric, cb);
-    c.integer = spec.integer;
-    c.precision = spec.integer ? 0 : spec.precision;
-    if (spec.integer) {
+    c.integer = opt.integer;
+    c.precision = opt.integer ? 0 : opt.precision;
+    if (opt.integer) {
         auto *s = new QSpinBox(p_.content);
-        s->setRange(static_cast<int>(spec.min), static_cast<int>(spec.max));
-        s->setSingleStep(std::max(1, static_cast<int>(spec.increment)));
-        s->setValue(static_cast<int>(spec.value));
+        s->setRange(static_cast<int>(opt.min), static_cast<int>(opt.max));
+        s->setSingleStep(std::max(1, static_cast<int>(opt.increment)));
+        s->setValue(static_cast<int>(opt.value));
         s->setKeyboardTracking(false);
         QObject::connect(s, &QSpinBox::valueChanged, s, [&c] { userChanged(c); });
         c.w = s;
     } else {
         auto *s = new QDoubleSpinBox(p_.content);
         s->setLocale(QLocale::c());
-        s->setDecimals(spec.precision);
-        s->setRange(spec.min, spec.max);
-        s->setSingleStep(spec.increment);
-        s->setValue(spec.value);
+        s->setDecimals(opt.precision);
+        s->setRange(opt.min, opt.max);
+        s->setSingleStep(opt.increment);
+        s->setValue(opt.value);
         s->setKeyboardTracking(false);
         QObject::connect(s, &QDoubleSpinBox::valueChanged, s, [&c] { userChanged(c); });
         c.w = s;
@@ -487,7 +487,7 @@ QWidget *PanelBuilder::graph(int id, std::string_view label, CtrlCallbackPtr cb)
     return finish(c);
 }
 
-QWidget *PanelBuilder::table(int id, std::string_view label, std::vector<TableColumnSpec> columns,
+QWidget *PanelBuilder::table(int id, std::string_view label, std::vector<TableColumnOptions> columns,
                              CtrlCallbackPtr cb) {
     Ctrl &c = newCtrl(p_, id, Kind::Table, cb);
     c.table = new TableCtl(c, std::move(columns), p_.content);
@@ -1561,14 +1561,19 @@ int GetMenuBarAttribute(int menuBar, int menuItem, MenuAttr attr, std::string &v
 // ---- Graph ------------------------------------------------------------------------------
 
 namespace {
-GraphCtl *graphOf(int panel, int control, int &err) {
+// The control when it is of the given kind; otherwise null with err set.
+Ctrl *ctrlOfKind(int panel, int control, Kind kind, int &err) {
     Ctrl *c = findCtrl(panel, control, err);
-    if (!c) return nullptr;
-    if (c->kind != Kind::Graph) {
+    if (c && c->kind != kind) {
         err = UIE_BAD_CONTROL;
         return nullptr;
     }
-    return c->graph;
+    return c;
+}
+
+GraphCtl *graphOf(int panel, int control, int &err) {
+    Ctrl *c = ctrlOfKind(panel, control, Kind::Graph, err);
+    return c ? c->graph : nullptr;
 }
 }  // namespace
 
@@ -1644,13 +1649,8 @@ int GetAxisValueText(int panel, int control, int axis, bool yAxis, double value,
 
 namespace {
 TableCtl *tableOf(int panel, int control, int &err) {
-    Ctrl *c = findCtrl(panel, control, err);
-    if (!c) return nullptr;
-    if (c->kind != Kind::Table) {
-        err = UIE_BAD_CONTROL;
-        return nullptr;
-    }
-    return c->table;
+    Ctrl *c = ctrlOfKind(panel, control, Kind::Table, err);
+    return c ? c->table : nullptr;
 }
 }  // namespace
 

@@ -27,7 +27,7 @@ struct RingItem {
     int value;
 };
 
-struct NumericSpec {
+struct NumericOptions {
     bool integer = true;
     double min = 0;
     double max = 100;
@@ -37,7 +37,7 @@ struct NumericSpec {
 };
 
 enum class TableCellKind { Integer, Number, Text };
-struct TableColumnSpec {
+struct TableColumnOptions {
     std::string label;
     TableCellKind kind = TableCellKind::Number;
     int precision = 1;
@@ -60,7 +60,7 @@ public:
     // A one-line text; indicator = display only.
     QWidget *textBox(int id, std::string_view label, int maxLength, bool indicator,
                      CtrlCallbackPtr cb = nullptr, LabelSide side = LabelSide::Above);
-    QWidget *numeric(int id, std::string_view label, const NumericSpec &spec,
+    QWidget *numeric(int id, std::string_view label, const NumericOptions &opt,
                      CtrlCallbackPtr cb = nullptr, LabelSide side = LabelSide::Above);
     QWidget *ring(int id, std::string_view label, std::vector<RingItem> items, int selectedIndex,
                   CtrlCallbackPtr cb = nullptr, LabelSide side = LabelSide::Above);
@@ -76,7 +76,7 @@ public:
     // A timer ticks (EVENT_TIMER_TICK) from the moment the panel is loaded.
     void timer(int id, double intervalSeconds, CtrlCallbackPtr cb);
     QWidget *graph(int id, std::string_view label, CtrlCallbackPtr cb = nullptr);
-    QWidget *table(int id, std::string_view label, std::vector<TableColumnSpec> columns,
+    QWidget *table(int id, std::string_view label, std::vector<TableColumnOptions> columns,
                    CtrlCallbackPtr cb = nullptr);
     QWidget *tabControl(int id, CtrlCallbackPtr cb = nullptr);
     // Adds a page to a tab control; the page is a panel of its own, built by `build`.

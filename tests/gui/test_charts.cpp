@@ -150,7 +150,7 @@ protected:
     // series k on the left axis (":pattern" for its label, {m} = name of channel m); Rk series
     // k on the right axis; Fk:q derived quantity q in series k; Xk the Feature-12 curve of
     // series k on the right axis; C the second copy of series 1 against the top axis.
-    static std::vector<std::string> expected(const std::string &spec, int n) {
+    static std::vector<std::string> expected(const std::string &layout, int n) {
         auto name = [](int k) { return std::string(AppState.ChannelName[k - 1]); };
         auto pattern = [&](const std::string &p) {
             std::string out;
@@ -167,7 +167,7 @@ protected:
         const std::string last = std::to_string(n - 1);
         const std::string count = " n=" + std::to_string(n);
         std::vector<std::string> out;
-        std::istringstream in(spec);
+        std::istringstream in(layout);
         for (std::string t; in >> t;) {
             const char what = t[0];
             const std::string k = t.size() > 1 ? t.substr(1, 1) : "";

@@ -49,11 +49,11 @@ void buildTest(PanelBuilder &b) {
     b.button(C_BUTTON, "Press", record);
     b.textMessage(C_MESSAGE, "Title", record);
     b.textBox(C_TEXT, "Text", 8, false, record);
-    NumericSpec i;
+    NumericOptions i;
     i.min = -10;
     i.max = 100;
     b.numeric(C_INT, "Int", i, record);
-    NumericSpec d;
+    NumericOptions d;
     d.integer = false;
     d.min = -5;
     d.max = 5;

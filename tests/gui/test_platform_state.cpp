@@ -19,7 +19,7 @@ void buildState(PanelBuilder &b) {
     b.ring(S_BAUD, "Baud", {{"9600", 9600}, {"38400", 38400}}, 1);
     b.textBox(S_TEXT, "Identifier", 20, false);
     b.checkBox(S_CHECK, "Alarm", false);
-    NumericSpec d;
+    NumericOptions d;
     d.integer = false;
     d.min = -100;
     d.max = 100;

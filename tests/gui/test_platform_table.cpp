@@ -20,7 +20,7 @@ constexpr int T = 2;
 constexpr int kRows = 32400;
 
 void buildTable(PanelBuilder &b) {
-    std::vector<TableColumnSpec> cols = {{"No.", TableCellKind::Integer, 0, 60},
+    std::vector<TableColumnOptions> cols = {{"No.", TableCellKind::Integer, 0, 60},
                                          {"Date", TableCellKind::Text, 0, 90},
                                          {"Time", TableCellKind::Text, 0, 80}};
     for (int s = 1; s <= 6; ++s) cols.push_back({"S" + std::to_string(s), TableCellKind::Number, 1, 80});

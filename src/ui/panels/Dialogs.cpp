@@ -92,7 +92,7 @@ void BuildYAxisWindow(PanelBuilder &b) {
     auto *lay = new QVBoxLayout(b.content());
     lay->setContentsMargins(12, 10, 12, 10);
     auto *axes = new QHBoxLayout();
-    NumericSpec range;
+    NumericOptions range;
     range.integer = false;
     range.min = -1e6;
     range.max = 1e6;
@@ -119,7 +119,7 @@ void BuildTableWindow(PanelBuilder &b) {
     b.panelCallback(pTableCallBack);
     auto *lay = new QVBoxLayout(b.content());
     lay->setContentsMargins(8, 8, 8, 8);
-    std::vector<TableColumnSpec> cols = {
+    std::vector<TableColumnOptions> cols = {
         {"No.", TableCellKind::Integer, 0, 64},
         {"Date", TableCellKind::Text, 0, 100},
         {"Time", TableCellKind::Text, 0, 80},

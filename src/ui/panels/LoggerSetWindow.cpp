@@ -66,7 +66,7 @@ void buildAlarmPage(PanelBuilder &b) {
     auto *lay = new QVBoxLayout(b.content());
     lay->setSpacing(6);
     lay->addWidget(title(b, TABPAGE2_ALARMGROUPTITLE, "Alarms"));
-    NumericSpec limit;
+    NumericOptions limit;
     limit.integer = false;
     limit.min = -9999;
     limit.max = 99999;
@@ -106,20 +106,20 @@ void buildSchedulePage(PanelBuilder &b) {
     auto *lay = new QVBoxLayout(b.content());
     lay->setSpacing(6);
     lay->addWidget(title(b, TABPAGE3_SCHEDULEGROUPTITLE, "Logging Schedule"));
-    NumericSpec points;
+    NumericOptions points;
     points.min = 1;
     points.max = 32000;
     points.value = 32000;
     lay->addWidget(b.numeric(TABPAGE3_SAMPLEPOINTSFIELD, "Points", points, sSamplePointsCallBack,
                              LabelSide::Left));
     auto *rate = new QHBoxLayout();
-    NumericSpec hours;
+    NumericOptions hours;
     hours.min = 0;
     hours.max = 24;
-    NumericSpec minsec;
+    NumericOptions minsec;
     minsec.min = 0;
     minsec.max = 59;
-    NumericSpec secs = minsec;
+    NumericOptions secs = minsec;
     secs.value = 2;
     rate->addWidget(b.numeric(TABPAGE3_INTERVALHOURS, "Interval (h)", hours, sSampleRateCallBack));
     rate->addWidget(b.numeric(TABPAGE3_INTERVALMINUTES, "min", minsec, sSampleRateCallBack));

@@ -155,11 +155,11 @@ void BuildMainWindow(PanelBuilder &b) {
     // Chart scaling controls and the Y-axis dialog.
     auto *chart = new QHBoxLayout();
     chart->setSpacing(8);
-    NumericSpec offset;
+    NumericOptions offset;
     offset.min = 0;
     offset.max = 32400;
     offset.value = 0;
-    NumericSpec gain;
+    NumericOptions gain;
     gain.min = 1;
     gain.max = 100;
     gain.value = 1;
