@@ -83,9 +83,10 @@ void run(int type, int records, int runs, bool smoke) {
         GetGraphPlotInfo(AppState.MainWindow, MAINWINDOW_MAINGRAPH, h, p);
         if (p.kind == VAL_PLOT_CURVE) ++curves;
     }
-    std::printf("bench_charts_redraw: DeviceType %d, selection 0xF3, %d records, %d curves, %d "
-                "redraws%s\n",
-                type, AppState.RecordStore.RecordCount, curves, runs, smoke ? " (smoke)" : "");
+    std::printf(
+        "bench_charts_redraw: DeviceType %d, selection 0xF3, %d records, %d curves, %d "
+        "redraws%s\n",
+        type, AppState.RecordStore.RecordCount, curves, runs, smoke ? " (smoke)" : "");
     std::printf("  updateMonitorCharts median %.2f ms; with repaint median %.2f ms (max %.2f)\n",
                 median(call), median(withPaint),
                 *std::max_element(withPaint.begin(), withPaint.end()));

@@ -52,8 +52,8 @@ int main() {
     const double baud = 38400;
     vrxtest::StartUi();
     vrxtest::TempHome home;
-    const std::vector<std::string> logger = {"--model", "KT102", "--values",
-                                             std::to_string(values), "--seed", "11"};
+    const std::vector<std::string> logger = {"--model", "KT102", "--values", std::to_string(values),
+                                             "--seed",  "11"};
 
     // The bytes of the download, from an unpaced twin of the logger.
     long bytes = 0, lines = 0;

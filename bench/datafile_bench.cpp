@@ -141,12 +141,14 @@ int main() {
     }
     DiscardPanel(AppState.MainWindow);
 
-    std::printf("datafile_bench: %d records of DeviceType 14, selection 0xF3, %ld bytes, %d runs%s\n",
-                records, bytes, runs, smoke ? " (smoke)" : "");
+    std::printf(
+        "datafile_bench: %d records of DeviceType 14, selection 0xF3, %ld bytes, %d runs%s\n",
+        records, bytes, runs, smoke ? " (smoke)" : "");
     auto line = [](const char *what, const Sample &s) {
         const Figures w = summarise(s.wall), c = summarise(s.cpu);
-        std::printf("  %-30s wall median %7.2f ms (fastest %7.2f, slowest %7.2f), cpu median %7.2f ms\n",
-                    what, w.median, w.fastest, w.slowest, c.median);
+        std::printf(
+            "  %-30s wall median %7.2f ms (fastest %7.2f, slowest %7.2f), cpu median %7.2f ms\n",
+            what, w.median, w.fastest, w.slowest, c.median);
     };
     line("write (format + progress)", write);
     line("save (+ flush, sync, rename)", save);

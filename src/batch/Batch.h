@@ -12,14 +12,14 @@
 // Exit status of a headless command ("vrx help download" lists them for users).
 enum BatchExit : int {
     BatchOk = 0,
-    BatchFailed = 1,        // the program could not start (runtime, panels)
-    BatchUsage = 2,         // bad command line
-    BatchPortError = 3,     // the port cannot be opened
-    BatchNoAnswer = 4,      // the logger does not answer
-    BatchTimeout = 5,       // --timeout ran out while the logger was still answering
-    BatchIncomplete = 6,    // the line went quiet before the announced values arrived
-    BatchLinkLost = 7,      // the line hung up (logger unplugged)
-    BatchOutputError = 8,   // the output file cannot be written
+    BatchFailed = 1,       // the program could not start (runtime, panels)
+    BatchUsage = 2,        // bad command line
+    BatchPortError = 3,    // the port cannot be opened
+    BatchNoAnswer = 4,     // the logger does not answer
+    BatchTimeout = 5,      // --timeout ran out while the logger was still answering
+    BatchIncomplete = 6,   // the line went quiet before the announced values arrived
+    BatchLinkLost = 7,     // the line hung up (logger unplugged)
+    BatchOutputError = 8,  // the output file cannot be written
 };
 
 enum class BatchCommand { None, Help, Version, Info, Download };
@@ -62,8 +62,7 @@ public:
     bool confirm(std::string_view title, std::string_view text) override;
     bool prompt(std::string_view title, std::string_view text, std::string &reply) override;
     std::string selectFile(std::string_view directory, std::string_view defaultFile,
-                           std::string_view typeList, std::string_view title,
-                           bool save) override;
+                           std::string_view typeList, std::string_view title, bool save) override;
     bool printDialog(std::string_view what) override;
     bool openDocument(std::string_view path) override;
 

@@ -28,7 +28,8 @@ Options:
 Run 'vrx help COMMAND' for the options of a command.
 )";
 
-constexpr const char *kPortHelp = R"(  --port PORT        the logger's serial port: a device path (/dev/ttyUSB0, a symbolic link,
+constexpr const char *kPortHelp =
+    R"(  --port PORT        the logger's serial port: a device path (/dev/ttyUSB0, a symbolic link,
                      a pseudo-terminal) or COMn (1 ... 30), which resolves as in the window:
                      the [Ports] section of local.ini, else the n-th USB serial device
   --timeout SECONDS  give up when the command has not finished after this many seconds
@@ -38,7 +39,8 @@ constexpr const char *kPortHelp = R"(  --port PORT        the logger's serial po
   -h, --help         print this help and exit
 )";
 
-constexpr const char *kInfoHead = R"(Usage: vrx info --port PORT [--json] [--timeout SECONDS] [--settings DIR]
+constexpr const char *kInfoHead =
+    R"(Usage: vrx info --port PORT [--json] [--timeout SECONDS] [--settings DIR]
 
 Identifies the logger on PORT, reads its logging status and prints one "key: value" a line:
   model        the model code the logger reports
@@ -61,7 +63,8 @@ Exit status: 0 when the status was printed; otherwise 2, 3, 4, 5 or 7 as listed 
 'vrx help download', with a one-line reason on standard error.
 )";
 
-constexpr const char *kDownloadHead = R"(Usage: vrx download --port PORT --output FILE [--timeout SECONDS] [--settings DIR]
+constexpr const char *kDownloadHead =
+    R"(Usage: vrx download --port PORT --output FILE [--timeout SECONDS] [--settings DIR]
                     [--quiet]
 
 Identifies the logger on PORT, reads its logging status, downloads every record it holds and
@@ -92,11 +95,10 @@ Every failure prints a one-line reason on standard error; a failed download leav
 and an existing FILE as it was.
 )";
 
-bool takeValue(int argc, const char *const *argv, int &i, std::string_view name,
-               std::string &value, std::string &error) {
+bool takeValue(int argc, const char *const *argv, int &i, std::string_view name, std::string &value,
+               std::string &error) {
     const std::string_view arg = argv[i];
-    if (arg.size() > name.size() && arg.substr(0, name.size()) == name &&
-        arg[name.size()] == '=') {
+    if (arg.size() > name.size() && arg.substr(0, name.size()) == name && arg[name.size()] == '=') {
         value = std::string(arg.substr(name.size() + 1));
         return true;
     }
@@ -110,9 +112,8 @@ bool takeValue(int argc, const char *const *argv, int &i, std::string_view name,
 
 // True when arg is the option `name` alone or "name=value".
 bool isOption(std::string_view arg, std::string_view name) {
-    return arg == name ||
-           (arg.size() > name.size() && arg.substr(0, name.size()) == name &&
-            arg[name.size()] == '=');
+    return arg == name || (arg.size() > name.size() && arg.substr(0, name.size()) == name &&
+                           arg[name.size()] == '=');
 }
 
 bool parseSeconds(const std::string &text, double &seconds) {
@@ -140,8 +141,7 @@ int batchComNumber(std::string_view port) {
     return n >= 1 && n <= kMaxComPorts ? static_cast<int>(n) : -1;
 }
 
-bool parseBatchArguments(int argc, const char *const *argv, BatchOptions &o,
-                         std::string &error) {
+bool parseBatchArguments(int argc, const char *const *argv, BatchOptions &o, std::string &error) {
     o = BatchOptions{};
     error.clear();
     if (argc < 2) {
@@ -240,7 +240,9 @@ std::string batchHelpText(std::string_view topic) {
     if (topic.empty()) return kOverview;
     if (topic == "info") return std::string(kInfoHead) + kPortHelp + kInfoTail;
     if (topic == "download") return std::string(kDownloadHead) + kPortHelp + kDownloadTail;
-    if (topic == "help") return "Usage: vrx help [COMMAND]\n\nPrints the help of COMMAND (info, download), or the overview.\n";
+    if (topic == "help")
+        return "Usage: vrx help [COMMAND]\n\nPrints the help of COMMAND (info, download), or the "
+               "overview.\n";
     return {};
 }
 

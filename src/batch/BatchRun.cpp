@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include <QElapsedTimer>
-#include <QTimer>
 #include <QString>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -51,12 +51,12 @@ struct Run {
     bool opened = false;
     QElapsedTimer clock;
     Phase phase = Phase::Waiting;
-    qint64 waitingSince = 0;    // start of the wait for the identify reply
-    qint64 identifiedAt = -1;   // when the identify reply arrived
-    qint64 downloadSince = 0;   // when the start command was given
-    qint64 lastRecordAt = -1;   // when the last stored record arrived
-    bool complete = false;      // the announced values have all arrived
-    long extraRecords = 0;      // records that came after the download was complete
+    qint64 waitingSince = 0;   // start of the wait for the identify reply
+    qint64 identifiedAt = -1;  // when the identify reply arrived
+    qint64 downloadSince = 0;  // when the start command was given
+    qint64 lastRecordAt = -1;  // when the last stored record arrived
+    bool complete = false;     // the announced values have all arrived
+    long extraRecords = 0;     // records that came after the download was complete
     int result = -1;
     // Progress display.
     bool tty = false;
@@ -231,14 +231,14 @@ void printInfo() {
     std::snprintf(start, sizeof start, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, s);
     const char unit[2] = {AppState.LoggerUnit, '\0'};
     if (r.opt.json) {
-        std::printf("{\"model\": %s, \"device_type\": %d, \"identifier\": %s, \"version\": %s, "
-                    "\"unit\": %s, \"points\": %d, \"interval\": %d, \"start\": \"%s\", "
-                    "\"selection\": %d}\n",
-                    jsonText(AppState.ModelCode).c_str(), static_cast<int>(AppState.DeviceType),
-                    jsonText(AppState.LoggerIdentifier).c_str(),
-                    jsonText(AppState.VersionText).c_str(), jsonText(unit).c_str(),
-                    AppState.LoggedPoints, AppState.SampleInterval, start,
-                    AppState.DataSelection);
+        std::printf(
+            "{\"model\": %s, \"device_type\": %d, \"identifier\": %s, \"version\": %s, "
+            "\"unit\": %s, \"points\": %d, \"interval\": %d, \"start\": \"%s\", "
+            "\"selection\": %d}\n",
+            jsonText(AppState.ModelCode).c_str(), static_cast<int>(AppState.DeviceType),
+            jsonText(AppState.LoggerIdentifier).c_str(), jsonText(AppState.VersionText).c_str(),
+            jsonText(unit).c_str(), AppState.LoggedPoints, AppState.SampleInterval, start,
+            AppState.DataSelection);
     } else {
         std::printf("model: %s\n", printable(AppState.ModelCode).c_str());
         std::printf("device_type: %d\n", static_cast<int>(AppState.DeviceType));
@@ -323,9 +323,8 @@ void step() {
         // Lines that arrived before the hang-up are still handled: they may complete it.
         ProcessSystemEvents();
         if (saveWhenComplete()) return;
-        fail(BatchLinkLost,
-             "lost the connection to the logger on " + r.opt.port +
-                 (downloading ? " (hang-up) after " + received() : " (hang-up)"));
+        fail(BatchLinkLost, "lost the connection to the logger on " + r.opt.port +
+                                (downloading ? " (hang-up) after " + received() : " (hang-up)"));
         return;
     }
     const bool identified = AppState.LinkFlags & Identified;
@@ -333,8 +332,7 @@ void step() {
         char limit[32];
         std::snprintf(limit, sizeof limit, "%g s", r.opt.timeout);
         if (!identified)
-            fail(BatchNoAnswer,
-                 "no answer from the logger on " + r.opt.port + " within " + limit);
+            fail(BatchNoAnswer, "no answer from the logger on " + r.opt.port + " within " + limit);
         else
             fail(BatchTimeout, std::string("timed out after ") + limit +
                                    (downloading ? ": received " + received()
@@ -342,29 +340,29 @@ void step() {
         return;
     }
     switch (r.phase) {
-    case Phase::Waiting:
-        if (!identified) {
-            if (now - r.waitingSince > kQuietMs)
-                fail(BatchNoAnswer, "no answer from the logger on " + r.opt.port);
-        } else if (!(AppState.LinkFlags & StatusKnown)) {
-            if (r.identifiedAt < 0) r.identifiedAt = now;
-            if (now - r.identifiedAt > kQuietMs)
-                fail(BatchNoAnswer,
-                     "the logger on " + r.opt.port + " identified itself but sent no status");
-        } else {
-            ready();
+        case Phase::Waiting:
+            if (!identified) {
+                if (now - r.waitingSince > kQuietMs)
+                    fail(BatchNoAnswer, "no answer from the logger on " + r.opt.port);
+            } else if (!(AppState.LinkFlags & StatusKnown)) {
+                if (r.identifiedAt < 0) r.identifiedAt = now;
+                if (now - r.identifiedAt > kQuietMs)
+                    fail(BatchNoAnswer,
+                         "the logger on " + r.opt.port + " identified itself but sent no status");
+            } else {
+                ready();
+            }
+            break;
+        case Phase::Downloading: {
+            const qint64 last = std::max(r.lastRecordAt, r.downloadSince);
+            if (now - last > kQuietMs)
+                fail(BatchIncomplete,
+                     "the logger sent fewer values than it announced: " + received() +
+                         ", then nothing for " + std::to_string(kQuietMs / 1000) + " s");
+            break;
         }
-        break;
-    case Phase::Downloading: {
-        const qint64 last = std::max(r.lastRecordAt, r.downloadSince);
-        if (now - last > kQuietMs)
-            fail(BatchIncomplete, "the logger sent fewer values than it announced: " +
-                                      received() + ", then nothing for " +
-                                      std::to_string(kQuietMs / 1000) + " s");
-        break;
-    }
-    case Phase::Done:
-        break;
+        case Phase::Done:
+            break;
     }
 }
 
@@ -447,20 +445,20 @@ int runBatchProgram(int argc, char **argv) {
         return BatchUsage;
     }
     switch (r.opt.command) {
-    case BatchCommand::Help:
-        std::fputs(batchHelpText(r.opt.helpTopic).c_str(), stdout);
-        return BatchOk;
-    case BatchCommand::Version:
-        std::fputs(batchVersionText().c_str(), stdout);
-        return BatchOk;
-    case BatchCommand::Info:
-        r.name = "vrx info";
-        break;
-    case BatchCommand::Download:
-        r.name = "vrx download";
-        break;
-    case BatchCommand::None:
-        return BatchUsage;
+        case BatchCommand::Help:
+            std::fputs(batchHelpText(r.opt.helpTopic).c_str(), stdout);
+            return BatchOk;
+        case BatchCommand::Version:
+            std::fputs(batchVersionText().c_str(), stdout);
+            return BatchOk;
+        case BatchCommand::Info:
+            r.name = "vrx info";
+            break;
+        case BatchCommand::Download:
+            r.name = "vrx download";
+            break;
+        case BatchCommand::None:
+            return BatchUsage;
     }
 
     if (!r.opt.settings.empty()) {

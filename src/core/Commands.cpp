@@ -111,14 +111,24 @@ int colorCallBack(int panel, int control, int event, void *, int, int) {
     return 0;
 }
 
-void MMenuOpenCallBack(int, int, void *, int) { cOpenFileCallBack(0, 0, EVENT_COMMIT, nullptr, 0, 0); }
-void MMenuSaveCallBack(int, int, void *, int) { cSaveFileCallBack(0, 0, EVENT_COMMIT, nullptr, 0, 0); }
-void MMenuDownloadCallBack(int, int, void *, int) { cStartCallBack(0, 0, EVENT_COMMIT, nullptr, 0, 0); }
+void MMenuOpenCallBack(int, int, void *, int) {
+    cOpenFileCallBack(0, 0, EVENT_COMMIT, nullptr, 0, 0);
+}
+void MMenuSaveCallBack(int, int, void *, int) {
+    cSaveFileCallBack(0, 0, EVENT_COMMIT, nullptr, 0, 0);
+}
+void MMenuDownloadCallBack(int, int, void *, int) {
+    cStartCallBack(0, 0, EVENT_COMMIT, nullptr, 0, 0);
+}
 void MMenuDataTableCallBack(int, int, void *, int) {
     cDataTableCallBack(0, 0, EVENT_COMMIT, nullptr, 0, 0);
 }
-void MMenuCommPortCallBack(int, int, void *, int) { cSettingCallBack(0, 0, EVENT_COMMIT, nullptr, 0, 0); }
-void MMenuLogCallBack(int, int, void *, int) { cSetLoggerCallBack(0, 0, EVENT_COMMIT, nullptr, 0, 0); }
+void MMenuCommPortCallBack(int, int, void *, int) {
+    cSettingCallBack(0, 0, EVENT_COMMIT, nullptr, 0, 0);
+}
+void MMenuLogCallBack(int, int, void *, int) {
+    cSetLoggerCallBack(0, 0, EVENT_COMMIT, nullptr, 0, 0);
+}
 void MMenuPrintGraphCallBack(int, int, void *, int) {
     cPrintGraphCallBack(0, 0, EVENT_COMMIT, nullptr, 0, 0);
 }

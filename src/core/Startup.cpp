@@ -39,8 +39,7 @@ int lpInit() {
     AppState.StartModeChoice = 0;
     AppState.SetupPoints = 3;
     AppState.SetupInterval = 2;
-    AppState.LoggerUnit = AppState.RequestedUnit =
-        GeneralSettings.DefaultUnitImperial ? 'I' : 'M';
+    AppState.LoggerUnit = AppState.RequestedUnit = GeneralSettings.DefaultUnitImperial ? 'I' : 'M';
     AppState.LinkFlags &= static_cast<uint8_t>(~RealTimeActive);
     AppState.PendingCommands.PendingStop = false;
     AppState.PendingCommands.PendingDownload = false;
@@ -80,8 +79,8 @@ int startProgram(int &argc, char **argv) {
     SetCtrlVal(AppState.MainWindow, kMainDateDisplayCtrl, dateStr());
     SetCtrlVal(AppState.MainWindow, kMainTimeDisplayCtrl, TimeStr());
     // Without device-change detection the program still runs: the port is searched on demand.
-    InstallWinMsgCallback(AppState.MainWindow, WM_DEVICECHANGE_MSG, usbMsgCallback, 1001,
-                          nullptr, nullptr);
+    InstallWinMsgCallback(AppState.MainWindow, WM_DEVICECHANGE_MSG, usbMsgCallback, 1001, nullptr,
+                          nullptr);
     linkInit();
     HideBuiltInCtrlMenuItem(AppState.TableWindow, kTableDataTableCtrl, kHiddenTableMenuItem);
     return 0;

@@ -5,8 +5,8 @@
 #include <cstdint>
 
 // Capacities of the record memory.
-inline constexpr int kMaxRecords = 32400;        // time codes, Series1, Series2
-inline constexpr int kMaxRecordsHalf = 16200;    // Series3 ... Series6
+inline constexpr int kMaxRecords = 32400;      // time codes, Series1, Series2
+inline constexpr int kMaxRecordsHalf = 16200;  // Series3 ... Series6
 inline constexpr std::size_t kSampleBufferBytes =
     kMaxRecords * 4 + 2 * kMaxRecords * 8 + 4 * kMaxRecordsHalf * 8;  // 1,166,400
 static_assert(kSampleBufferBytes == 1166400);

@@ -130,12 +130,19 @@ void updateUnit(char unit) {
 
 const char *airVelocityQualifier(int dataSelection) {
     switch (dataSelection & 0x3F00) {
-    case 0x100: return Txt("Feature-6");
-    case 0x200: return Txt("Feature-7");
-    case 0x400: return Txt("Feature-8");
-    case 0x800: return Txt("Feature-9");
-    case 0x1000: return Txt("Feature-10");
-    case 0x2000: return Txt("Feature-11");
-    default: return nullptr;
+        case 0x100:
+            return Txt("Feature-6");
+        case 0x200:
+            return Txt("Feature-7");
+        case 0x400:
+            return Txt("Feature-8");
+        case 0x800:
+            return Txt("Feature-9");
+        case 0x1000:
+            return Txt("Feature-10");
+        case 0x2000:
+            return Txt("Feature-11");
+        default:
+            return nullptr;
     }
 }

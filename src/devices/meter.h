@@ -14,9 +14,9 @@ inline constexpr int kUnknownModel = 11;  // what an unrecognised model code is 
 // Title of one channel column of the data table.
 struct ColumnHeading {
     enum Kind : uint8_t {
-        None,         // the column is not labelled for this model
-        Catalogue,    // catalogue text of key, followed by suffix
-        WindowKey,    // key of the table window's own section of the language file
+        None,       // the column is not labelled for this model
+        Catalogue,  // catalogue text of key, followed by suffix
+        WindowKey,  // key of the table window's own section of the language file
     };
     Kind kind = None;
     const char *key = "";
@@ -25,10 +25,10 @@ struct ColumnHeading {
 };
 
 struct ModelRow {
-    const char *code;       // model code of the identify reply
-    int32_t mask;           // ChannelMask: bit 0x01 << k for each channel k+1 the model has
-    int32_t count;          // ChannelCount
-    int8_t sensor[5];       // sensor number of channels 1..5 ("Sensor-N"); 0: no channel
+    const char *code;  // model code of the identify reply
+    int32_t mask;      // ChannelMask: bit 0x01 << k for each channel k+1 the model has
+    int32_t count;     // ChannelCount
+    int8_t sensor[5];  // sensor number of channels 1..5 ("Sensor-N"); 0: no channel
     // updateUnit: sensor number whose unit text heads data table columns 4, 5, 6; 0 leaves
     // the column's heading.
     int8_t unitHeading[3];
@@ -38,7 +38,9 @@ struct ModelRow {
 namespace model_detail {
 using H = ColumnHeading;
 inline constexpr H N{};  // not labelled
-constexpr H C(const char *key, int8_t precision = -1) { return H{H::Catalogue, key, "", precision}; }
+constexpr H C(const char *key, int8_t precision = -1) {
+    return H{H::Catalogue, key, "", precision};
+}
 constexpr H CS(const char *key, const char *suffix) { return H{H::Catalogue, key, suffix, -1}; }
 constexpr H W(const char *key) { return H{H::WindowKey, key, "", -1}; }
 
@@ -119,8 +121,7 @@ int chkDeviceMode(const char *modelCode);
 
 // Feature (derived quantity) bits of DataSelection and their catalogue keys, in bit order.
 inline constexpr int kFeatureBits[4] = {0x10, 0x20, 0x40, 0x80};
-inline constexpr const char *kFeatureKeys[4] = {"Feature-1", "Feature-2", "Feature-3",
-                                                "Feature-4"};
+inline constexpr const char *kFeatureKeys[4] = {"Feature-1", "Feature-2", "Feature-3", "Feature-4"};
 // The models whose loggers compute derived climate quantities.
 constexpr bool hasFeatures(int deviceType) {
     return deviceType == 2 || deviceType == 3 || deviceType == 8 || deviceType == 23;

@@ -15,9 +15,9 @@
 // Result codes of the file functions (0 is success).
 enum DataFileResult : int {
     DataFileOk = 0,
-    DataFileCannotOpen = -1,    // the file (or its temporary companion) could not be opened
-    DataFileWriteError = -2,    // writing, flushing, syncing or replacing failed
-    DataFileNotDataFile = -3,   // the first line names no model of ours
+    DataFileCannotOpen = -1,   // the file (or its temporary companion) could not be opened
+    DataFileWriteError = -2,   // writing, flushing, syncing or replacing failed
+    DataFileNotDataFile = -3,  // the first line names no model of ours
 };
 
 // ---- The per-model layout ------------------------------------------------------------------

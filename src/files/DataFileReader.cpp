@@ -1,6 +1,6 @@
 // Data file reader: a saved data file back into the record store, and the open command.
-#include <climits>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -46,19 +46,44 @@ constexpr Storage kFiveByMask{5, false, {}};
 // Entry 0 stands for any model outside 1 .. 38; entry k for DeviceType k.
 constexpr const Storage *kStorage[39] = {
     &kTwoWithDerived,
-    /*  1 */ &kTwoWithDerived,   /*  2 */ &kTwoWithDerived,      /*  3 */ &kTwoWithDerived,
-    /*  4 */ &kThreeWithDerived, /*  5 */ &kThree,               /*  6 */ &kThree,
-    /*  7 */ &kFive,             /*  8 */ &kThreeWithDerived,    /*  9 */ &kTwoByMask,
-    /* 10 */ &kFive,             /* 11 */ &kTwoByMask,           /* 12 */ &kThree,
-    /* 13 */ &kThree,            /* 14 */ &kTwoWithDerived,      /* 15 */ &kThree,
-    /* 16 */ &kThree,            /* 17 */ &kThreeWithDerived,    /* 18 */ &kFiveByMask,
-    /* 19 */ &kFiveByMask,       /* 20 */ &kFiveByMask,          /* 21 */ &kThree,
-    /* 22 */ &kThreeWithDerived, /* 23 */ &kTwoWithThreeDerived, /* 24 */ &kThree,
-    /* 25 */ &kThree,            /* 26 */ &kThreeWithDerived,    /* 27 */ &kThree,
-    /* 28 */ &kTwoByMask,        /* 29 */ &kThree,               /* 30 */ &kFiveByMask,
-    /* 31 */ &kTwoByMask,        /* 32 */ &kFiveByMask,          /* 33 */ &kThree,
-    /* 34 */ &kFiveByMask,       /* 35 */ &kFiveByMask,          /* 36 */ &kThree,
-    /* 37 */ &kThree,            /* 38 */ &kFiveByMask,
+    /*  1 */ &kTwoWithDerived,
+    /*  2 */ &kTwoWithDerived,
+    /*  3 */ &kTwoWithDerived,
+    /*  4 */ &kThreeWithDerived,
+    /*  5 */ &kThree,
+    /*  6 */ &kThree,
+    /*  7 */ &kFive,
+    /*  8 */ &kThreeWithDerived,
+    /*  9 */ &kTwoByMask,
+    /* 10 */ &kFive,
+    /* 11 */ &kTwoByMask,
+    /* 12 */ &kThree,
+    /* 13 */ &kThree,
+    /* 14 */ &kTwoWithDerived,
+    /* 15 */ &kThree,
+    /* 16 */ &kThree,
+    /* 17 */ &kThreeWithDerived,
+    /* 18 */ &kFiveByMask,
+    /* 19 */ &kFiveByMask,
+    /* 20 */ &kFiveByMask,
+    /* 21 */ &kThree,
+    /* 22 */ &kThreeWithDerived,
+    /* 23 */ &kTwoWithThreeDerived,
+    /* 24 */ &kThree,
+    /* 25 */ &kThree,
+    /* 26 */ &kThreeWithDerived,
+    /* 27 */ &kThree,
+    /* 28 */ &kTwoByMask,
+    /* 29 */ &kThree,
+    /* 30 */ &kFiveByMask,
+    /* 31 */ &kTwoByMask,
+    /* 32 */ &kFiveByMask,
+    /* 33 */ &kThree,
+    /* 34 */ &kFiveByMask,
+    /* 35 */ &kFiveByMask,
+    /* 36 */ &kThree,
+    /* 37 */ &kThree,
+    /* 38 */ &kFiveByMask,
 };
 
 const Storage &storageOf(int deviceType) {
@@ -111,9 +136,7 @@ bool storeAllocated() {
 bool isHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
-int hexValue(char c) {
-    return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-}
+int hexValue(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
 
 bool isSeparator(char c) { return c == ',' || c == '\t' || c == ' ' || c == '\r' || c == '\0'; }
 
@@ -140,7 +163,8 @@ public:
             const char *start = chunk_.data() + pos_;
             const std::size_t avail = end_ - pos_;
             const void *nl = std::memchr(start, '\n', avail);
-            const std::size_t take = nl ? static_cast<std::size_t>(static_cast<const char *>(nl) - start) : avail;
+            const std::size_t take =
+                nl ? static_cast<std::size_t>(static_cast<const char *>(nl) - start) : avail;
             const std::size_t room = kDataFileLineChars - length;
             const std::size_t copy = take < room ? take : room;
             std::memcpy(line + length, start, copy);
@@ -276,7 +300,7 @@ int readDataFileStream(std::FILE *file, const char *name) {
 
     RecordStoreT &rs = AppState.RecordStore;
     const Placement place = placementOf(type, AppState.ChannelMask, AppState.DataSelection);
-    const int capacity = !storeAllocated()          ? 0
+    const int capacity = !storeAllocated()         ? 0
                          : place.highestSeries > 2 ? kMaxRecordsHalf
                                                    : kMaxRecords;
     const char *menuText = Txt("Menu11");
@@ -352,10 +376,9 @@ int readDataFile(const char *path) {
 int cOpenFileCallBack(int, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT) return 0;
     char path[PATH_MAX] = {};
-    const int chosen =
-        FileSelectPopup(GeneralSettings.OpenDirectory, "*.csv", "*.csv;*.txt", Txt("Menu11"),
-                        VAL_LOAD_BUTTON, false, false, true, false, path,
-                        static_cast<int>(sizeof path));
+    const int chosen = FileSelectPopup(GeneralSettings.OpenDirectory, "*.csv", "*.csv;*.txt",
+                                       Txt("Menu11"), VAL_LOAD_BUTTON, false, false, true, false,
+                                       path, static_cast<int>(sizeof path));
     if (chosen == VAL_NO_FILE_SELECTED || !path[0]) return 0;
     // A file that cannot be opened or is not a data file leaves the record set as it was.
     if (readDataFile(path) != DataFileOk) MessagePopup(Txt("WARN6"), path);

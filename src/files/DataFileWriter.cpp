@@ -118,6 +118,7 @@ struct Feature {
     const char *format;
 };
 constexpr Feature kFeatureSets[4][4] = {
+    // clang-format off
     {{0x10, "Feature-1", 3, "%5.1f,"}, {0x20, "Feature-2", 4, "%5.1f,"},
      {0x40, "Feature-3", 5, "%5.1f,"}, {0x80, "Feature-4", 6, "%5.1f,"}},
     {{0x10, "Feature-1", 4, "%5.1f,"}, {0x20, "Feature-2", 5, "%5.1f,"},
@@ -125,6 +126,7 @@ constexpr Feature kFeatureSets[4][4] = {
     {{0x10, "Feature-12", 4, "%4.2f,"}, {}, {}, {}},
     {{0x10, "Feature-1", 3, "%5.1f,"}, {0x20, "Feature-2", 4, "%5.1f,"},
      {0x80, "Feature-4", 5, "%5.1f,"}, {}},
+    // clang-format on
 };
 
 // Information texts of rows 1 .. 5 (row 5 imperial, then metric), per set.
@@ -137,12 +139,14 @@ struct InfoTexts {
     const char *metric;
 };
 constexpr InfoTexts kInfoSets[3] = {
+    // clang-format off
     {",,Date: %s", ",,ID1= %s", ",,Sample_Rate= %d sec.", ",,Total_Records= %d",
      ",,Unit= Imperial(oF)", ",,Unit= Metric(oC)"},
     {",,Date: %s", ",,ID1= %s", ",,Sample_Rate= %d sec.", ",,Total_Records=,%d",
      ",,Unit=,Imperial(oF)", ",,Unit=,Metric(oC)"},
     {",,Date: %s", ",,ID1=%s", ",,Sample_Rate=%d sec.", ",,Total_Records=%d",
      ",,Unit=Imperial(oF)", ",,Unit=Metric(oC)"},
+    // clang-format on
 };
 
 // DeviceType 21: qualifier of the third title by the unit bits of the selection.
@@ -151,8 +155,10 @@ struct Qualifier {
     const char *key;
 };
 constexpr Qualifier kVelocityQualifiers[] = {
+    // clang-format off
     {0x100, "Feature-6"}, {0x200, "Feature-7"},  {0x400, "Feature-8"},
     {0x800, "Feature-9"}, {0x1000, "Feature-10"}, {0x2000, "Feature-11"},
+    // clang-format on
 };
 constexpr int kVelocityUnitBits = 0x3F00;
 constexpr int kVelocityModel = 21;
@@ -180,13 +186,20 @@ void identifierText(char (&out)[sizeof AppState.LoggerIdentifier + 1]) {
 const double *seriesOf(int n) {
     const RecordStoreT &rs = AppState.RecordStore;
     switch (n) {
-    case 1: return rs.Series1;
-    case 2: return rs.Series2;
-    case 3: return rs.Series3;
-    case 4: return rs.Series4;
-    case 5: return rs.Series5;
-    case 6: return rs.Series6;
-    default: return nullptr;
+        case 1:
+            return rs.Series1;
+        case 2:
+            return rs.Series2;
+        case 3:
+            return rs.Series3;
+        case 4:
+            return rs.Series4;
+        case 5:
+            return rs.Series5;
+        case 6:
+            return rs.Series6;
+        default:
+            return nullptr;
     }
 }
 
@@ -310,19 +323,29 @@ int temp_SaveFile(std::FILE *file) {
                 if (selection & features[f].bit)
                     std::fprintf(file, features[f].format, series[features[f].series - 1][i]);
         switch (k) {
-        case 0: std::fprintf(file, info.date, today()); break;
-        case 1: std::fprintf(file, info.identifier, identifier); break;
-        case 2: std::fprintf(file, info.interval, static_cast<int>(AppState.SampleInterval)); break;
-        case 3: std::fprintf(file, info.records, rows); break;
-        case 4: std::fputs(imperial ? info.imperial : info.metric, file); break;
-        default: break;
+            case 0:
+                std::fprintf(file, info.date, today());
+                break;
+            case 1:
+                std::fprintf(file, info.identifier, identifier);
+                break;
+            case 2:
+                std::fprintf(file, info.interval, static_cast<int>(AppState.SampleInterval));
+                break;
+            case 3:
+                std::fprintf(file, info.records, rows);
+                break;
+            case 4:
+                std::fputs(imperial ? info.imperial : info.metric, file);
+                break;
+            default:
+                break;
         }
         std::fputs(kEol, file);
 
         if ((k + 1) % kDataFileProgressRows == 0 || k + 1 == rows) {
             char progress[160];
-            std::snprintf(progress, sizeof progress, "%s: %4d %s.", menuText, k + 1,
-                          recordsText);
+            std::snprintf(progress, sizeof progress, "%s: %4d %s.", menuText, k + 1, recordsText);
             sendUserMessage(progress);
         }
     }
@@ -417,9 +440,9 @@ int cSaveFileCallBack(int, int, int event, void *, int, int) {
     const std::string directory = ProjectDir() + "/SaveFile";
     mkdir(directory.c_str(), 0777);  // the dialog opens there; it may not exist yet
     char path[PATH_MAX] = {};
-    const int chosen = FileSelectPopup(directory, "*.csv", "ASCII files(*.csv)", Txt("Menu12"),
-                                       VAL_SAVE_BUTTON, false, false, true, true, path,
-                                       static_cast<int>(sizeof path));
+    const int chosen =
+        FileSelectPopup(directory, "*.csv", "ASCII files(*.csv)", Txt("Menu12"), VAL_SAVE_BUTTON,
+                        false, false, true, true, path, static_cast<int>(sizeof path));
     if (chosen == VAL_NO_FILE_SELECTED || !path[0]) return 0;
     const int result = saveDataFile(path);
     if (result != DataFileOk) {

@@ -76,8 +76,8 @@ void sendCommand(char letter) {
         }
         case 'S':
             s.SetupKiloPoints = setupKiloPoints(s.SetupPoints, s.SetupStart);
-            std::snprintf(text, sizeof text, "S %d %c %d %d %d\r", s.SetupInterval,
-                          s.RequestedUnit, s.SetupStart, s.SetupKiloPoints, s.SetupSelection);
+            std::snprintf(text, sizeof text, "S %d %c %d %d %d\r", s.SetupInterval, s.RequestedUnit,
+                          s.SetupStart, s.SetupKiloPoints, s.SetupSelection);
             break;
         case 'A':
             std::snprintf(text, sizeof text, "A %d %d %d %d %d\r", s.AlarmEnable, s.AlarmLimit1,

@@ -39,10 +39,10 @@ char *nextToken();
 bool lookupCommand(const char *token, const char *keyword);
 
 // Token readers: each takes the next token.
-int isCommand();      // keyword code, 0 for any other token or none
-int32_t isNumber();   // leading signed decimal, clamped to ±99999; 0 for none
+int isCommand();        // keyword code, 0 for any other token or none
+int32_t isNumber();     // leading signed decimal, clamped to ±99999; 0 for none
 int32_t isHexNumber();  // first up to 4 characters as hex digits; 0 for none
-char isCharacter();   // first character; NUL for none
+char isCharacter();     // first character; NUL for none
 // Copies the token, cut to cap - 1 characters; an empty text for none.
 void isString(char *destination, std::size_t cap);
 template <std::size_t N>
@@ -50,16 +50,16 @@ void isString(char (&destination)[N]) {
     isString(destination, N);
 }
 
-int hex2Dec(char c);        // '1'..'9', 'A'..'F', 'a'..'f' -> 1..15; anything else 0
+int hex2Dec(char c);          // '1'..'9', 'A'..'F', 'a'..'f' -> 1..15; anything else 0
 bool CheckHexNumber(char c);  // '0'..'9', 'A'..'F', 'a'..'f'
 
 // What the parser calls once a reply's fields are stored. Tests and the fuzzer may observe the
 // calls; a default-constructed set restores the program's handlers.
 struct ReplyHandlers {
-    void (*identified)() = updateId;           // "i", then:
-    void (*deviceNamed)() = updateDeviceName;  // "i"
-    void (*statusArrived)() = updateSchedule;  // "m"
-    void (*recordArrived)() = updatePoint;     // "d", "'"
+    void (*identified)() = updateId;                 // "i", then:
+    void (*deviceNamed)() = updateDeviceName;        // "i"
+    void (*statusArrived)() = updateSchedule;        // "m"
+    void (*recordArrived)() = updatePoint;           // "d", "'"
     void (*readingArrived)() = updateRealTimePoint;  // "v" while real-time monitoring runs
 };
 void setReplyHandlers(const ReplyHandlers &handlers);

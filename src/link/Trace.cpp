@@ -29,9 +29,12 @@ bool openFromEnvironment() {
 
 const char *directionWord(TraceDirection direction) {
     switch (direction) {
-        case TraceDirection::Sent: return "sent";
-        case TraceDirection::Received: return "recv";
-        case TraceDirection::Dropped: return "drop";
+        case TraceDirection::Sent:
+            return "sent";
+        case TraceDirection::Received:
+            return "recv";
+        case TraceDirection::Dropped:
+            return "drop";
     }
     return "????";
 }

@@ -41,16 +41,16 @@ struct Catalogue {
             entries.push_back(e);
         };
         for (const char *k : {"Menu1", "Menu2", "Menu3", "Menu4", "Menu5", "Menu11", "Menu12",
-                              "Menu13", "Menu14", "Menu21", "Menu31", "Menu32", "Menu41",
-                              "Menu42", "Menu43", "Menu51", "TXTDate", "TXTTime"})
+                              "Menu13", "Menu14", "Menu21", "Menu31", "Menu32", "Menu41", "Menu42",
+                              "Menu43", "Menu51", "TXTDate", "TXTTime"})
             add(k, kLabelCap);
         for (const char *k : {"CMDStart", "CMDExit", "cmdStop", "CMDOk", "CMDCancel", "CMDGo"})
             add(k, kCommandCap);
         for (int i = 1; i <= 18; ++i) add("MSG" + std::to_string(i), kMessageCap);
         for (int i = 1; i <= 9; ++i) add("WARN" + std::to_string(i), kMessageCap);
         for (int i = 1; i <= 3; ++i) add("ERROR" + std::to_string(i), kMessageCap);
-        for (const char *k : {"File", "Notes", "Records", "Points", "Index", "Version",
-                              "DegreeC", "DegreeF", "Unit", "Rate", "Unit2", "Unit1"})
+        for (const char *k : {"File", "Notes", "Records", "Points", "Index", "Version", "DegreeC",
+                              "DegreeF", "Unit", "Rate", "Unit2", "Unit1"})
             add(k, kLabelCap);
         for (int n : {1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}) {
             std::string base = "Sensor-" + std::to_string(n);
@@ -188,10 +188,10 @@ void localMainWindow() {
             int item;
         };
         static constexpr MenuLabel menuLabels[] = {
-            {"Menu1", 0},   {"Menu11", 3},  {"Menu12", 4},  {"Menu13", 6},  {"Menu14", 8},
-            {"Menu2", 0},   {"Menu21", 10}, {"Menu3", 0},   {"Menu31", 12}, {"Menu32", 14},
-            {"Menu4", 0},   {"Menu41", 16}, {"Menu42", 17}, {"Menu43", 19}, {"Menu5", 0},
-            {"Menu51", 21},
+            {"Menu1", 0},   {"Menu11", 3},  {"Menu12", 4},  {"Menu13", 6},
+            {"Menu14", 8},  {"Menu2", 0},   {"Menu21", 10}, {"Menu3", 0},
+            {"Menu31", 12}, {"Menu32", 14}, {"Menu4", 0},   {"Menu41", 16},
+            {"Menu42", 17}, {"Menu43", 19}, {"Menu5", 0},   {"Menu51", 21},
         };
         for (const auto &m : menuLabels) {
             const char *text = store(ini, "MainWindow", m.key);
@@ -223,9 +223,9 @@ void localMainWindow() {
     for (int i = 1; i <= 9; ++i) messages.push_back("WARN" + std::to_string(i));
     for (int i = 1; i <= 3; ++i) messages.push_back("ERROR" + std::to_string(i));
     section("Message", messages);
-    section("Others", std::vector<std::string>{"File", "Notes", "Records", "Points", "Index",
-                                               "Version", "DegreeC", "DegreeF", "Unit", "Rate",
-                                               "Unit2", "Unit1"});
+    section("Others",
+            std::vector<std::string>{"File", "Notes", "Records", "Points", "Index", "Version",
+                                     "DegreeC", "DegreeF", "Unit", "Rate", "Unit2", "Unit1"});
     if (ini.itemCount("Sensor Name") == 0) {
         popup("ERROR 602: Error reading [General] items !");
         return;

@@ -6,14 +6,14 @@
 enum DateOrderCode : int { DateOrderMonthFirst = 0, DateOrderDayFirst = 1, DateOrderYearFirst = 2 };
 
 struct GeneralSettingsRecord {
-    char OpenDirectory[260] = {};  // "File Open Path"
-    char SaveDirectory[260] = {};  // "File Save Path"
-    int DateOrder = 0;             // "Date Format"
+    char OpenDirectory[260] = {};      // "File Open Path"
+    char SaveDirectory[260] = {};      // "File Save Path"
+    int DateOrder = 0;                 // "Date Format"
     bool DefaultUnitImperial = false;  // "Default Unit"
-    char LanguageFile[20] = {};    // "Language File"
-    char GraphTimeFormat[32] = {};  // time format of the main graph's bottom axis
-    char SettingsPath[1024] = {};  // full path of local.ini (title of the settings pop-ups)
-    char LanguagePath[1024] = {};  // full path of the language file
+    char LanguageFile[20] = {};        // "Language File"
+    char GraphTimeFormat[32] = {};     // time format of the main graph's bottom axis
+    char SettingsPath[1024] = {};      // full path of local.ini (title of the settings pop-ups)
+    char LanguagePath[1024] = {};      // full path of the language file
 };
 
 extern GeneralSettingsRecord GeneralSettings;

@@ -12,15 +12,15 @@ namespace {
 
 // How one channel's raw integer becomes a value.
 enum class Rule : uint8_t {
-    None,        // channel not converted
-    Div10,       // raw / 10 + 0.00001
-    Div100,      // raw / 100 + 0.00001
-    Div1000,     // raw / 1000 + 0.00001
-    Plus0,       // raw + 0.00001
-    Exact,       // raw
+    None,         // channel not converted
+    Div10,        // raw / 10 + 0.00001
+    Div100,       // raw / 100 + 0.00001
+    Div1000,      // raw / 1000 + 0.00001
+    Plus0,        // raw + 0.00001
+    Exact,        // raw
     Div100Exact,  // raw / 100
-    Counter7,    // shown raw + 0.00001, stored (raw + 0.00001) / 1000
-    Truncated,   // shown raw / 100 + 0.00001, stored truncated to a whole number
+    Counter7,     // shown raw + 0.00001, stored (raw + 0.00001) / 1000
+    Truncated,    // shown raw / 100 + 0.00001, stored truncated to a whole number
     AirVelocity,  // raw / 10 in the unit the selection chooses
 };
 
@@ -46,50 +46,50 @@ constexpr Cell c(Rule r, uint8_t f = 0) { return {r, f}; }
 constexpr Cell __ = {};
 using R = Rule;
 
-constexpr ConversionRow kClimateRow = {
-    {c(R::Div10, T | Cl), c(R::Div10, Cl), __, __, __}, Derived::Climate};
+constexpr ConversionRow kClimateRow = {{c(R::Div10, T | Cl), c(R::Div10, Cl), __, __, __},
+                                       Derived::Climate};
 
 // One row per DeviceType; index 0 and values outside 4 .. 38 use the climate row.
 constexpr ConversionRow kConversion[39] = {
-    kClimateRow,                                                                     // 0
-    kClimateRow,                                                                     // 1
-    kClimateRow,                                                                     // 2
-    kClimateRow,                                                                     // 3
-    {{c(R::Div10, T | Cl), c(R::Div10, Cl), c(R::Plus0), __, __}},                   // 4
-    {{c(R::Plus0), c(R::Div10, T), c(R::Div10), __, __}},                            // 5
-    {{c(R::Plus0), c(R::Div10, T), c(R::Div10), __, __}},                            // 6
-    {{c(R::Div100Exact), c(R::Div10), c(R::Div10, T), c(R::Div10), c(R::Counter7)}},  // 7
-    {{c(R::Div10, T | Cl), c(R::Div10, Cl), c(R::Div10, T), __, __}, Derived::Climate8},  // 8
-    {{c(R::Div10, T), c(R::Div10, T), __, __, __}},                                  // 9
-    {{c(R::Exact), c(R::Div10), c(R::Div10, T), c(R::Div10), c(R::Plus0)}},          // 10
-    {{c(R::Div10, T), c(R::Plus0), __, __, __}},                                     // 11
-    {{c(R::Div10, T), c(R::Div10), c(R::Truncated), __, __}},                        // 12
-    {{c(R::Div10, T), c(R::Div10, T), c(R::Div10), __, __}},                         // 13
-    kClimateRow,                                                                     // 14
-    {{c(R::Div1000), c(R::Div10, T), c(R::Div10), __, __}},                          // 15
-    {{c(R::Div1000), c(R::Div10, T), c(R::Div10), __, __}},                          // 16
+    kClimateRow,                                                                           // 0
+    kClimateRow,                                                                           // 1
+    kClimateRow,                                                                           // 2
+    kClimateRow,                                                                           // 3
+    {{c(R::Div10, T | Cl), c(R::Div10, Cl), c(R::Plus0), __, __}},                         // 4
+    {{c(R::Plus0), c(R::Div10, T), c(R::Div10), __, __}},                                  // 5
+    {{c(R::Plus0), c(R::Div10, T), c(R::Div10), __, __}},                                  // 6
+    {{c(R::Div100Exact), c(R::Div10), c(R::Div10, T), c(R::Div10), c(R::Counter7)}},       // 7
+    {{c(R::Div10, T | Cl), c(R::Div10, Cl), c(R::Div10, T), __, __}, Derived::Climate8},   // 8
+    {{c(R::Div10, T), c(R::Div10, T), __, __, __}},                                        // 9
+    {{c(R::Exact), c(R::Div10), c(R::Div10, T), c(R::Div10), c(R::Plus0)}},                // 10
+    {{c(R::Div10, T), c(R::Plus0), __, __, __}},                                           // 11
+    {{c(R::Div10, T), c(R::Div10), c(R::Truncated), __, __}},                              // 12
+    {{c(R::Div10, T), c(R::Div10, T), c(R::Div10), __, __}},                               // 13
+    kClimateRow,                                                                           // 14
+    {{c(R::Div1000), c(R::Div10, T), c(R::Div10), __, __}},                                // 15
+    {{c(R::Div1000), c(R::Div10, T), c(R::Div10), __, __}},                                // 16
     {{c(R::Div10, T), c(R::Div10), c(R::Div100, S), __, __}, Derived::MassConcentration},  // 17
-    {{c(R::Div10, T), c(R::Div10), c(R::Exact), c(R::Plus0), __}},                   // 18
-    {{c(R::Div10, T), c(R::Div10), c(R::Exact), c(R::Div100), c(R::Plus0)}},         // 19
-    {{c(R::Exact), c(R::Exact), c(R::Exact), __, __}},                               // 20
-    {{c(R::Div10, T), c(R::Div10), c(R::AirVelocity), __, __}},                      // 21
-    {{c(R::Div10, T | Cl), c(R::Div10, Cl), c(R::Plus0), __, __}},                   // 22
-    {{c(R::Div10, T | Cl), c(R::Div10, Cl), __, __, __}, Derived::Climate23},        // 23
-    {{c(R::Div10, T), c(R::Div10), c(R::Div10), __, __}},                            // 24
-    {{c(R::Div10, T), c(R::Div10), c(R::Truncated), __, __}},                        // 25
+    {{c(R::Div10, T), c(R::Div10), c(R::Exact), c(R::Plus0), __}},                         // 18
+    {{c(R::Div10, T), c(R::Div10), c(R::Exact), c(R::Div100), c(R::Plus0)}},               // 19
+    {{c(R::Exact), c(R::Exact), c(R::Exact), __, __}},                                     // 20
+    {{c(R::Div10, T), c(R::Div10), c(R::AirVelocity), __, __}},                            // 21
+    {{c(R::Div10, T | Cl), c(R::Div10, Cl), c(R::Plus0), __, __}},                         // 22
+    {{c(R::Div10, T | Cl), c(R::Div10, Cl), __, __, __}, Derived::Climate23},              // 23
+    {{c(R::Div10, T), c(R::Div10), c(R::Div10), __, __}},                                  // 24
+    {{c(R::Div10, T), c(R::Div10), c(R::Truncated), __, __}},                              // 25
     {{c(R::Div10, T), c(R::Div10), c(R::Div100, S), __, __}, Derived::MassConcentration},  // 26
-    {{c(R::Div10, T), c(R::Div10), c(R::Div100Exact), __, __}},                      // 27
-    {{c(R::Div10, T), c(R::Div10, T), __, __, __}},                                  // 28
-    {{c(R::Div10, T), c(R::Div10, T), c(R::Div10), __, __}},                         // 29
-    {{c(R::Div10, T), c(R::Div10), c(R::Exact), c(R::Plus0), __}},                   // 30
-    {{c(R::Div10, T), c(R::Div10, T), __, __, __}},                                  // 31
-    {{c(R::Div10, T), c(R::Div10), c(R::Exact), c(R::Div100), c(R::Div10)}},         // 32
-    {{c(R::Div10, T), c(R::Div10), c(R::Div10), __, __}},                            // 33
-    {{c(R::Div10, T), c(R::Div10), c(R::Div10, S), c(R::Div10, S), __}},             // 34
-    {{c(R::Div10, T), c(R::Div10), c(R::Exact, S), c(R::Div10, S), c(R::Div10, S)}},  // 35
-    {{c(R::Div10, T), c(R::Div10), c(R::Div100), __, __}},                           // 36
-    {{c(R::Div10, T), c(R::Div10), c(R::Exact), __, __}},                            // 37
-    {{c(R::Div10, T), c(R::Div10), c(R::Exact), c(R::Div100), __}},                  // 38
+    {{c(R::Div10, T), c(R::Div10), c(R::Div100Exact), __, __}},                            // 27
+    {{c(R::Div10, T), c(R::Div10, T), __, __, __}},                                        // 28
+    {{c(R::Div10, T), c(R::Div10, T), c(R::Div10), __, __}},                               // 29
+    {{c(R::Div10, T), c(R::Div10), c(R::Exact), c(R::Plus0), __}},                         // 30
+    {{c(R::Div10, T), c(R::Div10, T), __, __, __}},                                        // 31
+    {{c(R::Div10, T), c(R::Div10), c(R::Exact), c(R::Div100), c(R::Div10)}},               // 32
+    {{c(R::Div10, T), c(R::Div10), c(R::Div10), __, __}},                                  // 33
+    {{c(R::Div10, T), c(R::Div10), c(R::Div10, S), c(R::Div10, S), __}},                   // 34
+    {{c(R::Div10, T), c(R::Div10), c(R::Exact, S), c(R::Div10, S), c(R::Div10, S)}},       // 35
+    {{c(R::Div10, T), c(R::Div10), c(R::Div100), __, __}},                                 // 36
+    {{c(R::Div10, T), c(R::Div10), c(R::Exact), __, __}},                                  // 37
+    {{c(R::Div10, T), c(R::Div10), c(R::Exact), c(R::Div100), __}},                        // 38
 };
 
 const ConversionRow &rowOf(int deviceType) {
@@ -105,19 +105,26 @@ double airVelocity(int raw) {
     const double v = raw / 10.0;
     if (v == 0.0 || v == kNoValue) return v;
     switch (AppState.DataSelection & 0x3F00) {
-    case 0x100: return v;
-    case 0x200: return 0.0002 * v * v + 3.5976 * v - 0.0396;
-    case 0x400: return -0.00004 * v * v + 2.242 * v - 0.0322;
-    case 0x800: return 0.0047 * v * v + 196.75 * v + 0.2621;
-    case 0x1000: {
-        static constexpr double kUpper[] = {0.5, 2.1, 3.6, 5.7, 8.8, 11.3, 14.4, 17.5, 21.1, 24.7, 28.8};
-        if (v > 0.0)
-            for (int level = 0; level < 11; ++level)
-                if (v <= kUpper[level]) return level + 1;
-        return 12;
-    }
-    case 0x2000: return 0.0001 * v * v + 1.941 * v - 0.0178;
-    default: return v;
+        case 0x100:
+            return v;
+        case 0x200:
+            return 0.0002 * v * v + 3.5976 * v - 0.0396;
+        case 0x400:
+            return -0.00004 * v * v + 2.242 * v - 0.0322;
+        case 0x800:
+            return 0.0047 * v * v + 196.75 * v + 0.2621;
+        case 0x1000: {
+            static constexpr double kUpper[] = {0.5,  2.1,  3.6,  5.7,  8.8, 11.3,
+                                                14.4, 17.5, 21.1, 24.7, 28.8};
+            if (v > 0.0)
+                for (int level = 0; level < 11; ++level)
+                    if (v <= kUpper[level]) return level + 1;
+            return 12;
+        }
+        case 0x2000:
+            return 0.0001 * v * v + 1.941 * v - 0.0178;
+        default:
+            return v;
     }
 }
 
@@ -137,19 +144,20 @@ int highestSeries(const ConversionRow &row) {
     for (int k = 1; k <= 5; ++k)
         if ((sel & (1 << (k - 1))) && row.ch[k - 1].rule != Rule::None) top = k;
     switch (row.derived) {
-    case Derived::Climate:
-        if (sel & 0xF0) top = 6;
-        break;
-    case Derived::Climate8:
-        if (sel & 0x70) top = 6;
-        break;
-    case Derived::Climate23:
-        if (sel & 0xB0) top = 5;
-        break;
-    case Derived::MassConcentration:
-        if (sel & 0x10) top = std::max(top, 4);
-        break;
-    case Derived::None: break;
+        case Derived::Climate:
+            if (sel & 0xF0) top = 6;
+            break;
+        case Derived::Climate8:
+            if (sel & 0x70) top = 6;
+            break;
+        case Derived::Climate23:
+            if (sel & 0xB0) top = 5;
+            break;
+        case Derived::MassConcentration:
+            if (sel & 0x10) top = std::max(top, 4);
+            break;
+        case Derived::None:
+            break;
     }
     return top;
 }
@@ -260,16 +268,35 @@ void updateOneRecord() {
             shown = stored = kNoValue;
         } else {
             switch (cell.rule) {
-            case Rule::Div10: shown = raw / 10.0 + 0.00001; break;
-            case Rule::Div100: shown = raw / 100.0 + 0.00001; break;
-            case Rule::Div1000: shown = raw / 1000.0 + 0.00001; break;
-            case Rule::Plus0: shown = raw + 0.00001; break;
-            case Rule::Exact: shown = raw; break;
-            case Rule::Div100Exact: shown = raw / 100.0; break;
-            case Rule::Counter7: shown = raw + 0.00001; break;
-            case Rule::Truncated: shown = raw / 100.0 + 0.00001; break;
-            case Rule::AirVelocity: shown = airVelocity(raw); break;
-            case Rule::None: break;
+                case Rule::Div10:
+                    shown = raw / 10.0 + 0.00001;
+                    break;
+                case Rule::Div100:
+                    shown = raw / 100.0 + 0.00001;
+                    break;
+                case Rule::Div1000:
+                    shown = raw / 1000.0 + 0.00001;
+                    break;
+                case Rule::Plus0:
+                    shown = raw + 0.00001;
+                    break;
+                case Rule::Exact:
+                    shown = raw;
+                    break;
+                case Rule::Div100Exact:
+                    shown = raw / 100.0;
+                    break;
+                case Rule::Counter7:
+                    shown = raw + 0.00001;
+                    break;
+                case Rule::Truncated:
+                    shown = raw / 100.0 + 0.00001;
+                    break;
+                case Rule::AirVelocity:
+                    shown = airVelocity(raw);
+                    break;
+                case Rule::None:
+                    break;
             }
             if (cell.flags & Cl) {
                 if (k == 1) ClimateValues.AirTemperature = static_cast<float>(shown);

@@ -60,7 +60,8 @@ int InstallWinMsgCallback(int panel, int message, WinMsgCallbackPtr cb, int /*mo
     if (!w.u) w.u = udev_new();
     if (w.u && !w.monitor) {
         w.monitor = udev_monitor_new_from_netlink(w.u, "udev");
-        if (w.monitor && udev_monitor_filter_add_match_subsystem_devtype(w.monitor, "tty", nullptr) >= 0 &&
+        if (w.monitor &&
+            udev_monitor_filter_add_match_subsystem_devtype(w.monitor, "tty", nullptr) >= 0 &&
             udev_monitor_enable_receiving(w.monitor) >= 0) {
             w.notifier = std::make_unique<QSocketNotifier>(udev_monitor_get_fd(w.monitor),
                                                            QSocketNotifier::Read);

@@ -45,9 +45,11 @@ protected:
     double getTickStep(const QCPRange &range) override {
         if (!timeMode()) return QCPAxisTicker::getTickStep(range);
         static constexpr double kSteps[] = {
+            // clang-format off
             1,     2,     5,     10,     15,     30,     60,     120,     300,     600,
             900,   1800,  3600,  7200,   10800,  21600,  43200,  86400,   172800,  604800,
             1209600, 2592000, 7776000, 15552000, 31536000};
+        // clang-format on
         const double span = range.size() * s_.gain;
         const double wanted = span / std::max(1, tickCount());
         double step = kSteps[std::size(kSteps) - 1];
@@ -86,9 +88,12 @@ private:
 
 Qt::PenStyle penStyle(PlotLineStyle s) {
     switch (s) {
-    case VAL_DASH: return Qt::DashLine;
-    case VAL_DOT: return Qt::DotLine;
-    default: return Qt::SolidLine;
+        case VAL_DASH:
+            return Qt::DashLine;
+        case VAL_DOT:
+            return Qt::DotLine;
+        default:
+            return Qt::SolidLine;
     }
 }
 
@@ -102,8 +107,8 @@ QColor plotColour(int rgb) {
 QString formatAbsoluteTime(double seconds, const QString &format) {
     if (!std::isfinite(seconds)) return {};
     const double whole = std::floor(seconds + 1e-6);
-    const auto total = static_cast<std::int64_t>(
-        std::clamp(whole, -1e15, 1e15));  // far beyond any calendar use
+    const auto total =
+        static_cast<std::int64_t>(std::clamp(whole, -1e15, 1e15));  // far beyond any calendar use
     std::int64_t days = total / 86400;
     std::int64_t rest = total % 86400;
     if (rest < 0) {
@@ -127,35 +132,57 @@ QString formatAbsoluteTime(double seconds, const QString &format) {
         }
         const char f = format[++i].toLatin1();
         switch (f) {
-        case 'Y': out += QString::number(year); break;
-        case 'y': out += two(((year % 100) + 100) % 100); break;
-        case 'm': out += two(static_cast<int>(month)); break;
-        case 'd': out += two(static_cast<int>(day)); break;
-        case 'H': out += two(hour); break;
-        case 'I': out += two(hour % 12 == 0 ? 12 : hour % 12); break;
-        case 'p': out += hour < 12 ? QStringLiteral("AM") : QStringLiteral("PM"); break;
-        case 'M': out += two(minute); break;
-        case 'S': out += two(second); break;
-        case 'b': out += QLatin1String(kMonths[month - 1]); break;
-        case 'j': {
-            std::int64_t jan1 = days;
-            int y2;
-            unsigned m2, d2;
-            // Count back to January 1st of the same year.
-            civilFromDays(jan1 - kDaysFrom1900To1970, y2, m2, d2);
-            int doy = 1;
-            while (!(m2 == 1 && d2 == 1)) {
-                --jan1;
-                ++doy;
+            case 'Y':
+                out += QString::number(year);
+                break;
+            case 'y':
+                out += two(((year % 100) + 100) % 100);
+                break;
+            case 'm':
+                out += two(static_cast<int>(month));
+                break;
+            case 'd':
+                out += two(static_cast<int>(day));
+                break;
+            case 'H':
+                out += two(hour);
+                break;
+            case 'I':
+                out += two(hour % 12 == 0 ? 12 : hour % 12);
+                break;
+            case 'p':
+                out += hour < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
+                break;
+            case 'M':
+                out += two(minute);
+                break;
+            case 'S':
+                out += two(second);
+                break;
+            case 'b':
+                out += QLatin1String(kMonths[month - 1]);
+                break;
+            case 'j': {
+                std::int64_t jan1 = days;
+                int y2;
+                unsigned m2, d2;
+                // Count back to January 1st of the same year.
                 civilFromDays(jan1 - kDaysFrom1900To1970, y2, m2, d2);
+                int doy = 1;
+                while (!(m2 == 1 && d2 == 1)) {
+                    --jan1;
+                    ++doy;
+                    civilFromDays(jan1 - kDaysFrom1900To1970, y2, m2, d2);
+                }
+                out += QString::asprintf("%03d", doy);
+                break;
             }
-            out += QString::asprintf("%03d", doy);
-            break;
-        }
-        case '%': out += QLatin1Char('%'); break;
-        default:
-            out += QLatin1Char('%');
-            out += QLatin1Char(f);
+            case '%':
+                out += QLatin1Char('%');
+                break;
+            default:
+                out += QLatin1Char('%');
+                out += QLatin1Char(f);
         }
     }
     return out;
@@ -167,8 +194,8 @@ QString AxisState::valueText(double x) const {
     char buf[400];
     std::snprintf(buf, sizeof buf, "%.*f", std::clamp(precision, 0, 15), v);
     QString s = QString::fromLatin1(buf);
-    if (s.startsWith(QLatin1Char('-')) && s.count(QLatin1Char('0')) == s.size() - 1 -
-                                                  s.count(QLatin1Char('.')))
+    if (s.startsWith(QLatin1Char('-')) &&
+        s.count(QLatin1Char('0')) == s.size() - 1 - s.count(QLatin1Char('.')))
         s.remove(0, 1);  // no "-0.0"
     return s;
 }
@@ -238,7 +265,9 @@ void GraphCtl::applyAxisLook(AxisState &a) {
     scheduleUpdate();
 }
 
-QCPAxis *GraphCtl::keyAxis(int i) const { return i == VAL_TOP_XAXIS ? plot_->xAxis2 : plot_->xAxis; }
+QCPAxis *GraphCtl::keyAxis(int i) const {
+    return i == VAL_TOP_XAXIS ? plot_->xAxis2 : plot_->xAxis;
+}
 QCPAxis *GraphCtl::valueAxis(int i) const {
     return i == VAL_RIGHT_YAXIS ? plot_->yAxis2 : plot_->yAxis;
 }
@@ -291,63 +320,90 @@ int GraphCtl::setAttribute(CtrlAttr attr, double value) {
     AxisState &ax = x(activeX_);
     AxisState &ay = y(activeY_);
     switch (attr) {
-    case ATTR_ACTIVE_XAXIS:
-        if (iv != VAL_BOTTOM_XAXIS && iv != VAL_TOP_XAXIS) return UIE_BAD_VALUE;
-        activeX_ = iv;
-        return 0;
-    case ATTR_ACTIVE_YAXIS:
-        if (iv != VAL_LEFT_YAXIS && iv != VAL_RIGHT_YAXIS) return UIE_BAD_VALUE;
-        activeY_ = iv;
-        return 0;
-    case ATTR_XLABEL_VISIBLE: ax.labelsVisible = iv != 0; applyAxisLook(ax); return 0;
-    case ATTR_YLABEL_VISIBLE: ay.labelsVisible = iv != 0; applyAxisLook(ay); return 0;
-    case ATTR_XPRECISION:
-        if (iv < 0 || iv > 15) return UIE_BAD_VALUE;
-        ax.precision = iv;
-        applyAxisLook(ax);
-        return 0;
-    case ATTR_YPRECISION:
-        if (iv < 0 || iv > 15) return UIE_BAD_VALUE;
-        ay.precision = iv;
-        applyAxisLook(ay);
-        return 0;
-    case ATTR_XAXIS_COLOR: ax.colour = iv; applyAxisLook(ax); return 0;
-    case ATTR_YAXIS_COLOR: ay.colour = iv; applyAxisLook(ay); return 0;
-    case ATTR_XAXIS_OFFSET: ax.offset = value; applyAxisLook(ax); return 0;
-    case ATTR_XAXIS_GAIN: ax.gain = value; applyAxisLook(ax); return 0;
-    case ATTR_XFORMAT:
-        if (iv != VAL_DECIMAL_FORMAT && iv != VAL_ABSOLUTE_TIME_FORMAT) return UIE_BAD_VALUE;
-        ax.format = iv;
-        applyAxisLook(ax);
-        return 0;
-    case ATTR_NUM_CURSORS:
-        if (iv < 0 || iv > 1) return UIE_BAD_VALUE;
-        numCursors_ = iv;
-        cursorLine_->setVisible(iv > 0);
-        scheduleUpdate();
-        return 0;
-    case ATTR_CURSOR_COLOR:
-        cursorColour_ = iv;
-        cursorLine_->setPen(QPen(toQColor(iv), 1, Qt::DashDotLine));
-        scheduleUpdate();
-        return 0;
-    default: return UIE_BAD_ATTRIBUTE;
+        case ATTR_ACTIVE_XAXIS:
+            if (iv != VAL_BOTTOM_XAXIS && iv != VAL_TOP_XAXIS) return UIE_BAD_VALUE;
+            activeX_ = iv;
+            return 0;
+        case ATTR_ACTIVE_YAXIS:
+            if (iv != VAL_LEFT_YAXIS && iv != VAL_RIGHT_YAXIS) return UIE_BAD_VALUE;
+            activeY_ = iv;
+            return 0;
+        case ATTR_XLABEL_VISIBLE:
+            ax.labelsVisible = iv != 0;
+            applyAxisLook(ax);
+            return 0;
+        case ATTR_YLABEL_VISIBLE:
+            ay.labelsVisible = iv != 0;
+            applyAxisLook(ay);
+            return 0;
+        case ATTR_XPRECISION:
+            if (iv < 0 || iv > 15) return UIE_BAD_VALUE;
+            ax.precision = iv;
+            applyAxisLook(ax);
+            return 0;
+        case ATTR_YPRECISION:
+            if (iv < 0 || iv > 15) return UIE_BAD_VALUE;
+            ay.precision = iv;
+            applyAxisLook(ay);
+            return 0;
+        case ATTR_XAXIS_COLOR:
+            ax.colour = iv;
+            applyAxisLook(ax);
+            return 0;
+        case ATTR_YAXIS_COLOR:
+            ay.colour = iv;
+            applyAxisLook(ay);
+            return 0;
+        case ATTR_XAXIS_OFFSET:
+            ax.offset = value;
+            applyAxisLook(ax);
+            return 0;
+        case ATTR_XAXIS_GAIN:
+            ax.gain = value;
+            applyAxisLook(ax);
+            return 0;
+        case ATTR_XFORMAT:
+            if (iv != VAL_DECIMAL_FORMAT && iv != VAL_ABSOLUTE_TIME_FORMAT) return UIE_BAD_VALUE;
+            ax.format = iv;
+            applyAxisLook(ax);
+            return 0;
+        case ATTR_NUM_CURSORS:
+            if (iv < 0 || iv > 1) return UIE_BAD_VALUE;
+            numCursors_ = iv;
+            cursorLine_->setVisible(iv > 0);
+            scheduleUpdate();
+            return 0;
+        case ATTR_CURSOR_COLOR:
+            cursorColour_ = iv;
+            cursorLine_->setPen(QPen(toQColor(iv), 1, Qt::DashDotLine));
+            scheduleUpdate();
+            return 0;
+        default:
+            return UIE_BAD_ATTRIBUTE;
     }
 }
 
 int GraphCtl::setAttribute(CtrlAttr attr, std::string_view value) {
     switch (attr) {
-    case ATTR_XNAME: x(activeX_).name = value; applyAxisLook(x(activeX_)); return 0;
-    case ATTR_YNAME: y(activeY_).name = value; applyAxisLook(y(activeY_)); return 0;
-    case ATTR_XFORMAT_TEXT:
-        x(activeX_).timeFormat = QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
-        applyAxisLook(x(activeX_));
-        return 0;
-    case ATTR_LABEL_TEXT:
-        title_->setText(QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
-        scheduleUpdate();
-        return 0;
-    default: return UIE_BAD_ATTRIBUTE;
+        case ATTR_XNAME:
+            x(activeX_).name = value;
+            applyAxisLook(x(activeX_));
+            return 0;
+        case ATTR_YNAME:
+            y(activeY_).name = value;
+            applyAxisLook(y(activeY_));
+            return 0;
+        case ATTR_XFORMAT_TEXT:
+            x(activeX_).timeFormat =
+                QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+            applyAxisLook(x(activeX_));
+            return 0;
+        case ATTR_LABEL_TEXT:
+            title_->setText(QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+            scheduleUpdate();
+            return 0;
+        default:
+            return UIE_BAD_ATTRIBUTE;
     }
 }
 
@@ -355,35 +411,70 @@ int GraphCtl::getAttribute(CtrlAttr attr, double &value) const {
     const AxisState &ax = axes_[activeX_];
     const AxisState &ay = axes_[2 + activeY_];
     switch (attr) {
-    case ATTR_ACTIVE_XAXIS: value = activeX_; return 0;
-    case ATTR_ACTIVE_YAXIS: value = activeY_; return 0;
-    case ATTR_XLABEL_VISIBLE: value = ax.labelsVisible; return 0;
-    case ATTR_YLABEL_VISIBLE: value = ay.labelsVisible; return 0;
-    case ATTR_XPRECISION: value = ax.precision; return 0;
-    case ATTR_YPRECISION: value = ay.precision; return 0;
-    case ATTR_XAXIS_COLOR: value = ax.colour; return 0;
-    case ATTR_YAXIS_COLOR: value = ay.colour; return 0;
-    case ATTR_XAXIS_OFFSET: value = ax.offset; return 0;
-    case ATTR_XAXIS_GAIN: value = ax.gain; return 0;
-    case ATTR_XFORMAT: value = ax.format; return 0;
-    case ATTR_NUM_CURSORS: value = numCursors_; return 0;
-    case ATTR_CURSOR_COLOR: value = cursorColour_; return 0;
-    default: return UIE_BAD_ATTRIBUTE;
+        case ATTR_ACTIVE_XAXIS:
+            value = activeX_;
+            return 0;
+        case ATTR_ACTIVE_YAXIS:
+            value = activeY_;
+            return 0;
+        case ATTR_XLABEL_VISIBLE:
+            value = ax.labelsVisible;
+            return 0;
+        case ATTR_YLABEL_VISIBLE:
+            value = ay.labelsVisible;
+            return 0;
+        case ATTR_XPRECISION:
+            value = ax.precision;
+            return 0;
+        case ATTR_YPRECISION:
+            value = ay.precision;
+            return 0;
+        case ATTR_XAXIS_COLOR:
+            value = ax.colour;
+            return 0;
+        case ATTR_YAXIS_COLOR:
+            value = ay.colour;
+            return 0;
+        case ATTR_XAXIS_OFFSET:
+            value = ax.offset;
+            return 0;
+        case ATTR_XAXIS_GAIN:
+            value = ax.gain;
+            return 0;
+        case ATTR_XFORMAT:
+            value = ax.format;
+            return 0;
+        case ATTR_NUM_CURSORS:
+            value = numCursors_;
+            return 0;
+        case ATTR_CURSOR_COLOR:
+            value = cursorColour_;
+            return 0;
+        default:
+            return UIE_BAD_ATTRIBUTE;
     }
 }
 
 int GraphCtl::getAttribute(CtrlAttr attr, std::string &value) const {
     switch (attr) {
-    case ATTR_XNAME: value = axes_[activeX_].name; return 0;
-    case ATTR_YNAME: value = axes_[2 + activeY_].name; return 0;
-    case ATTR_XFORMAT_TEXT: value = axes_[activeX_].timeFormat.toStdString(); return 0;
-    case ATTR_LABEL_TEXT: value = title_->text().toStdString(); return 0;
-    default: return UIE_BAD_ATTRIBUTE;
+        case ATTR_XNAME:
+            value = axes_[activeX_].name;
+            return 0;
+        case ATTR_YNAME:
+            value = axes_[2 + activeY_].name;
+            return 0;
+        case ATTR_XFORMAT_TEXT:
+            value = axes_[activeX_].timeFormat.toStdString();
+            return 0;
+        case ATTR_LABEL_TEXT:
+            value = title_->text().toStdString();
+            return 0;
+        default:
+            return UIE_BAD_ATTRIBUTE;
     }
 }
 
-int GraphCtl::plotY(const double *yv, int count, PlotStyle style, PlotLineStyle line,
-                    int colour) {
+int GraphCtl::plotY(const double *yv, int count, PlotStyle style, PlotLineStyle line, int colour) {
     if (count < 0 || (count > 0 && !yv)) return UIE_BAD_VALUE;
     QCPGraph *g = plot_->addGraph(keyAxis(activeX_), valueAxis(activeY_));
     QVector<double> keys(count), values(count);

@@ -88,7 +88,7 @@ private:
         PlotLineStyle line = VAL_SOLID;
         QCPGraph *graph = nullptr;  // curve, or the pool a point lives in
         QCPItemText *text = nullptr;
-        double x = 0, y = 0;        // point or text position
+        double x = 0, y = 0;  // point or text position
         std::string label;
     };
     // Records a new plot on the active axis pair and returns its handle.

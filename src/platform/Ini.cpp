@@ -1,10 +1,10 @@
 #include "platform/Ini.h"
 
+#include <unistd.h>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace {
 
@@ -93,10 +93,10 @@ std::vector<std::pair<std::string, std::string>> IniText::items(std::string_view
     return s ? s->items : std::vector<std::pair<std::string, std::string>>{};
 }
 
-bool WriteIniFile(const std::string &path,
-                  const std::vector<std::pair<std::string,
-                                              std::vector<std::pair<std::string, std::string>>>>
-                      &sections) {
+bool WriteIniFile(
+    const std::string &path,
+    const std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>
+        &sections) {
     std::string tmp = path + ".tmp";
     FILE *f = std::fopen(tmp.c_str(), "wb");
     if (!f) return false;

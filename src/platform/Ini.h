@@ -35,10 +35,10 @@ private:
 
 // Writes sections in order ("[name]" then "key = value" lines). Written to a temporary file in
 // the same folder and renamed over the target. Returns false on any write error.
-bool WriteIniFile(const std::string &path,
-                  const std::vector<std::pair<std::string,
-                                              std::vector<std::pair<std::string, std::string>>>>
-                      &sections);
+bool WriteIniFile(
+    const std::string &path,
+    const std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>
+        &sections);
 
 // Case-insensitive comparison ignoring surrounding blanks.
 bool IniNameEquals(std::string_view a, std::string_view b);

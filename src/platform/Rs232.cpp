@@ -56,7 +56,7 @@ struct ComPort {
     ComCallbackPtr callback = nullptr;
     int eventChar = 13;
     void *callbackData = nullptr;
-    QElapsedTimer lastByte;        // time of the last received byte
+    QElapsedTimer lastByte;         // time of the last received byte
     std::unique_ptr<QTimer> stale;  // fires when a partial line has waited the time-out
     bool inCallback = false;
 };
@@ -214,13 +214,12 @@ int OpenComConfig(int port, std::string_view deviceName, long baud, int parity, 
     serial->clearError();
 
     QObject::connect(serial.get(), &QSerialPort::readyRead, [port] { onReadyRead(port); });
-    QObject::connect(serial.get(), &QSerialPort::errorOccurred,
-                     [port](QSerialPort::SerialPortError e) {
-                         if (e == QSerialPort::ResourceError || e == QSerialPort::ReadError ||
-                             e == QSerialPort::DeviceNotFoundError ||
-                             e == QSerialPort::PermissionError)
-                             markDead(port);
-                     });
+    QObject::connect(
+        serial.get(), &QSerialPort::errorOccurred, [port](QSerialPort::SerialPortError e) {
+            if (e == QSerialPort::ResourceError || e == QSerialPort::ReadError ||
+                e == QSerialPort::DeviceNotFoundError || e == QSerialPort::PermissionError)
+                markDead(port);
+        });
     p->serial = std::move(serial);
     p->clearQueue();
     p->alive = true;
@@ -356,7 +355,6 @@ int InstallComCallback(int port, int eventMask, int /*notifyCount*/, int eventCh
     p->callback = (eventMask & LWRS_RXFLAG) ? cb : nullptr;
     p->eventChar = eventCharacter;
     p->callbackData = callbackData;
-    if (!p->empty())
-        QTimer::singleShot(0, [port] { deliver(port, false); });
+    if (!p->empty()) QTimer::singleShot(0, [port] { deliver(port, false); });
     return 0;
 }

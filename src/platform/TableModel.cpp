@@ -54,7 +54,8 @@ int TableModel::columnCount(const QModelIndex &parent) const {
 
 QString TableModel::cellString(int r, int c) const {
     const Column &col = cols_[static_cast<size_t>(c)];
-    if (col.kind == TableCellKind::Text) return QString::fromStdString(col.text[static_cast<size_t>(r)]);
+    if (col.kind == TableCellKind::Text)
+        return QString::fromStdString(col.text[static_cast<size_t>(r)]);
     return formatCellNumber(col.num[static_cast<size_t>(r)], col.precision, col.padding);
 }
 
@@ -189,24 +190,25 @@ int TableCtl::setColumnAttribute(int col1, TableColAttr attr, int value) {
     TableModel::Column *c = model_->column(col1);
     if (!c) return UIE_BAD_VALUE;
     switch (attr) {
-    case ATTR_COLUMN_PRECISION:
-        if (value < 0 || value > 15) return UIE_BAD_VALUE;
-        c->precision = value;
-        break;
-    case ATTR_COLUMN_ZERO_PADDING:
-        if (value < 0 || value > 20) return UIE_BAD_VALUE;
-        c->padding = value;
-        break;
-    case ATTR_COLUMN_VISIBLE:
-        c->visible = value != 0;
-        view_->setColumnHidden(col1 - 1, !c->visible);
-        return 0;
-    case ATTR_COLUMN_WIDTH:
-        if (value < 1) return UIE_BAD_VALUE;
-        c->width = value;
-        view_->setColumnWidth(col1 - 1, value);
-        return 0;
-    default: return UIE_BAD_ATTRIBUTE;
+        case ATTR_COLUMN_PRECISION:
+            if (value < 0 || value > 15) return UIE_BAD_VALUE;
+            c->precision = value;
+            break;
+        case ATTR_COLUMN_ZERO_PADDING:
+            if (value < 0 || value > 20) return UIE_BAD_VALUE;
+            c->padding = value;
+            break;
+        case ATTR_COLUMN_VISIBLE:
+            c->visible = value != 0;
+            view_->setColumnHidden(col1 - 1, !c->visible);
+            return 0;
+        case ATTR_COLUMN_WIDTH:
+            if (value < 1) return UIE_BAD_VALUE;
+            c->width = value;
+            view_->setColumnWidth(col1 - 1, value);
+            return 0;
+        default:
+            return UIE_BAD_ATTRIBUTE;
     }
     model_->columnChanged(col1 - 1, 0, model_->rows());
     return 0;
@@ -225,11 +227,20 @@ int TableCtl::getColumnAttribute(int col1, TableColAttr attr, int &value) const 
     TableModel::Column *c = model_->column(col1);
     if (!c) return UIE_BAD_VALUE;
     switch (attr) {
-    case ATTR_COLUMN_PRECISION: value = c->precision; return 0;
-    case ATTR_COLUMN_ZERO_PADDING: value = c->padding; return 0;
-    case ATTR_COLUMN_VISIBLE: value = c->visible; return 0;
-    case ATTR_COLUMN_WIDTH: value = c->width; return 0;
-    default: return UIE_BAD_ATTRIBUTE;
+        case ATTR_COLUMN_PRECISION:
+            value = c->precision;
+            return 0;
+        case ATTR_COLUMN_ZERO_PADDING:
+            value = c->padding;
+            return 0;
+        case ATTR_COLUMN_VISIBLE:
+            value = c->visible;
+            return 0;
+        case ATTR_COLUMN_WIDTH:
+            value = c->width;
+            return 0;
+        default:
+            return UIE_BAD_ATTRIBUTE;
     }
 }
 
@@ -264,7 +275,8 @@ int TableCtl::setVisibleRows(int n) {
 void TableCtl::contextMenu(const QPoint &pos) {
     QMenu menu(view_);
     auto add = [&](int item, const QString &text, auto fn) {
-        if (!hiddenItems_.count(item)) QObject::connect(menu.addAction(text), &QAction::triggered, fn);
+        if (!hiddenItems_.count(item))
+            QObject::connect(menu.addAction(text), &QAction::triggered, fn);
     };
     add(VAL_MENU_COPY, tr("Copy"), [this] {
         QString out;

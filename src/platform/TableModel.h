@@ -31,8 +31,8 @@ public:
         int padding = 0;
         bool visible = true;
         int width = 90;
-        std::vector<double> num;         // Integer and Number cells; NaN = empty
-        std::vector<std::string> text;   // Text cells
+        std::vector<double> num;        // Integer and Number cells; NaN = empty
+        std::vector<std::string> text;  // Text cells
     };
 
     explicit TableModel(std::vector<TableColumnOptions> columns, QObject *parent = nullptr);

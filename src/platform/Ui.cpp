@@ -36,7 +36,9 @@ namespace vrxui {
 
 namespace {
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 std::string lower(std::string_view s) {
     std::string out(s);
@@ -121,7 +123,8 @@ void restyle(Ctrl &c) {
         c.w->setStyleSheet(QString());
         return;
     }
-    c.w->setStyleSheet(QStringLiteral("%1 { %2 }").arg(QLatin1String(c.w->metaObject()->className()), css));
+    c.w->setStyleSheet(
+        QStringLiteral("%1 { %2 }").arg(QLatin1String(c.w->metaObject()->className()), css));
 }
 
 void userChanged(Ctrl &c) {
@@ -137,12 +140,17 @@ int fromQColor(const QColor &c) { return (c.red() << 16) | (c.green() << 8) | c.
 
 int keyCodeOf(int qtKey, const QString &text) {
     switch (qtKey) {
-    case Qt::Key_F12: return VAL_SAVE_IMAGE_KEY;
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return 0x0D;
-    case Qt::Key_Escape: return 0x1B;
-    case Qt::Key_Tab: return 0x09;
-    default: break;
+        case Qt::Key_F12:
+            return VAL_SAVE_IMAGE_KEY;
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return 0x0D;
+        case Qt::Key_Escape:
+            return 0x1B;
+        case Qt::Key_Tab:
+            return 0x09;
+        default:
+            break;
     }
     if (!text.isEmpty() && text.at(0).isPrint()) return text.at(0).unicode();
     return VAL_OTHER_KEY_BASE + (qtKey & 0xFFFF);
@@ -200,27 +208,28 @@ bool Watcher::eventFilter(QObject *obj, QEvent *e) {
     Ctrl *c = ctrlOfWidget(obj);
     if (!c) return false;
     switch (t) {
-    case QEvent::MouseButtonPress: {
-        auto *me = static_cast<QMouseEvent *>(e);
-        if (me->button() == Qt::LeftButton && c->outer->isEnabled()) {
-            const QPoint p = me->position().toPoint();
-            sendCtrlEvent(*c, EVENT_LEFT_CLICK, p.y(), p.x());
+        case QEvent::MouseButtonPress: {
+            auto *me = static_cast<QMouseEvent *>(e);
+            if (me->button() == Qt::LeftButton && c->outer->isEnabled()) {
+                const QPoint p = me->position().toPoint();
+                sendCtrlEvent(*c, EVENT_LEFT_CLICK, p.y(), p.x());
+            }
+            break;
         }
-        break;
-    }
-    case QEvent::KeyPress:
-        if (obj == c->w) {
-            auto *ke = static_cast<QKeyEvent *>(e);
-            sendCtrlEvent(*c, EVENT_KEYPRESS, keyCodeOf(ke->key(), ke->text()), 0);
-        }
-        break;
-    case QEvent::FocusIn:
-        if (obj == c->w) sendCtrlEvent(*c, EVENT_GOT_FOCUS);
-        break;
-    case QEvent::FocusOut:
-        if (obj == c->w) sendCtrlEvent(*c, EVENT_LOST_FOCUS);
-        break;
-    default: break;
+        case QEvent::KeyPress:
+            if (obj == c->w) {
+                auto *ke = static_cast<QKeyEvent *>(e);
+                sendCtrlEvent(*c, EVENT_KEYPRESS, keyCodeOf(ke->key(), ke->text()), 0);
+            }
+            break;
+        case QEvent::FocusIn:
+            if (obj == c->w) sendCtrlEvent(*c, EVENT_GOT_FOCUS);
+            break;
+        case QEvent::FocusOut:
+            if (obj == c->w) sendCtrlEvent(*c, EVENT_LOST_FOCUS);
+            break;
+        default:
+            break;
     }
     return false;  // the widget still handles the event
 }
@@ -475,7 +484,8 @@ void PanelBuilder::timer(int id, double intervalSeconds, CtrlCallbackPtr cb) {
     Ctrl &c = newCtrl(p_, id, Kind::Timer, cb);
     c.timer = new QTimer(p_.window);
     c.timer->setInterval(static_cast<int>(std::lround(std::max(0.001, intervalSeconds) * 1000)));
-    QObject::connect(c.timer, &QTimer::timeout, c.timer, [&c] { sendCtrlEvent(c, EVENT_TIMER_TICK); });
+    QObject::connect(c.timer, &QTimer::timeout, c.timer,
+                     [&c] { sendCtrlEvent(c, EVENT_TIMER_TICK); });
     c.timer->start();
 }
 
@@ -487,8 +497,8 @@ QWidget *PanelBuilder::graph(int id, std::string_view label, CtrlCallbackPtr cb)
     return finish(c);
 }
 
-QWidget *PanelBuilder::table(int id, std::string_view label, std::vector<TableColumnOptions> columns,
-                             CtrlCallbackPtr cb) {
+QWidget *PanelBuilder::table(int id, std::string_view label,
+                             std::vector<TableColumnOptions> columns, CtrlCallbackPtr cb) {
     Ctrl &c = newCtrl(p_, id, Kind::Table, cb);
     c.table = new TableCtl(c, std::move(columns), p_.content);
     c.w = c.table->view();
@@ -625,7 +635,9 @@ int InitUserInterface(int &argc, char **argv) {
     return 1;
 }
 
-bool UserInterfaceReady() { return qobject_cast<QApplication *>(QApplication::instance()) != nullptr; }
+bool UserInterfaceReady() {
+    return qobject_cast<QApplication *>(QApplication::instance()) != nullptr;
+}
 
 int RunUserInterface() {
     if (!UserInterfaceReady()) return UIE_NOT_INITIALISED;
@@ -692,7 +704,8 @@ int LoadPanel(int parentPanel, std::string_view file, int resourceId) {
     }
     // A panel the builder gave no size gets the size its layout asks for (it would otherwise
     // shrink to it when first laid out).
-    if (!win->testAttribute(Qt::WA_Resized)) win->resize(win->sizeHint().expandedTo(QSize(120, 60)));
+    if (!win->testAttribute(Qt::WA_Resized))
+        win->resize(win->sizeHint().expandedTo(QSize(120, 60)));
     return handle;
 }
 
@@ -835,18 +848,24 @@ int SetPanelAttribute(int panel, PanelAttr attr, int value) {
     if (!p || !p->window) return UIE_BAD_PANEL;
     QWidget *w = p->window;
     switch (attr) {
-    case ATTR_PANEL_VISIBLE: return value ? DisplayPanel(panel) : HidePanel(panel);
-    case ATTR_PANEL_LEFT: w->move(value, w->y()); return 0;
-    case ATTR_PANEL_TOP: w->move(w->x(), value); return 0;
-    case ATTR_PANEL_WIDTH:
-        if (value < 1) return UIE_BAD_VALUE;
-        w->resize(value, w->height());
-        return 0;
-    case ATTR_PANEL_HEIGHT:
-        if (value < 1) return UIE_BAD_VALUE;
-        w->resize(w->width(), value);
-        return 0;
-    default: return UIE_BAD_ATTRIBUTE;
+        case ATTR_PANEL_VISIBLE:
+            return value ? DisplayPanel(panel) : HidePanel(panel);
+        case ATTR_PANEL_LEFT:
+            w->move(value, w->y());
+            return 0;
+        case ATTR_PANEL_TOP:
+            w->move(w->x(), value);
+            return 0;
+        case ATTR_PANEL_WIDTH:
+            if (value < 1) return UIE_BAD_VALUE;
+            w->resize(value, w->height());
+            return 0;
+        case ATTR_PANEL_HEIGHT:
+            if (value < 1) return UIE_BAD_VALUE;
+            w->resize(w->width(), value);
+            return 0;
+        default:
+            return UIE_BAD_ATTRIBUTE;
     }
 }
 
@@ -855,9 +874,8 @@ int SetPanelAttribute(int panel, PanelAttr attr, std::string_view value) {
     if (!p || !p->window) return UIE_BAD_PANEL;
     if (attr != ATTR_TITLE) return UIE_BAD_ATTRIBUTE;
     if (p->tabPage) {
-        if (auto *tw = qobject_cast<QTabWidget *>(p->window->parentWidget()
-                                                     ? p->window->parentWidget()->parentWidget()
-                                                     : nullptr)) {
+        if (auto *tw = qobject_cast<QTabWidget *>(
+                p->window->parentWidget() ? p->window->parentWidget()->parentWidget() : nullptr)) {
             tw->setTabText(tw->indexOf(p->window), qs(value));
         }
     }
@@ -870,14 +888,23 @@ int GetPanelAttribute(int panel, PanelAttr attr, int &value) {
     if (!p || !p->window) return UIE_BAD_PANEL;
     QWidget *w = p->window;
     switch (attr) {
-    case ATTR_PANEL_VISIBLE:
-        value = (p->parentHandle ? !w->isHidden() : w->isVisible()) ? 1 : 0;
-        return 0;
-    case ATTR_PANEL_LEFT: value = w->x(); return 0;
-    case ATTR_PANEL_TOP: value = w->y(); return 0;
-    case ATTR_PANEL_WIDTH: value = w->width(); return 0;
-    case ATTR_PANEL_HEIGHT: value = w->height(); return 0;
-    default: return UIE_BAD_ATTRIBUTE;
+        case ATTR_PANEL_VISIBLE:
+            value = (p->parentHandle ? !w->isHidden() : w->isVisible()) ? 1 : 0;
+            return 0;
+        case ATTR_PANEL_LEFT:
+            value = w->x();
+            return 0;
+        case ATTR_PANEL_TOP:
+            value = w->y();
+            return 0;
+        case ATTR_PANEL_WIDTH:
+            value = w->width();
+            return 0;
+        case ATTR_PANEL_HEIGHT:
+            value = w->height();
+            return 0;
+        default:
+            return UIE_BAD_ATTRIBUTE;
     }
 }
 
@@ -936,26 +963,35 @@ int currentIndex(const Ctrl &c) {
 
 QString textOf(const Ctrl &c) {
     switch (c.kind) {
-    case Kind::Button: return static_cast<QPushButton *>(c.w)->text();
-    case Kind::TextMessage: return static_cast<QLabel *>(c.w)->text();
-    case Kind::TextBox: return static_cast<QLineEdit *>(c.w)->text();
-    default: return {};
+        case Kind::Button:
+            return static_cast<QPushButton *>(c.w)->text();
+        case Kind::TextMessage:
+            return static_cast<QLabel *>(c.w)->text();
+        case Kind::TextBox:
+            return static_cast<QLineEdit *>(c.w)->text();
+        default:
+            return {};
     }
 }
 
 int setText(Ctrl &c, const QString &t) {
     const QSignalBlocker block(c.w);
     switch (c.kind) {
-    case Kind::Button: static_cast<QPushButton *>(c.w)->setText(t); return 0;
-    case Kind::TextMessage: static_cast<QLabel *>(c.w)->setText(t); return 0;
-    case Kind::TextBox: {
-        auto *e = static_cast<QLineEdit *>(c.w);
-        e->setText(t);
-        e->setCursorPosition(0);
-        c.committed = e->text();
-        return 0;
-    }
-    default: return UIE_BAD_VALUE;
+        case Kind::Button:
+            static_cast<QPushButton *>(c.w)->setText(t);
+            return 0;
+        case Kind::TextMessage:
+            static_cast<QLabel *>(c.w)->setText(t);
+            return 0;
+        case Kind::TextBox: {
+            auto *e = static_cast<QLineEdit *>(c.w);
+            e->setText(t);
+            e->setCursorPosition(0);
+            c.committed = e->text();
+            return 0;
+        }
+        default:
+            return UIE_BAD_VALUE;
     }
 }
 
@@ -964,60 +1000,71 @@ int setNumber(Ctrl &c, double v) {
     const int iv = static_cast<int>(std::lround(std::clamp(v, -2147483648.0, 2147483647.0)));
     const QSignalBlocker block(c.w);
     switch (c.kind) {
-    case Kind::Numeric:
-        if (c.integer)
-            static_cast<QSpinBox *>(c.w)->setValue(iv);
-        else
-            static_cast<QDoubleSpinBox *>(c.w)->setValue(v);
-        return 0;
-    case Kind::Ring:
-    case Kind::ListBox: return selectByValue(c, iv);
-    case Kind::CheckBox:
-    case Kind::Switch: static_cast<QCheckBox *>(c.w)->setChecked(iv != 0); return 0;
-    case Kind::Colour:
-        c.colour = iv & 0xFFFFFF;
-        static_cast<ColourButton *>(c.w)->setColour(toQColor(c.colour));
-        return 0;
-    case Kind::Led:
-        c.ledOn = iv != 0;
-        static_cast<LedWidget *>(c.w)->setOn(c.ledOn);
-        return 0;
-    case Kind::TextMessage:
-    case Kind::TextBox:
-    case Kind::Button:
-        return setText(c, c.integer || v == std::floor(v) ? QString::number(iv)
-                                                           : QString::number(v, 'g', 15));
-    default: return UIE_BAD_VALUE;
+        case Kind::Numeric:
+            if (c.integer)
+                static_cast<QSpinBox *>(c.w)->setValue(iv);
+            else
+                static_cast<QDoubleSpinBox *>(c.w)->setValue(v);
+            return 0;
+        case Kind::Ring:
+        case Kind::ListBox:
+            return selectByValue(c, iv);
+        case Kind::CheckBox:
+        case Kind::Switch:
+            static_cast<QCheckBox *>(c.w)->setChecked(iv != 0);
+            return 0;
+        case Kind::Colour:
+            c.colour = iv & 0xFFFFFF;
+            static_cast<ColourButton *>(c.w)->setColour(toQColor(c.colour));
+            return 0;
+        case Kind::Led:
+            c.ledOn = iv != 0;
+            static_cast<LedWidget *>(c.w)->setOn(c.ledOn);
+            return 0;
+        case Kind::TextMessage:
+        case Kind::TextBox:
+        case Kind::Button:
+            return setText(c, c.integer || v == std::floor(v) ? QString::number(iv)
+                                                              : QString::number(v, 'g', 15));
+        default:
+            return UIE_BAD_VALUE;
     }
 }
 
 int getNumber(const Ctrl &c, double &v) {
     switch (c.kind) {
-    case Kind::Numeric:
-        v = c.integer ? static_cast<QSpinBox *>(c.w)->value()
-                      : static_cast<QDoubleSpinBox *>(c.w)->value();
-        return 0;
-    case Kind::Ring:
-    case Kind::ListBox: {
-        const int i = currentIndex(c);
-        if (i < 0 || i >= static_cast<int>(c.itemValues.size())) return UIE_NOT_FOUND;
-        v = c.itemValues[static_cast<size_t>(i)];
-        return 0;
-    }
-    case Kind::CheckBox:
-    case Kind::Switch: v = static_cast<QCheckBox *>(c.w)->isChecked() ? 1 : 0; return 0;
-    case Kind::Colour: v = c.colour; return 0;
-    case Kind::Led: v = c.ledOn ? 1 : 0; return 0;
-    case Kind::TextMessage:
-    case Kind::TextBox:
-    case Kind::Button: {
-        const std::string t = textOf(c).trimmed().toStdString();
-        char *end = nullptr;
-        v = std::strtod(t.c_str(), &end);
-        if (t.empty() || *end != '\0') return UIE_BAD_VALUE;
-        return 0;
-    }
-    default: return UIE_BAD_VALUE;
+        case Kind::Numeric:
+            v = c.integer ? static_cast<QSpinBox *>(c.w)->value()
+                          : static_cast<QDoubleSpinBox *>(c.w)->value();
+            return 0;
+        case Kind::Ring:
+        case Kind::ListBox: {
+            const int i = currentIndex(c);
+            if (i < 0 || i >= static_cast<int>(c.itemValues.size())) return UIE_NOT_FOUND;
+            v = c.itemValues[static_cast<size_t>(i)];
+            return 0;
+        }
+        case Kind::CheckBox:
+        case Kind::Switch:
+            v = static_cast<QCheckBox *>(c.w)->isChecked() ? 1 : 0;
+            return 0;
+        case Kind::Colour:
+            v = c.colour;
+            return 0;
+        case Kind::Led:
+            v = c.ledOn ? 1 : 0;
+            return 0;
+        case Kind::TextMessage:
+        case Kind::TextBox:
+        case Kind::Button: {
+            const std::string t = textOf(c).trimmed().toStdString();
+            char *end = nullptr;
+            v = std::strtod(t.c_str(), &end);
+            if (t.empty() || *end != '\0') return UIE_BAD_VALUE;
+            return 0;
+        }
+        default:
+            return UIE_BAD_VALUE;
     }
 }
 
@@ -1043,24 +1090,25 @@ int SetCtrlVal(int panel, int control, std::string_view text) {
     Ctrl *c = findCtrl(panel, control, err);
     if (!c) return err;
     switch (c->kind) {
-    case Kind::Button:
-    case Kind::TextMessage:
-    case Kind::TextBox: return setText(*c, qs(text));
-    case Kind::Ring: {
-        auto *r = static_cast<QComboBox *>(c->w);
-        const int i = r->findText(qs(text));
-        if (i < 0) return UIE_NOT_FOUND;
-        const QSignalBlocker block(r);
-        r->setCurrentIndex(i);
-        return 0;
-    }
-    default: {
-        const std::string t(text);
-        char *end = nullptr;
-        const double v = std::strtod(t.c_str(), &end);
-        if (t.empty() || *end != '\0') return UIE_BAD_VALUE;
-        return setNumber(*c, v);
-    }
+        case Kind::Button:
+        case Kind::TextMessage:
+        case Kind::TextBox:
+            return setText(*c, qs(text));
+        case Kind::Ring: {
+            auto *r = static_cast<QComboBox *>(c->w);
+            const int i = r->findText(qs(text));
+            if (i < 0) return UIE_NOT_FOUND;
+            const QSignalBlocker block(r);
+            r->setCurrentIndex(i);
+            return 0;
+        }
+        default: {
+            const std::string t(text);
+            char *end = nullptr;
+            const double v = std::strtod(t.c_str(), &end);
+            if (t.empty() || *end != '\0') return UIE_BAD_VALUE;
+            return setNumber(*c, v);
+        }
     }
 }
 
@@ -1090,35 +1138,37 @@ int GetCtrlVal(int panel, int control, std::string &text) {
     Ctrl *c = findCtrl(panel, control, err);
     if (!c) return err;
     switch (c->kind) {
-    case Kind::Button:
-    case Kind::TextMessage:
-    case Kind::TextBox: text = textOf(*c).toStdString(); return 0;
-    case Kind::Ring: {
-        if (currentIndex(*c) < 0) return UIE_NOT_FOUND;
-        text = static_cast<QComboBox *>(c->w)->currentText().toStdString();
-        return 0;
-    }
-    case Kind::ListBox: {
-        auto *l = static_cast<QListWidget *>(c->w);
-        if (!l->currentItem()) return UIE_NOT_FOUND;
-        text = l->currentItem()->text().toStdString();
-        return 0;
-    }
-    case Kind::Numeric: {
-        double v = 0;
-        getNumber(*c, v);
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%.*f", c->integer ? 0 : c->precision, v);
-        text = buf;
-        return 0;
-    }
-    default: {
-        double v = 0;
-        const int rc = getNumber(*c, v);
-        if (rc < 0) return rc;
-        text = std::to_string(static_cast<long long>(v));
-        return 0;
-    }
+        case Kind::Button:
+        case Kind::TextMessage:
+        case Kind::TextBox:
+            text = textOf(*c).toStdString();
+            return 0;
+        case Kind::Ring: {
+            if (currentIndex(*c) < 0) return UIE_NOT_FOUND;
+            text = static_cast<QComboBox *>(c->w)->currentText().toStdString();
+            return 0;
+        }
+        case Kind::ListBox: {
+            auto *l = static_cast<QListWidget *>(c->w);
+            if (!l->currentItem()) return UIE_NOT_FOUND;
+            text = l->currentItem()->text().toStdString();
+            return 0;
+        }
+        case Kind::Numeric: {
+            double v = 0;
+            getNumber(*c, v);
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%.*f", c->integer ? 0 : c->precision, v);
+            text = buf;
+            return 0;
+        }
+        default: {
+            double v = 0;
+            const int rc = getNumber(*c, v);
+            if (rc < 0) return rc;
+            text = std::to_string(static_cast<long long>(v));
+            return 0;
+        }
     }
 }
 
@@ -1242,8 +1292,9 @@ int GetListItemLabel(int panel, int control, int index, std::string &label) {
     Ctrl *c = listCtrl(panel, control, err);
     if (!c) return err;
     if (index < 0 || index >= itemCount(*c)) return UIE_BAD_VALUE;
-    label = c->kind == Kind::Ring ? static_cast<QComboBox *>(c->w)->itemText(index).toStdString()
-                                  : static_cast<QListWidget *>(c->w)->item(index)->text().toStdString();
+    label = c->kind == Kind::Ring
+                ? static_cast<QComboBox *>(c->w)->itemText(index).toStdString()
+                : static_cast<QListWidget *>(c->w)->item(index)->text().toStdString();
     return 0;
 }
 
@@ -1266,134 +1317,176 @@ int setNumericAttr(Ctrl &c, CtrlAttr attr, double value) {
     const int iv = static_cast<int>(std::lround(value));
     if (c.kind == Kind::Graph && isGraphAttr(attr)) return c.graph->setAttribute(attr, value);
     switch (attr) {
-    case ATTR_DIMMED: c.outer->setEnabled(iv == 0); return 0;
-    case ATTR_VISIBLE: c.outer->setVisible(iv != 0); return 0;
-    case ATTR_TEXT_COLOR: c.textColour = iv & 0xFFFFFF; restyle(c); return 0;
-    case ATTR_TEXT_BGCOLOR: c.bgColour = iv == VAL_TRANSPARENT ? iv : (iv & 0xFFFFFF); restyle(c); return 0;
-    case ATTR_FRAME_COLOR: c.frameColour = iv & 0xFFFFFF; restyle(c); return 0;
-    case ATTR_LEFT: c.outer->move(iv, c.outer->y()); return 0;
-    case ATTR_TOP: c.outer->move(c.outer->x(), iv); return 0;
-    case ATTR_WIDTH:
-        if (iv < 1) return UIE_BAD_VALUE;
-        c.outer->setFixedWidth(iv);
-        return 0;
-    case ATTR_HEIGHT:
-        if (iv < 1) return UIE_BAD_VALUE;
-        c.outer->setFixedHeight(iv);
-        return 0;
-    case ATTR_PRECISION:
-        if (c.kind != Kind::Numeric || c.integer) return UIE_BAD_ATTRIBUTE;
-        if (iv < 0 || iv > 15) return UIE_BAD_VALUE;
-        c.precision = iv;
-        static_cast<QDoubleSpinBox *>(c.w)->setDecimals(iv);
-        return 0;
-    case ATTR_MIN_VALUE:
-    case ATTR_MAX_VALUE: {
-        if (c.kind != Kind::Numeric) return UIE_BAD_ATTRIBUTE;
-        const QSignalBlocker block(c.w);
-        if (c.integer) {
-            auto *s = static_cast<QSpinBox *>(c.w);
-            attr == ATTR_MIN_VALUE ? s->setMinimum(iv) : s->setMaximum(iv);
-        } else {
-            auto *s = static_cast<QDoubleSpinBox *>(c.w);
-            attr == ATTR_MIN_VALUE ? s->setMinimum(value) : s->setMaximum(value);
+        case ATTR_DIMMED:
+            c.outer->setEnabled(iv == 0);
+            return 0;
+        case ATTR_VISIBLE:
+            c.outer->setVisible(iv != 0);
+            return 0;
+        case ATTR_TEXT_COLOR:
+            c.textColour = iv & 0xFFFFFF;
+            restyle(c);
+            return 0;
+        case ATTR_TEXT_BGCOLOR:
+            c.bgColour = iv == VAL_TRANSPARENT ? iv : (iv & 0xFFFFFF);
+            restyle(c);
+            return 0;
+        case ATTR_FRAME_COLOR:
+            c.frameColour = iv & 0xFFFFFF;
+            restyle(c);
+            return 0;
+        case ATTR_LEFT:
+            c.outer->move(iv, c.outer->y());
+            return 0;
+        case ATTR_TOP:
+            c.outer->move(c.outer->x(), iv);
+            return 0;
+        case ATTR_WIDTH:
+            if (iv < 1) return UIE_BAD_VALUE;
+            c.outer->setFixedWidth(iv);
+            return 0;
+        case ATTR_HEIGHT:
+            if (iv < 1) return UIE_BAD_VALUE;
+            c.outer->setFixedHeight(iv);
+            return 0;
+        case ATTR_PRECISION:
+            if (c.kind != Kind::Numeric || c.integer) return UIE_BAD_ATTRIBUTE;
+            if (iv < 0 || iv > 15) return UIE_BAD_VALUE;
+            c.precision = iv;
+            static_cast<QDoubleSpinBox *>(c.w)->setDecimals(iv);
+            return 0;
+        case ATTR_MIN_VALUE:
+        case ATTR_MAX_VALUE: {
+            if (c.kind != Kind::Numeric) return UIE_BAD_ATTRIBUTE;
+            const QSignalBlocker block(c.w);
+            if (c.integer) {
+                auto *s = static_cast<QSpinBox *>(c.w);
+                attr == ATTR_MIN_VALUE ? s->setMinimum(iv) : s->setMaximum(iv);
+            } else {
+                auto *s = static_cast<QDoubleSpinBox *>(c.w);
+                attr == ATTR_MIN_VALUE ? s->setMinimum(value) : s->setMaximum(value);
+            }
+            return 0;
         }
-        return 0;
-    }
-    case ATTR_INCREMENT:
-        if (c.kind != Kind::Numeric) return UIE_BAD_ATTRIBUTE;
-        if (!(value > 0)) return UIE_BAD_VALUE;
-        if (c.integer)
-            static_cast<QSpinBox *>(c.w)->setSingleStep(std::max(1, iv));
-        else
-            static_cast<QDoubleSpinBox *>(c.w)->setSingleStep(value);
-        return 0;
-    case ATTR_INTERVAL:
-        if (c.kind != Kind::Timer) return UIE_BAD_ATTRIBUTE;
-        if (!(value > 0)) return UIE_BAD_VALUE;
-        c.timer->setInterval(static_cast<int>(std::lround(value * 1000)));
-        return 0;
-    case ATTR_ENABLED:
-        if (c.kind != Kind::Timer) return UIE_BAD_ATTRIBUTE;
-        iv ? c.timer->start() : c.timer->stop();
-        return 0;
-    case ATTR_MAX_ENTRY_LENGTH:
-        if (c.kind != Kind::TextBox) return UIE_BAD_ATTRIBUTE;
-        if (iv < 1) return UIE_BAD_VALUE;
-        static_cast<QLineEdit *>(c.w)->setMaxLength(iv);
-        return 0;
-    case ATTR_FIRST_VISIBLE_ROW:
-        if (c.kind != Kind::Table) return UIE_BAD_ATTRIBUTE;
-        return c.table->setFirstVisibleRow(iv);
-    case ATTR_NUM_VISIBLE_ROWS:
-        if (c.kind != Kind::Table) return UIE_BAD_ATTRIBUTE;
-        return c.table->setVisibleRows(iv);
-    case ATTR_CTRL_MODE:
-        if (iv != VAL_HOT && iv != VAL_INDICATOR) return UIE_BAD_VALUE;
-        c.indicator = iv == VAL_INDICATOR;
-        if (c.kind == Kind::TextBox) static_cast<QLineEdit *>(c.w)->setReadOnly(c.indicator);
-        else if (c.kind == Kind::Numeric) static_cast<QAbstractSpinBox *>(c.w)->setReadOnly(c.indicator);
-        else c.w->setAttribute(Qt::WA_TransparentForMouseEvents, c.indicator);
-        c.w->setFocusPolicy(c.indicator ? Qt::NoFocus : Qt::StrongFocus);
-        return 0;
-    default: return UIE_BAD_ATTRIBUTE;
+        case ATTR_INCREMENT:
+            if (c.kind != Kind::Numeric) return UIE_BAD_ATTRIBUTE;
+            if (!(value > 0)) return UIE_BAD_VALUE;
+            if (c.integer)
+                static_cast<QSpinBox *>(c.w)->setSingleStep(std::max(1, iv));
+            else
+                static_cast<QDoubleSpinBox *>(c.w)->setSingleStep(value);
+            return 0;
+        case ATTR_INTERVAL:
+            if (c.kind != Kind::Timer) return UIE_BAD_ATTRIBUTE;
+            if (!(value > 0)) return UIE_BAD_VALUE;
+            c.timer->setInterval(static_cast<int>(std::lround(value * 1000)));
+            return 0;
+        case ATTR_ENABLED:
+            if (c.kind != Kind::Timer) return UIE_BAD_ATTRIBUTE;
+            iv ? c.timer->start() : c.timer->stop();
+            return 0;
+        case ATTR_MAX_ENTRY_LENGTH:
+            if (c.kind != Kind::TextBox) return UIE_BAD_ATTRIBUTE;
+            if (iv < 1) return UIE_BAD_VALUE;
+            static_cast<QLineEdit *>(c.w)->setMaxLength(iv);
+            return 0;
+        case ATTR_FIRST_VISIBLE_ROW:
+            if (c.kind != Kind::Table) return UIE_BAD_ATTRIBUTE;
+            return c.table->setFirstVisibleRow(iv);
+        case ATTR_NUM_VISIBLE_ROWS:
+            if (c.kind != Kind::Table) return UIE_BAD_ATTRIBUTE;
+            return c.table->setVisibleRows(iv);
+        case ATTR_CTRL_MODE:
+            if (iv != VAL_HOT && iv != VAL_INDICATOR) return UIE_BAD_VALUE;
+            c.indicator = iv == VAL_INDICATOR;
+            if (c.kind == Kind::TextBox)
+                static_cast<QLineEdit *>(c.w)->setReadOnly(c.indicator);
+            else if (c.kind == Kind::Numeric)
+                static_cast<QAbstractSpinBox *>(c.w)->setReadOnly(c.indicator);
+            else
+                c.w->setAttribute(Qt::WA_TransparentForMouseEvents, c.indicator);
+            c.w->setFocusPolicy(c.indicator ? Qt::NoFocus : Qt::StrongFocus);
+            return 0;
+        default:
+            return UIE_BAD_ATTRIBUTE;
     }
 }
 
 int getNumericAttr(const Ctrl &c, CtrlAttr attr, double &value) {
     if (c.kind == Kind::Graph && isGraphAttr(attr)) return c.graph->getAttribute(attr, value);
     switch (attr) {
-    case ATTR_DIMMED: value = c.outer->isEnabled() ? 0 : 1; return 0;
-    case ATTR_VISIBLE: value = c.outer->isHidden() ? 0 : 1; return 0;
-    case ATTR_TEXT_COLOR: value = c.textColour >= 0 ? c.textColour : 0; return 0;
-    case ATTR_TEXT_BGCOLOR: value = c.bgColour >= 0 ? c.bgColour : VAL_WHITE; return 0;
-    case ATTR_FRAME_COLOR: value = c.frameColour >= 0 ? c.frameColour : 0; return 0;
-    case ATTR_LEFT: value = c.outer->x(); return 0;
-    case ATTR_TOP: value = c.outer->y(); return 0;
-    case ATTR_WIDTH: value = c.outer->width(); return 0;
-    case ATTR_HEIGHT: value = c.outer->height(); return 0;
-    case ATTR_PRECISION:
-        if (c.kind != Kind::Numeric) return UIE_BAD_ATTRIBUTE;
-        value = c.precision;
-        return 0;
-    case ATTR_MIN_VALUE:
-    case ATTR_MAX_VALUE:
-        if (c.kind != Kind::Numeric) return UIE_BAD_ATTRIBUTE;
-        if (c.integer) {
-            auto *s = static_cast<QSpinBox *>(c.w);
-            value = attr == ATTR_MIN_VALUE ? s->minimum() : s->maximum();
-        } else {
-            auto *s = static_cast<QDoubleSpinBox *>(c.w);
-            value = attr == ATTR_MIN_VALUE ? s->minimum() : s->maximum();
-        }
-        return 0;
-    case ATTR_INCREMENT:
-        if (c.kind != Kind::Numeric) return UIE_BAD_ATTRIBUTE;
-        value = c.integer ? static_cast<QSpinBox *>(c.w)->singleStep()
-                          : static_cast<QDoubleSpinBox *>(c.w)->singleStep();
-        return 0;
-    case ATTR_INTERVAL:
-        if (c.kind != Kind::Timer) return UIE_BAD_ATTRIBUTE;
-        value = c.timer->interval() / 1000.0;
-        return 0;
-    case ATTR_ENABLED:
-        if (c.kind != Kind::Timer) return UIE_BAD_ATTRIBUTE;
-        value = c.timer->isActive() ? 1 : 0;
-        return 0;
-    case ATTR_MAX_ENTRY_LENGTH:
-        if (c.kind != Kind::TextBox) return UIE_BAD_ATTRIBUTE;
-        value = static_cast<QLineEdit *>(c.w)->maxLength();
-        return 0;
-    case ATTR_FIRST_VISIBLE_ROW:
-        if (c.kind != Kind::Table) return UIE_BAD_ATTRIBUTE;
-        value = c.table->firstVisibleRow();
-        return 0;
-    case ATTR_NUM_VISIBLE_ROWS:
-        if (c.kind != Kind::Table) return UIE_BAD_ATTRIBUTE;
-        value = c.table->visibleRows();
-        return 0;
-    case ATTR_CTRL_MODE: value = c.indicator ? VAL_INDICATOR : VAL_HOT; return 0;
-    default: return UIE_BAD_ATTRIBUTE;
+        case ATTR_DIMMED:
+            value = c.outer->isEnabled() ? 0 : 1;
+            return 0;
+        case ATTR_VISIBLE:
+            value = c.outer->isHidden() ? 0 : 1;
+            return 0;
+        case ATTR_TEXT_COLOR:
+            value = c.textColour >= 0 ? c.textColour : 0;
+            return 0;
+        case ATTR_TEXT_BGCOLOR:
+            value = c.bgColour >= 0 ? c.bgColour : VAL_WHITE;
+            return 0;
+        case ATTR_FRAME_COLOR:
+            value = c.frameColour >= 0 ? c.frameColour : 0;
+            return 0;
+        case ATTR_LEFT:
+            value = c.outer->x();
+            return 0;
+        case ATTR_TOP:
+            value = c.outer->y();
+            return 0;
+        case ATTR_WIDTH:
+            value = c.outer->width();
+            return 0;
+        case ATTR_HEIGHT:
+            value = c.outer->height();
+            return 0;
+        case ATTR_PRECISION:
+            if (c.kind != Kind::Numeric) return UIE_BAD_ATTRIBUTE;
+            value = c.precision;
+            return 0;
+        case ATTR_MIN_VALUE:
+        case ATTR_MAX_VALUE:
+            if (c.kind != Kind::Numeric) return UIE_BAD_ATTRIBUTE;
+            if (c.integer) {
+                auto *s = static_cast<QSpinBox *>(c.w);
+                value = attr == ATTR_MIN_VALUE ? s->minimum() : s->maximum();
+            } else {
+                auto *s = static_cast<QDoubleSpinBox *>(c.w);
+                value = attr == ATTR_MIN_VALUE ? s->minimum() : s->maximum();
+            }
+            return 0;
+        case ATTR_INCREMENT:
+            if (c.kind != Kind::Numeric) return UIE_BAD_ATTRIBUTE;
+            value = c.integer ? static_cast<QSpinBox *>(c.w)->singleStep()
+                              : static_cast<QDoubleSpinBox *>(c.w)->singleStep();
+            return 0;
+        case ATTR_INTERVAL:
+            if (c.kind != Kind::Timer) return UIE_BAD_ATTRIBUTE;
+            value = c.timer->interval() / 1000.0;
+            return 0;
+        case ATTR_ENABLED:
+            if (c.kind != Kind::Timer) return UIE_BAD_ATTRIBUTE;
+            value = c.timer->isActive() ? 1 : 0;
+            return 0;
+        case ATTR_MAX_ENTRY_LENGTH:
+            if (c.kind != Kind::TextBox) return UIE_BAD_ATTRIBUTE;
+            value = static_cast<QLineEdit *>(c.w)->maxLength();
+            return 0;
+        case ATTR_FIRST_VISIBLE_ROW:
+            if (c.kind != Kind::Table) return UIE_BAD_ATTRIBUTE;
+            value = c.table->firstVisibleRow();
+            return 0;
+        case ATTR_NUM_VISIBLE_ROWS:
+            if (c.kind != Kind::Table) return UIE_BAD_ATTRIBUTE;
+            value = c.table->visibleRows();
+            return 0;
+        case ATTR_CTRL_MODE:
+            value = c.indicator ? VAL_INDICATOR : VAL_HOT;
+            return 0;
+        default:
+            return UIE_BAD_ATTRIBUTE;
     }
 }
 
@@ -1418,23 +1511,24 @@ int SetCtrlAttribute(int panel, int control, CtrlAttr attr, std::string_view val
     if (c->kind == Kind::Graph && (isGraphAttr(attr) || attr == ATTR_LABEL_TEXT))
         return c->graph->setAttribute(attr, value);
     switch (attr) {
-    case ATTR_LABEL_TEXT:
-        if (c->label) {
-            c->label->setText(qs(value));
-        } else if (c->kind == Kind::Button || c->kind == Kind::CheckBox) {
-            static_cast<QAbstractButton *>(c->w)->setText(qs(value));
-        } else if (c->kind == Kind::Frame) {
-            static_cast<QGroupBox *>(c->w)->setTitle(qs(value));
-        } else {
-            c->w->setProperty("vrxLabel", qs(value));
-        }
-        return 0;
-    case ATTR_ON_TEXT:
-    case ATTR_OFF_TEXT:
-        if (c->kind != Kind::Switch) return UIE_BAD_ATTRIBUTE;
-        (attr == ATTR_ON_TEXT ? c->onLabel : c->offLabel)->setText(qs(value));
-        return 0;
-    default: return UIE_BAD_ATTRIBUTE;
+        case ATTR_LABEL_TEXT:
+            if (c->label) {
+                c->label->setText(qs(value));
+            } else if (c->kind == Kind::Button || c->kind == Kind::CheckBox) {
+                static_cast<QAbstractButton *>(c->w)->setText(qs(value));
+            } else if (c->kind == Kind::Frame) {
+                static_cast<QGroupBox *>(c->w)->setTitle(qs(value));
+            } else {
+                c->w->setProperty("vrxLabel", qs(value));
+            }
+            return 0;
+        case ATTR_ON_TEXT:
+        case ATTR_OFF_TEXT:
+            if (c->kind != Kind::Switch) return UIE_BAD_ATTRIBUTE;
+            (attr == ATTR_ON_TEXT ? c->onLabel : c->offLabel)->setText(qs(value));
+            return 0;
+        default:
+            return UIE_BAD_ATTRIBUTE;
     }
 }
 
@@ -1462,22 +1556,23 @@ int GetCtrlAttribute(int panel, int control, CtrlAttr attr, std::string &value) 
     if (c->kind == Kind::Graph && (isGraphAttr(attr) || attr == ATTR_LABEL_TEXT))
         return c->graph->getAttribute(attr, value);
     switch (attr) {
-    case ATTR_LABEL_TEXT:
-        if (c->label)
-            value = c->label->text().toStdString();
-        else if (c->kind == Kind::Button || c->kind == Kind::CheckBox)
-            value = static_cast<QAbstractButton *>(c->w)->text().toStdString();
-        else if (c->kind == Kind::Frame)
-            value = static_cast<QGroupBox *>(c->w)->title().toStdString();
-        else
-            value = c->w ? c->w->property("vrxLabel").toString().toStdString() : std::string();
-        return 0;
-    case ATTR_ON_TEXT:
-    case ATTR_OFF_TEXT:
-        if (c->kind != Kind::Switch) return UIE_BAD_ATTRIBUTE;
-        value = (attr == ATTR_ON_TEXT ? c->onLabel : c->offLabel)->text().toStdString();
-        return 0;
-    default: return UIE_BAD_ATTRIBUTE;
+        case ATTR_LABEL_TEXT:
+            if (c->label)
+                value = c->label->text().toStdString();
+            else if (c->kind == Kind::Button || c->kind == Kind::CheckBox)
+                value = static_cast<QAbstractButton *>(c->w)->text().toStdString();
+            else if (c->kind == Kind::Frame)
+                value = static_cast<QGroupBox *>(c->w)->title().toStdString();
+            else
+                value = c->w ? c->w->property("vrxLabel").toString().toStdString() : std::string();
+            return 0;
+        case ATTR_ON_TEXT:
+        case ATTR_OFF_TEXT:
+            if (c->kind != Kind::Switch) return UIE_BAD_ATTRIBUTE;
+            value = (attr == ATTR_ON_TEXT ? c->onLabel : c->offLabel)->text().toStdString();
+            return 0;
+        default:
+            return UIE_BAD_ATTRIBUTE;
     }
 }
 
@@ -1517,12 +1612,15 @@ int SetMenuBarAttribute(int menuBar, int menuItem, MenuAttr attr, int value) {
     MenuEntry *e = findEntry(menuBar, menuItem, err);
     if (!e) return err;
     switch (attr) {
-    case ATTR_MENU_DIMMED: e->action->setEnabled(value == 0); return 0;
-    case ATTR_MENU_CHECKED:
-        e->action->setCheckable(true);
-        e->action->setChecked(value != 0);
-        return 0;
-    default: return UIE_BAD_ATTRIBUTE;
+        case ATTR_MENU_DIMMED:
+            e->action->setEnabled(value == 0);
+            return 0;
+        case ATTR_MENU_CHECKED:
+            e->action->setCheckable(true);
+            e->action->setChecked(value != 0);
+            return 0;
+        default:
+            return UIE_BAD_ATTRIBUTE;
     }
 }
 
@@ -1543,9 +1641,14 @@ int GetMenuBarAttribute(int menuBar, int menuItem, MenuAttr attr, int &value) {
     MenuEntry *e = findEntry(menuBar, menuItem, err);
     if (!e) return err;
     switch (attr) {
-    case ATTR_MENU_DIMMED: value = e->action->isEnabled() ? 0 : 1; return 0;
-    case ATTR_MENU_CHECKED: value = e->action->isChecked() ? 1 : 0; return 0;
-    default: return UIE_BAD_ATTRIBUTE;
+        case ATTR_MENU_DIMMED:
+            value = e->action->isEnabled() ? 0 : 1;
+            return 0;
+        case ATTR_MENU_CHECKED:
+            value = e->action->isChecked() ? 1 : 0;
+            return 0;
+        default:
+            return UIE_BAD_ATTRIBUTE;
     }
 }
 
@@ -1577,9 +1680,9 @@ GraphCtl *graphOf(int panel, int control, int &err) {
 }
 }  // namespace
 
-#define VRX_GRAPH_OR_RETURN(g)                                                                   \
-    int err_ = 0;                                                                                \
-    GraphCtl *g = graphOf(panel, control, err_);                                                 \
+#define VRX_GRAPH_OR_RETURN(g)                   \
+    int err_ = 0;                                \
+    GraphCtl *g = graphOf(panel, control, err_); \
     if (!g) return err_
 
 int PlotY(int panel, int control, const double *y, int count, PlotStyle style,
@@ -1599,13 +1702,13 @@ int DeleteGraphPlot(int panel, int control, int plotHandle) {
     VRX_GRAPH_OR_RETURN(g);
     return g->deletePlot(plotHandle);
 }
-int SetAxisScalingMode(int panel, int control, int axis, bool yAxis, AxisScaling mode,
-                       double min, double max) {
+int SetAxisScalingMode(int panel, int control, int axis, bool yAxis, AxisScaling mode, double min,
+                       double max) {
     VRX_GRAPH_OR_RETURN(g);
     return g->setScaling(axis, yAxis, mode, min, max);
 }
-int GetAxisScalingMode(int panel, int control, int axis, bool yAxis, AxisScaling &mode,
-                       double &min, double &max) {
+int GetAxisScalingMode(int panel, int control, int axis, bool yAxis, AxisScaling &mode, double &min,
+                       double &max) {
     VRX_GRAPH_OR_RETURN(g);
     return g->getScaling(axis, yAxis, mode, min, max);
 }
@@ -1654,9 +1757,9 @@ TableCtl *tableOf(int panel, int control, int &err) {
 }
 }  // namespace
 
-#define VRX_TABLE_OR_RETURN(t)                                                                   \
-    int err_ = 0;                                                                                \
-    TableCtl *t = tableOf(panel, control, err_);                                                 \
+#define VRX_TABLE_OR_RETURN(t)                   \
+    int err_ = 0;                                \
+    TableCtl *t = tableOf(panel, control, err_); \
     if (!t) return err_
 
 int InsertTableRows(int panel, int control, int row, int count) {
@@ -1691,14 +1794,15 @@ int fillNumbers(TableCtl *t, int row, int column, const V *values, int count) {
     if (count > 0 && !values) return UIE_BAD_VALUE;
     TableModel::Column *c = t->model()->column(column);
     if (!c) return UIE_BAD_VALUE;
-    return t->model()->setRange(row, column, count, [values](int i, TableModel::Column &col, int r) {
-        const double v = static_cast<double>(values[i]);
-        if (col.kind == TableCellKind::Text)
-            col.text[static_cast<size_t>(r)] = QString::number(v, 'g', 15).toStdString();
-        else
-            col.num[static_cast<size_t>(r)] = v;
-        return 0;
-    });
+    return t->model()->setRange(
+        row, column, count, [values](int i, TableModel::Column &col, int r) {
+            const double v = static_cast<double>(values[i]);
+            if (col.kind == TableCellKind::Text)
+                col.text[static_cast<size_t>(r)] = QString::number(v, 'g', 15).toStdString();
+            else
+                col.num[static_cast<size_t>(r)] = v;
+            return 0;
+        });
 }
 }  // namespace
 
@@ -1819,11 +1923,16 @@ int UserKey(int panel, int control, int keyCode) {
     }
     int key = 0;
     QString text;
-    if (keyCode == VAL_SAVE_IMAGE_KEY) key = Qt::Key_F12;
-    else if (keyCode == 0x0D) key = Qt::Key_Return;
-    else if (keyCode == 0x1B) key = Qt::Key_Escape;
-    else if (keyCode == 0x09) key = Qt::Key_Tab;
-    else if (keyCode >= VAL_OTHER_KEY_BASE) key = (keyCode - VAL_OTHER_KEY_BASE) | 0x01000000;
+    if (keyCode == VAL_SAVE_IMAGE_KEY)
+        key = Qt::Key_F12;
+    else if (keyCode == 0x0D)
+        key = Qt::Key_Return;
+    else if (keyCode == 0x1B)
+        key = Qt::Key_Escape;
+    else if (keyCode == 0x09)
+        key = Qt::Key_Tab;
+    else if (keyCode >= VAL_OTHER_KEY_BASE)
+        key = (keyCode - VAL_OTHER_KEY_BASE) | 0x01000000;
     else if (keyCode > 0 && keyCode < 0x10000) {
         text = QString(QChar(keyCode));
         key = QChar(keyCode).toUpper().unicode();
@@ -1862,33 +1971,40 @@ int UserSetValue(int panel, int control, double value) {
     if (!c->outer->isEnabled() || c->indicator) return UIE_BAD_VALUE;
     const int iv = static_cast<int>(std::lround(value));
     switch (c->kind) {
-    case Kind::Numeric: {
-        double before = 0;
-        getNumber(*c, before);
-        if (c->integer)
-            static_cast<QSpinBox *>(c->w)->setValue(iv);
-        else
-            static_cast<QDoubleSpinBox *>(c->w)->setValue(value);
-        double after = 0;
-        getNumber(*c, after);
-        if (after == before) userChanged(*c);  // the widget raised nothing: the user still did
-        return 0;
-    }
-    case Kind::Ring:
-    case Kind::ListBox:
-        for (size_t i = 0; i < c->itemValues.size(); ++i)
-            if (c->itemValues[i] == iv) return UserSelectIndex(panel, control, static_cast<int>(i));
-        return UIE_NOT_FOUND;
-    case Kind::CheckBox:
-    case Kind::Switch: {
-        auto *b = static_cast<QCheckBox *>(c->w);
-        if (b->isChecked() != (iv != 0)) b->click();
-        else userChanged(*c);
-        return 0;
-    }
-    case Kind::Colour: static_cast<ColourButton *>(c->w)->pick(toQColor(iv)); return 0;
-    case Kind::TextBox: return UserSetText(panel, control, QString::number(value, 'g', 15).toStdString());
-    default: return UIE_BAD_CONTROL;
+        case Kind::Numeric: {
+            double before = 0;
+            getNumber(*c, before);
+            if (c->integer)
+                static_cast<QSpinBox *>(c->w)->setValue(iv);
+            else
+                static_cast<QDoubleSpinBox *>(c->w)->setValue(value);
+            double after = 0;
+            getNumber(*c, after);
+            if (after == before) userChanged(*c);  // the widget raised nothing: the user still did
+            return 0;
+        }
+        case Kind::Ring:
+        case Kind::ListBox:
+            for (size_t i = 0; i < c->itemValues.size(); ++i)
+                if (c->itemValues[i] == iv)
+                    return UserSelectIndex(panel, control, static_cast<int>(i));
+            return UIE_NOT_FOUND;
+        case Kind::CheckBox:
+        case Kind::Switch: {
+            auto *b = static_cast<QCheckBox *>(c->w);
+            if (b->isChecked() != (iv != 0))
+                b->click();
+            else
+                userChanged(*c);
+            return 0;
+        }
+        case Kind::Colour:
+            static_cast<ColourButton *>(c->w)->pick(toQColor(iv));
+            return 0;
+        case Kind::TextBox:
+            return UserSetText(panel, control, QString::number(value, 'g', 15).toStdString());
+        default:
+            return UIE_BAD_CONTROL;
     }
 }
 

@@ -17,7 +17,7 @@ enum UiError : int {
     UIE_BAD_CONTROL = -2,
     UIE_BAD_ATTRIBUTE = -3,
     UIE_BAD_VALUE = -4,
-    UIE_NOT_FOUND = -5,     // resource / file / item not found
+    UIE_NOT_FOUND = -5,  // resource / file / item not found
     UIE_NOT_INITIALISED = -6,
     UIE_IO = -7,
 };
@@ -52,7 +52,7 @@ using MenuCallbackPtr = void (*)(int menuBar, int menuItem, void *callbackData, 
 // Keeps LC_NUMERIC at "C" whatever the user's locale.
 int InitUserInterface(int &argc, char **argv);
 bool UserInterfaceReady();
-int RunUserInterface();          // runs the event loop until QuitUserInterface
+int RunUserInterface();  // runs the event loop until QuitUserInterface
 int QuitUserInterface(int code);
 // Runs pending events once (tests and headless commands drive the loop with this).
 void ProcessSystemEvents();
@@ -120,7 +120,7 @@ enum CtrlAttr : int {
     ATTR_VISIBLE,
     ATTR_TEXT_COLOR,
     ATTR_TEXT_BGCOLOR,
-    ATTR_FRAME_COLOR,     // highlight / frame colour
+    ATTR_FRAME_COLOR,  // highlight / frame colour
     ATTR_PRECISION,
     ATTR_LEFT,
     ATTR_TOP,
@@ -128,15 +128,15 @@ enum CtrlAttr : int {
     ATTR_HEIGHT,
     ATTR_MIN_VALUE,
     ATTR_MAX_VALUE,
-    ATTR_ON_TEXT,         // binary switch, on state
-    ATTR_OFF_TEXT,        // binary switch, off state
-    ATTR_INTERVAL,        // timer, seconds (double)
-    ATTR_ENABLED,         // timer
+    ATTR_ON_TEXT,   // binary switch, on state
+    ATTR_OFF_TEXT,  // binary switch, off state
+    ATTR_INTERVAL,  // timer, seconds (double)
+    ATTR_ENABLED,   // timer
     ATTR_MAX_ENTRY_LENGTH,
-    ATTR_FIRST_VISIBLE_ROW,   // table: row (from 1) shown at the top; printing starts there
-    ATTR_NUM_VISIBLE_ROWS,    // table: rows shown at a time (rows per printed page)
-    ATTR_CTRL_MODE,           // VAL_HOT (user can operate it) / VAL_INDICATOR (display only)
-    ATTR_INCREMENT,           // numeric: step of the arrows
+    ATTR_FIRST_VISIBLE_ROW,  // table: row (from 1) shown at the top; printing starts there
+    ATTR_NUM_VISIBLE_ROWS,   // table: rows shown at a time (rows per printed page)
+    ATTR_CTRL_MODE,          // VAL_HOT (user can operate it) / VAL_INDICATOR (display only)
+    ATTR_INCREMENT,          // numeric: step of the arrows
     // Graph: axis attributes act on the active axis of their direction.
     ATTR_ACTIVE_XAXIS = 200,  // VAL_BOTTOM_XAXIS / VAL_TOP_XAXIS
     ATTR_ACTIVE_YAXIS,        // VAL_LEFT_YAXIS / VAL_RIGHT_YAXIS
@@ -146,12 +146,12 @@ enum CtrlAttr : int {
     ATTR_YLABEL_VISIBLE,
     ATTR_XPRECISION,
     ATTR_YPRECISION,
-    ATTR_XAXIS_COLOR,         // axis line, ticks, labels and name
+    ATTR_XAXIS_COLOR,  // axis line, ticks, labels and name
     ATTR_YAXIS_COLOR,
-    ATTR_XAXIS_OFFSET,        // double: shown value = offset + gain * x
-    ATTR_XAXIS_GAIN,          // double
-    ATTR_XFORMAT,             // VAL_ABSOLUTE_TIME_FORMAT or VAL_DECIMAL_FORMAT
-    ATTR_XFORMAT_TEXT,        // strftime-like text of the absolute-time labels
+    ATTR_XAXIS_OFFSET,  // double: shown value = offset + gain * x
+    ATTR_XAXIS_GAIN,    // double
+    ATTR_XFORMAT,       // VAL_ABSOLUTE_TIME_FORMAT or VAL_DECIMAL_FORMAT
+    ATTR_XFORMAT_TEXT,  // strftime-like text of the absolute-time labels
     ATTR_NUM_CURSORS,
     ATTR_CURSOR_COLOR,
 };
@@ -180,8 +180,14 @@ int GetMenuBarAttribute(int menuBar, int menuItem, MenuAttr attr, std::string &v
 
 // ---- Colours (0xRRGGBB) -------------------------------------------------------------------
 enum : int {
-    VAL_BLACK = 0x000000, VAL_WHITE = 0xFFFFFF, VAL_RED = 0xFF0000, VAL_GREEN = 0x00FF00,
-    VAL_BLUE = 0x0000FF, VAL_YELLOW = 0xFFFF00, VAL_CYAN = 0x00FFFF, VAL_MAGENTA = 0xFF00FF,
+    VAL_BLACK = 0x000000,
+    VAL_WHITE = 0xFFFFFF,
+    VAL_RED = 0xFF0000,
+    VAL_GREEN = 0x00FF00,
+    VAL_BLUE = 0x0000FF,
+    VAL_YELLOW = 0xFFFF00,
+    VAL_CYAN = 0x00FFFF,
+    VAL_MAGENTA = 0xFF00FF,
     VAL_TRANSPARENT = 0x1000000,
 };
 
@@ -199,8 +205,8 @@ int PlotText(int panel, int control, double x, double y, std::string_view text, 
 int DeleteGraphPlot(int panel, int control, int plotHandle);  // -1: all plots
 int SetAxisScalingMode(int panel, int control, int axis /* VAL_LEFT_YAXIS.. */, bool yAxis,
                        AxisScaling mode, double min, double max);
-int GetAxisScalingMode(int panel, int control, int axis, bool yAxis, AxisScaling &mode,
-                       double &min, double &max);
+int GetAxisScalingMode(int panel, int control, int axis, bool yAxis, AxisScaling &mode, double &min,
+                       double &max);
 // Sets the absolute-time label format (strftime-like: %Y %y %m %d %H %M %S %I %p %j %b, "\n"
 // breaks the line) of the bottom X axis and switches that axis to absolute-time labels.
 int SetAxisTimeFormat(int panel, int control, std::string_view format);
@@ -216,12 +222,12 @@ struct GraphPlotInfo {
     GraphPlotKind kind = VAL_PLOT_CURVE;
     int xAxis = VAL_BOTTOM_XAXIS;  // the axis pair the plot was drawn against
     int yAxis = VAL_LEFT_YAXIS;
-    int colour = 0;                // VAL_TRANSPARENT for invisible points
+    int colour = 0;  // VAL_TRANSPARENT for invisible points
     PlotStyle style = VAL_THIN_LINE;
     PlotLineStyle lineStyle = VAL_SOLID;
-    int count = 0;                 // points (1 for a point or a text)
+    int count = 0;                                        // points (1 for a point or a text)
     double firstX = 0, firstY = 0, lastX = 0, lastY = 0;  // a text's position is first = last
-    std::string text;              // PlotText only
+    std::string text;                                     // PlotText only
 };
 // Handles in the order the plots were made.
 int GetGraphPlotHandles(int panel, int control, std::vector<int> &handles);
@@ -229,8 +235,7 @@ int GetGraphPlotInfo(int panel, int control, int plotHandle, GraphPlotInfo &info
 int GetGraphPlotData(int panel, int control, int plotHandle, std::vector<double> &x,
                      std::vector<double> &y);
 // The text an axis shows for a value (time labels include offset and gain).
-int GetAxisValueText(int panel, int control, int axis, bool yAxis, double value,
-                     std::string &text);
+int GetAxisValueText(int panel, int control, int axis, bool yAxis, double value, std::string &text);
 
 // ---- Table (rows and columns count from 1) ------------------------------------------------
 int InsertTableRows(int panel, int control, int row, int count);  // row -1: append
@@ -242,8 +247,8 @@ int GetTableCellVal(int panel, int control, int row, int column, std::string &te
 // Fills one column from row `row` on with count values.
 int SetTableCellRangeVals(int panel, int control, int row, int column, const double *values,
                           int count);
-int SetTableCellRangeVals(int panel, int control, int row, int column,
-                          const std::string *texts, int count);
+int SetTableCellRangeVals(int panel, int control, int row, int column, const std::string *texts,
+                          int count);
 int SetTableCellRangeVals(int panel, int control, int row, int column, const int *values,
                           int count);
 int SetTableCellRangeVals(int panel, int control, int row, int column, const float *values,
@@ -254,7 +259,7 @@ int SetTableCellRangeVals(int panel, int control, int row, int column, const cha
 // A range that does not fit the rows the table holds is refused as a whole (UIE_BAD_VALUE).
 enum TableColAttr : int {
     ATTR_COLUMN_LABEL = 400,
-    ATTR_COLUMN_PRECISION,     // digits after the decimal point
+    ATTR_COLUMN_PRECISION,  // digits after the decimal point
     ATTR_COLUMN_VISIBLE,
     ATTR_COLUMN_ZERO_PADDING,  // minimum integer digits, padded with zeros (0: none)
     ATTR_COLUMN_WIDTH,         // pixels

@@ -96,8 +96,7 @@ public:
     explicit MenuBarBuilder(vrxui::MenuBarData &bar) : b_(bar) {}
     // Starts a menu; the items that follow go into it.
     void menu(int id, std::string_view title);
-    void item(int id, std::string_view label, MenuCallbackPtr cb,
-              std::string_view shortcut = {});
+    void item(int id, std::string_view label, MenuCallbackPtr cb, std::string_view shortcut = {});
     void separator(int id);
 
 private:

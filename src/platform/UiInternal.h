@@ -89,7 +89,7 @@ struct PanelData {
     int resourceId = 0;
     int parentHandle = 0;  // 0: top level
     bool tabPage = false;
-    QPointer<QWidget> window;   // the top-level or child widget of the panel
+    QPointer<QWidget> window;    // the top-level or child widget of the panel
     QWidget *content = nullptr;  // where builders put controls
     QVBoxLayout *frameLayout = nullptr;
     std::map<int, std::unique_ptr<Ctrl>> ctrls;

@@ -172,7 +172,8 @@ void drawTable(QPainter &painter, QPrinter &printer, TableCtl &t, std::string_vi
     for (int c : cols) total += m.columns()[static_cast<size_t>(c)].width;
     const double scale = page.width() / std::max(1.0, total);
     auto rowRect = [&](int line) { return QRectF(0, line * lineH, page.width(), lineH); };
-    painter.drawText(rowRect(0), Qt::AlignLeft | Qt::AlignVCenter, QString::fromStdString(std::string(title)));
+    painter.drawText(rowRect(0), Qt::AlignLeft | Qt::AlignVCenter,
+                     QString::fromStdString(std::string(title)));
     auto drawRow = [&](int line, auto cellText, bool heading) {
         double x = 0;
         for (int c : cols) {
@@ -180,15 +181,18 @@ void drawTable(QPainter &painter, QPrinter &printer, TableCtl &t, std::string_vi
             const QRectF r(x, line * lineH, w, lineH);
             painter.drawRect(r);
             const bool text = m.columns()[static_cast<size_t>(c)].kind == TableCellKind::Text;
-            painter.drawText(r.adjusted(4, 0, -4, 0),
-                             Qt::AlignVCenter | (heading || text ? Qt::AlignHCenter : Qt::AlignRight),
-                             cellText(c));
+            painter.drawText(
+                r.adjusted(4, 0, -4, 0),
+                Qt::AlignVCenter | (heading || text ? Qt::AlignHCenter : Qt::AlignRight),
+                cellText(c));
             x += w;
         }
     };
-    drawRow(1, [&](int c) { return m.columns()[static_cast<size_t>(c)].label; }, true);
+    drawRow(
+        1, [&](int c) { return m.columns()[static_cast<size_t>(c)].label; }, true);
     for (int r = first; r < last; ++r)
-        drawRow(2 + r - first, [&](int c) { return m.cellString(r, c); }, false);
+        drawRow(
+            2 + r - first, [&](int c) { return m.cellString(r, c); }, false);
 }
 
 }  // namespace
@@ -201,8 +205,9 @@ int PrintPanel(int panel, std::string_view file, int scaling, int whichPart, int
     const QImage img = grabOf(*p, 0, err);
     if (err || img.isNull()) return VAL_PRINT_FAILED;
     const std::string what = p->window->windowTitle().toStdString();
-    return print(what, file, printDialog,
-                 [&](QPainter &painter, QPrinter &printer) { drawImage(painter, printer, img, scaling != 0); });
+    return print(what, file, printDialog, [&](QPainter &painter, QPrinter &printer) {
+        drawImage(painter, printer, img, scaling != 0);
+    });
 }
 
 int PrintCtrl(int panel, int control, std::string_view file, int scaling, int printDialog) {
@@ -215,12 +220,15 @@ int PrintCtrl(int panel, int control, std::string_view file, int scaling, int pr
         TableCtl &t = *c->table;
         const int first = t.firstVisibleRow();
         const int last = std::min(t.model()->rows(), first + t.visibleRows() - 1);
-        const std::string what = label + " rows " + std::to_string(first) + "-" + std::to_string(last);
-        return print(what, file, printDialog,
-                     [&](QPainter &painter, QPrinter &printer) { drawTable(painter, printer, t, label); });
+        const std::string what =
+            label + " rows " + std::to_string(first) + "-" + std::to_string(last);
+        return print(what, file, printDialog, [&](QPainter &painter, QPrinter &printer) {
+            drawTable(painter, printer, t, label);
+        });
     }
     const QImage img = grabOf(*c->panel, control, err);
     if (err || img.isNull()) return VAL_PRINT_FAILED;
-    return print(label, file, printDialog,
-                 [&](QPainter &painter, QPrinter &printer) { drawImage(painter, printer, img, scaling != 0); });
+    return print(label, file, printDialog, [&](QPainter &painter, QPrinter &printer) {
+        drawImage(painter, printer, img, scaling != 0);
+    });
 }

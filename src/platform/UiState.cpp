@@ -12,14 +12,14 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <system_error>
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace vrxui;
@@ -74,10 +74,14 @@ bool readSections(const fs::path &path, std::vector<Section> &out) {
 std::string escape(const QString &q) {
     std::string out;
     for (char c : q.toStdString()) {
-        if (c == '\\') out += "\\\\";
-        else if (c == '\n') out += "\\n";
-        else if (c == '\r') out += "\\r";
-        else out += c;
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c == '\r')
+            out += "\\r";
+        else
+            out += c;
     }
     return out;
 }
@@ -104,24 +108,33 @@ std::string number(double v) {
 // The value of one control as stored; false when the control holds no state.
 bool stateOf(const Ctrl &c, std::string &value) {
     switch (c.kind) {
-    case Kind::Numeric:
-        value = c.integer ? number(static_cast<QSpinBox *>(c.w)->value())
-                          : number(static_cast<QDoubleSpinBox *>(c.w)->value());
-        return true;
-    case Kind::Ring:
-    case Kind::ListBox: {
-        const int i = c.kind == Kind::Ring ? static_cast<QComboBox *>(c.w)->currentIndex()
-                                           : static_cast<QListWidget *>(c.w)->currentRow();
-        if (i < 0 || i >= static_cast<int>(c.itemValues.size())) return false;
-        value = number(c.itemValues[static_cast<size_t>(i)]);
-        return true;
-    }
-    case Kind::CheckBox:
-    case Kind::Switch: value = static_cast<QCheckBox *>(c.w)->isChecked() ? "1" : "0"; return true;
-    case Kind::Colour: value = number(c.colour); return true;
-    case Kind::TextBox: value = escape(static_cast<QLineEdit *>(c.w)->text()); return true;
-    case Kind::Tab: value = number(static_cast<QTabWidget *>(c.w)->currentIndex()); return true;
-    default: return false;
+        case Kind::Numeric:
+            value = c.integer ? number(static_cast<QSpinBox *>(c.w)->value())
+                              : number(static_cast<QDoubleSpinBox *>(c.w)->value());
+            return true;
+        case Kind::Ring:
+        case Kind::ListBox: {
+            const int i = c.kind == Kind::Ring ? static_cast<QComboBox *>(c.w)->currentIndex()
+                                               : static_cast<QListWidget *>(c.w)->currentRow();
+            if (i < 0 || i >= static_cast<int>(c.itemValues.size())) return false;
+            value = number(c.itemValues[static_cast<size_t>(i)]);
+            return true;
+        }
+        case Kind::CheckBox:
+        case Kind::Switch:
+            value = static_cast<QCheckBox *>(c.w)->isChecked() ? "1" : "0";
+            return true;
+        case Kind::Colour:
+            value = number(c.colour);
+            return true;
+        case Kind::TextBox:
+            value = escape(static_cast<QLineEdit *>(c.w)->text());
+            return true;
+        case Kind::Tab:
+            value = number(static_cast<QTabWidget *>(c.w)->currentIndex());
+            return true;
+        default:
+            return false;
     }
 }
 

@@ -16,12 +16,12 @@
 #include <QTime>
 #include <QUrl>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -29,7 +29,9 @@ QPrinter &vrxSharedPrinter();
 
 namespace {
 
-QString qs(std::string_view s) { return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size())); }
+QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
 
 // Copies text into a caller's buffer, cut at cap-1 bytes on a character boundary.
 bool copyOut(const std::string &s, char *out, int cap) {
@@ -45,14 +47,16 @@ bool copyOut(const std::string &s, char *out, int cap) {
 QString qtFilter(std::string_view typeList, std::string_view defaultFile) {
     QStringList filters;
     const QString def = qs(defaultFile);
-    if (def.contains(QLatin1Char('*'))) filters << def + QStringLiteral(" (") + def + QLatin1Char(')');
+    if (def.contains(QLatin1Char('*')))
+        filters << def + QStringLiteral(" (") + def + QLatin1Char(')');
     for (QString part : qs(typeList).split(QLatin1Char('|'), Qt::SkipEmptyParts)) {
         part = part.trimmed();
         const qsizetype open = part.indexOf(QLatin1Char('('));
         if (open >= 0 && part.endsWith(QLatin1Char(')'))) {
             QString patterns = part.mid(open + 1, part.size() - open - 2);
             patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-            filters << part.left(open).trimmed() + QStringLiteral(" (") + patterns + QLatin1Char(')');
+            filters << part.left(open).trimmed() + QStringLiteral(" (") + patterns +
+                           QLatin1Char(')');
         } else {
             QString patterns = part;
             patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
@@ -171,18 +175,30 @@ int FileSelectPopup(std::string_view defaultDirectory, std::string_view defaultF
 
 const char *GetUILErrorString(int code) {
     switch (code) {
-    case UIE_NO_ERROR: return "No error.";
-    case UIE_BAD_PANEL: return "The panel handle is invalid.";
-    case UIE_BAD_CONTROL: return "The control is not on this panel or is of the wrong kind.";
-    case UIE_BAD_ATTRIBUTE: return "The attribute does not apply to this control.";
-    case UIE_BAD_VALUE: return "The value is out of range or of the wrong kind.";
-    case UIE_NOT_FOUND: return "Resource, file or item not found.";
-    case UIE_NOT_INITIALISED: return "The user interface has not been started.";
-    case UIE_IO: return "File input or output failed.";
-    case VAL_PRINT_CANCELLED: return "Printing was cancelled.";
-    case VAL_PRINT_NO_PRINTER: return "No printer is available.";
-    case VAL_PRINT_FAILED: return "The printout could not be produced.";
-    default: return "Unknown error.";
+        case UIE_NO_ERROR:
+            return "No error.";
+        case UIE_BAD_PANEL:
+            return "The panel handle is invalid.";
+        case UIE_BAD_CONTROL:
+            return "The control is not on this panel or is of the wrong kind.";
+        case UIE_BAD_ATTRIBUTE:
+            return "The attribute does not apply to this control.";
+        case UIE_BAD_VALUE:
+            return "The value is out of range or of the wrong kind.";
+        case UIE_NOT_FOUND:
+            return "Resource, file or item not found.";
+        case UIE_NOT_INITIALISED:
+            return "The user interface has not been started.";
+        case UIE_IO:
+            return "File input or output failed.";
+        case VAL_PRINT_CANCELLED:
+            return "Printing was cancelled.";
+        case VAL_PRINT_NO_PRINTER:
+            return "No printer is available.";
+        case VAL_PRINT_FAILED:
+            return "The printout could not be produced.";
+        default:
+            return "Unknown error.";
     }
 }
 
@@ -274,8 +290,12 @@ int MakePathname(std::string_view dir, std::string_view name, char *path, int ca
 
 int CompareStrings(std::string_view a, int aIndex, std::string_view b, int bIndex,
                    bool caseSensitive) {
-    const std::string_view x = aIndex >= 0 && static_cast<size_t>(aIndex) <= a.size() ? a.substr(static_cast<size_t>(aIndex)) : std::string_view();
-    const std::string_view y = bIndex >= 0 && static_cast<size_t>(bIndex) <= b.size() ? b.substr(static_cast<size_t>(bIndex)) : std::string_view();
+    const std::string_view x = aIndex >= 0 && static_cast<size_t>(aIndex) <= a.size()
+                                   ? a.substr(static_cast<size_t>(aIndex))
+                                   : std::string_view();
+    const std::string_view y = bIndex >= 0 && static_cast<size_t>(bIndex) <= b.size()
+                                   ? b.substr(static_cast<size_t>(bIndex))
+                                   : std::string_view();
     const size_t n = std::min(x.size(), y.size());
     for (size_t i = 0; i < n; ++i) {
         int cx = static_cast<unsigned char>(x[i]);

@@ -87,9 +87,7 @@ uint32_t encode(const DateTimeFields &f) {
 
 }  // namespace
 
-bool isLeapYear(int year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
+bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 int monthLength(int year, int month) {
     if (month < 1 || month > 12) return 0;
@@ -137,7 +135,8 @@ void cRtc2BRtc(uint32_t timeCode, int &year, int &month, int &day, int &hour, in
     }
     const int leap = isLeapYear(year) ? 1 : 0;
     month = 1;
-    while (month < 12 && rest >= static_cast<uint32_t>(kMonthDays[leap][month - 1]) * kSecondsPerDay) {
+    while (month < 12 &&
+           rest >= static_cast<uint32_t>(kMonthDays[leap][month - 1]) * kSecondsPerDay) {
         rest -= static_cast<uint32_t>(kMonthDays[leap][month - 1]) * kSecondsPerDay;
         ++month;
     }

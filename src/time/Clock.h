@@ -8,9 +8,9 @@
 #include <cstdint>
 
 inline constexpr int kClockEpochYear = 2010;
-inline constexpr int kClockLastYear = 2100;               // decoding covers up to 2100-12-31
-inline constexpr uint32_t kClockLastCode = 2871676799u;    // 2100-12-31 23:59:59
-inline constexpr int kClockFirstValidYear = 2010;          // range accepted by rtc2CRtcWCheck
+inline constexpr int kClockLastYear = 2100;              // decoding covers up to 2100-12-31
+inline constexpr uint32_t kClockLastCode = 2871676799u;  // 2100-12-31 23:59:59
+inline constexpr int kClockFirstValidYear = 2010;        // range accepted by rtc2CRtcWCheck
 inline constexpr int kClockLastValidYear = 2050;
 
 // Capacities of the texts cRtc2Rtc and dateStr write: "dd-mm-yyyy" and "hh:mm:ss" plus NUL.

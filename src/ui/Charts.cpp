@@ -133,10 +133,12 @@ void xLabelString() {
     SetCtrlAttribute(panel(), kGraph, ATTR_YAXIS_COLOR, colourOf(1));
     SetCtrlAttribute(panel(), kGraph, ATTR_ACTIVE_XAXIS, VAL_BOTTOM_XAXIS);
     SetCtrlAttribute(panel(), kGraph, ATTR_XLABEL_VISIBLE, 1);
-    const double first =
-        AppState.RecordStore.TimeCodes ? static_cast<double>(AppState.RecordStore.TimeCodes[0]) : 0.0;
+    const double first = AppState.RecordStore.TimeCodes
+                             ? static_cast<double>(AppState.RecordStore.TimeCodes[0])
+                             : 0.0;
     SetCtrlAttribute(panel(), kGraph, ATTR_XAXIS_OFFSET, first + kSeconds1900To2010);
-    SetCtrlAttribute(panel(), kGraph, ATTR_XAXIS_GAIN, static_cast<double>(AppState.SampleInterval));
+    SetCtrlAttribute(panel(), kGraph, ATTR_XAXIS_GAIN,
+                     static_cast<double>(AppState.SampleInterval));
 }
 
 void update2ndChart() {
@@ -208,13 +210,20 @@ void updateMonitorCharts() {
 
 int mDataChartCallBack(int panelHandle, int, int event, void *, int eventData1, int) {
     switch (event) {
-    case EVENT_COMMIT: updateCursorLocation(); break;
-    case EVENT_KEYPRESS:
-        if (eventData1 == VAL_SAVE_IMAGE_KEY) pngSaveFile(panelHandle);
-        break;
-    case EVENT_GOT_FOCUS: sendUserMessage(Txt("MSG6")); break;
-    case EVENT_LOST_FOCUS: sendUserMessage(""); break;
-    default: break;
+        case EVENT_COMMIT:
+            updateCursorLocation();
+            break;
+        case EVENT_KEYPRESS:
+            if (eventData1 == VAL_SAVE_IMAGE_KEY) pngSaveFile(panelHandle);
+            break;
+        case EVENT_GOT_FOCUS:
+            sendUserMessage(Txt("MSG6"));
+            break;
+        case EVENT_LOST_FOCUS:
+            sendUserMessage("");
+            break;
+        default:
+            break;
     }
     return 0;
 }
@@ -222,16 +231,19 @@ int mDataChartCallBack(int panelHandle, int, int event, void *, int eventData1, 
 namespace {
 int chartControlEvent(int event, const char *focusMessage) {
     switch (event) {
-    case EVENT_VAL_CHANGED: updateMonitorCharts(); break;
-    case EVENT_GOT_FOCUS:
-        sendUserMessage(Txt(focusMessage));
-        SetCtrlAttribute(panel(), MAINWINDOW_CHARTOFFSET, ATTR_FRAME_COLOR, VAL_YELLOW);
-        break;
-    case EVENT_LOST_FOCUS:
-        sendUserMessage("");
-        SetCtrlAttribute(panel(), MAINWINDOW_CHARTOFFSET, ATTR_FRAME_COLOR, VAL_BLACK);
-        break;
-    default: break;
+        case EVENT_VAL_CHANGED:
+            updateMonitorCharts();
+            break;
+        case EVENT_GOT_FOCUS:
+            sendUserMessage(Txt(focusMessage));
+            SetCtrlAttribute(panel(), MAINWINDOW_CHARTOFFSET, ATTR_FRAME_COLOR, VAL_YELLOW);
+            break;
+        case EVENT_LOST_FOCUS:
+            sendUserMessage("");
+            SetCtrlAttribute(panel(), MAINWINDOW_CHARTOFFSET, ATTR_FRAME_COLOR, VAL_BLACK);
+            break;
+        default:
+            break;
     }
     return 0;
 }

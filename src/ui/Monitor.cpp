@@ -33,33 +33,33 @@ constexpr int kGraph = MAINWINDOW_MAINGRAPH;
 
 // How the graph's Y axes are named.
 enum class Axes : uint8_t {
-    Single,        // left: temperature; right: none
-    TempHum,       // left: temperature; right: humidity
-    SplitCh3,      // left: temperature | humidity; right: channel 3 (4, 22)
-    Counter,       // left: counter or voltage; right: temperature/humidity (5, 15)
-    CounterOnly,   // left: counter or voltage; right: none (6, 16)
-    Climate7,      // left: CO2/pressure with kPa; right: UV/temperature/humidity
-    Climate10,     // left: CO2/pressure; right: UV/temperature/humidity
-    TwoChannels,   // left: channel 1; right: channel 2
-    OneAndPair,    // left: channel 1; right: channels 2/3
-    FourOnLeft,    // left: channels 1/2/3/5; right: channel 4 (19, 32)
-    Gas20,         // left: channels 1/3; right: channel 2
-    TwoAndTwo,     // left: temperature / humidity; right: channels 3 / 4
-    TwoAndThree,   // left: temperature / humidity; right: channels 3 / 4 , 5 (35)
+    Single,          // left: temperature; right: none
+    TempHum,         // left: temperature; right: humidity
+    SplitCh3,        // left: temperature | humidity; right: channel 3 (4, 22)
+    Counter,         // left: counter or voltage; right: temperature/humidity (5, 15)
+    CounterOnly,     // left: counter or voltage; right: none (6, 16)
+    Climate7,        // left: CO2/pressure with kPa; right: UV/temperature/humidity
+    Climate10,       // left: CO2/pressure; right: UV/temperature/humidity
+    TwoChannels,     // left: channel 1; right: channel 2
+    OneAndPair,      // left: channel 1; right: channels 2/3
+    FourOnLeft,      // left: channels 1/2/3/5; right: channel 4 (19, 32)
+    Gas20,           // left: channels 1/3; right: channel 2
+    TwoAndTwo,       // left: temperature / humidity; right: channels 3 / 4
+    TwoAndThree,     // left: temperature / humidity; right: channels 3 / 4 , 5 (35)
     SplitQualified,  // left: channel 1 | channel 2; right: channel 3 with its unit qualifier
 };
 
 // How the value displays are labelled and which selection bits enable which group.
 enum class Labels : uint8_t {
-    Channels,     // groups 1 to 5: the channel names
-    One,          // group 1: temperature
-    TempHum,      // 2, 3: temperature, humidity, four derived quantities (firmware 2.0 on)
-    External8,    // 8: temperature, humidity, external temperature, three derived quantities
-    Twin9,        // 9: two temperatures numbered 1 and 2
-    Dust,         // 17, 26: each group only while its quantity is selected
-    Air21,        // 21: air velocity with its unit qualifier
-    Heat23,       // 23: temperature, humidity, dew point, wet bulb, heat index
-    Probe28,      // 28: probe temperature, temperature
+    Channels,   // groups 1 to 5: the channel names
+    One,        // group 1: temperature
+    TempHum,    // 2, 3: temperature, humidity, four derived quantities (firmware 2.0 on)
+    External8,  // 8: temperature, humidity, external temperature, three derived quantities
+    Twin9,      // 9: two temperatures numbered 1 and 2
+    Dust,       // 17, 26: each group only while its quantity is selected
+    Air21,      // 21: air velocity with its unit qualifier
+    Heat23,     // 23: temperature, humidity, dew point, wet bulb, heat index
+    Probe28,    // 28: probe temperature, temperature
 };
 
 struct MonitorRow {
@@ -118,8 +118,7 @@ constexpr MonitorRow kMonitorRows[kModelRows] = {
 constexpr MonitorRow kOtherMonitorRow = {"SSDDDH", Axes::TempHum, Labels::Channels, -1, -1};
 
 const MonitorRow &monitorRow(int deviceType) {
-    return deviceType >= 0 && deviceType < kModelRows ? kMonitorRows[deviceType]
-                                                      : kOtherMonitorRow;
+    return deviceType >= 0 && deviceType < kModelRows ? kMonitorRows[deviceType] : kOtherMonitorRow;
 }
 
 constexpr const char *kSeparator = "  |  ";
@@ -162,70 +161,69 @@ void nameAxes() {
     char right[256] = "";
     bool rightLabels = true;
     switch (row.axes) {
-    case Axes::Single:
-        std::snprintf(left, sizeof left, "%s", unitKey("Sensor-1"));
-        rightLabels = false;
-        break;
-    case Axes::TempHum:
-        std::snprintf(left, sizeof left, "%s", unitKey("Sensor-1"));
-        std::snprintf(right, sizeof right, "%s", Txt("Sensor-2-M"));
-        break;
-    case Axes::SplitCh3:
-        splitName(left, sizeof left, unitKey("Sensor-1"), unitKey("Sensor-2"));
-        std::snprintf(right, sizeof right, "%s", sel & 0x04 ? Txt("Sensor-3") : "");
-        break;
-    case Axes::Counter:
-        std::snprintf(left, sizeof left, "%s", Txt(type == 15 ? "Sensor-9-M" : "Sensor-8-M"));
-        std::snprintf(right, sizeof right, "%s/%s", unitKey("Sensor-1"), unitKey("Sensor-2"));
-        break;
-    case Axes::CounterOnly:
-        std::snprintf(left, sizeof left, "%s", Txt(type == 16 ? "Sensor-9-M" : "Sensor-8-M"));
-        rightLabels = false;
-        break;
-    case Axes::Climate7:
-    case Axes::Climate10:
-        if (row.axes == Axes::Climate7)
-            std::snprintf(left, sizeof left, "%s/%sKhPa", Txt("Sensor-3-M"), Txt("Sensor-7"));
-        else
-            std::snprintf(left, sizeof left, "%s/%s", Txt("Sensor-3-M"), Txt("Sensor-7-M"));
-        std::snprintf(right, sizeof right, "%s/%s/%s", unitKey("Sensor-5"),
-                      unitKey("Sensor-1"), unitKey("Sensor-2"));
-        break;
-    case Axes::TwoChannels:
-        std::snprintf(left, sizeof left, "%s", unitChannel(1));
-        std::snprintf(right, sizeof right, "%s", unitChannel(2));
-        break;
-    case Axes::OneAndPair:
-        std::snprintf(left, sizeof left, "%s", unitChannel(1));
-        std::snprintf(right, sizeof right, "%s/%s", unitChannel(2), unitChannel(3));
-        break;
-    case Axes::FourOnLeft:
-        std::snprintf(left, sizeof left, "%s/%s/%s/%s", name(1), name(2), name(3), name(5));
-        std::snprintf(right, sizeof right, "%s", metric(4));
-        break;
-    case Axes::Gas20:
-        std::snprintf(left, sizeof left, "%s/%s", unitChannel(1), unitChannel(3));
-        std::snprintf(right, sizeof right, "%s", metric(2));
-        break;
-    case Axes::TwoAndTwo:
-        std::snprintf(left, sizeof left, "%s / %s", unitKey("Sensor-1"), unitKey("Sensor-2"));
-        std::snprintf(right, sizeof right, "%s / %s", unitChannel(3), unitChannel(4));
-        break;
-    case Axes::TwoAndThree:
-        std::snprintf(left, sizeof left, "%s / %s", unitKey("Sensor-1"), unitKey("Sensor-2"));
-        std::snprintf(right, sizeof right, "%s / %s , %s", unitChannel(3), name(4),
-                      unitChannel(5));
-        break;
-    case Axes::SplitQualified:
-        splitName(left, sizeof left, unitChannel(1), unitChannel(2));
-        if (sel & 0x04) {
-            if (const char *q = airVelocityQualifier(sel))
-                std::snprintf(right, sizeof right, "%s(%s)", name(3), q);
+        case Axes::Single:
+            std::snprintf(left, sizeof left, "%s", unitKey("Sensor-1"));
+            rightLabels = false;
+            break;
+        case Axes::TempHum:
+            std::snprintf(left, sizeof left, "%s", unitKey("Sensor-1"));
+            std::snprintf(right, sizeof right, "%s", Txt("Sensor-2-M"));
+            break;
+        case Axes::SplitCh3:
+            splitName(left, sizeof left, unitKey("Sensor-1"), unitKey("Sensor-2"));
+            std::snprintf(right, sizeof right, "%s", sel & 0x04 ? Txt("Sensor-3") : "");
+            break;
+        case Axes::Counter:
+            std::snprintf(left, sizeof left, "%s", Txt(type == 15 ? "Sensor-9-M" : "Sensor-8-M"));
+            std::snprintf(right, sizeof right, "%s/%s", unitKey("Sensor-1"), unitKey("Sensor-2"));
+            break;
+        case Axes::CounterOnly:
+            std::snprintf(left, sizeof left, "%s", Txt(type == 16 ? "Sensor-9-M" : "Sensor-8-M"));
+            rightLabels = false;
+            break;
+        case Axes::Climate7:
+        case Axes::Climate10:
+            if (row.axes == Axes::Climate7)
+                std::snprintf(left, sizeof left, "%s/%sKhPa", Txt("Sensor-3-M"), Txt("Sensor-7"));
             else
-                std::snprintf(right, sizeof right, "%s",
-                              text(AppState.ChannelNameImperial[2]));
-        }
-        break;
+                std::snprintf(left, sizeof left, "%s/%s", Txt("Sensor-3-M"), Txt("Sensor-7-M"));
+            std::snprintf(right, sizeof right, "%s/%s/%s", unitKey("Sensor-5"), unitKey("Sensor-1"),
+                          unitKey("Sensor-2"));
+            break;
+        case Axes::TwoChannels:
+            std::snprintf(left, sizeof left, "%s", unitChannel(1));
+            std::snprintf(right, sizeof right, "%s", unitChannel(2));
+            break;
+        case Axes::OneAndPair:
+            std::snprintf(left, sizeof left, "%s", unitChannel(1));
+            std::snprintf(right, sizeof right, "%s/%s", unitChannel(2), unitChannel(3));
+            break;
+        case Axes::FourOnLeft:
+            std::snprintf(left, sizeof left, "%s/%s/%s/%s", name(1), name(2), name(3), name(5));
+            std::snprintf(right, sizeof right, "%s", metric(4));
+            break;
+        case Axes::Gas20:
+            std::snprintf(left, sizeof left, "%s/%s", unitChannel(1), unitChannel(3));
+            std::snprintf(right, sizeof right, "%s", metric(2));
+            break;
+        case Axes::TwoAndTwo:
+            std::snprintf(left, sizeof left, "%s / %s", unitKey("Sensor-1"), unitKey("Sensor-2"));
+            std::snprintf(right, sizeof right, "%s / %s", unitChannel(3), unitChannel(4));
+            break;
+        case Axes::TwoAndThree:
+            std::snprintf(left, sizeof left, "%s / %s", unitKey("Sensor-1"), unitKey("Sensor-2"));
+            std::snprintf(right, sizeof right, "%s / %s , %s", unitChannel(3), name(4),
+                          unitChannel(5));
+            break;
+        case Axes::SplitQualified:
+            splitName(left, sizeof left, unitChannel(1), unitChannel(2));
+            if (sel & 0x04) {
+                if (const char *q = airVelocityQualifier(sel))
+                    std::snprintf(right, sizeof right, "%s(%s)", name(3), q);
+                else
+                    std::snprintf(right, sizeof right, "%s", text(AppState.ChannelNameImperial[2]));
+            }
+            break;
     }
 
     const int panel = AppState.MainWindow;
@@ -285,78 +283,78 @@ void label(int n, const char *text) {
 void labelGroups() {
     const int sel = AppState.DataSelection;
     switch (monitorRow(AppState.DeviceType).labels) {
-    case Labels::One:
-        label(1, Txt("Sensor-1"));
-        break;
-    case Labels::TempHum: {
-        const char *keys[6] = {"Sensor-1", "Sensor-2", "Feature-1",
-                               "Feature-2", "Feature-3", "Feature-4"};
-        for (int n = 1; n <= 6; ++n) label(n, Txt(keys[n - 1]));
-        if (AppState.FirmwareVersion >= 2.0f) {
+        case Labels::One:
+            label(1, Txt("Sensor-1"));
+            break;
+        case Labels::TempHum: {
+            const char *keys[6] = {"Sensor-1",  "Sensor-2",  "Feature-1",
+                                   "Feature-2", "Feature-3", "Feature-4"};
+            for (int n = 1; n <= 6; ++n) label(n, Txt(keys[n - 1]));
+            if (AppState.FirmwareVersion >= 2.0f) {
+                enableGroupIf(3, sel & 0x10);
+                enableGroupIf(4, sel & 0x20);
+                enableGroupIf(5, sel & 0x40);
+                enableGroupIf(6, sel & 0x80);
+            }
+            hideGroup(5);
+            hideGroup(6);
+            break;
+        }
+        case Labels::External8: {
+            const char *keys[6] = {"Sensor-1",  "Sensor-2",  "Sensor-1",
+                                   "Feature-1", "Feature-2", "Feature-3"};
+            for (int n = 1; n <= 6; ++n) label(n, Txt(keys[n - 1]));
+            enableGroupIf(4, sel & 0x10);
+            enableGroupIf(5, sel & 0x20);
+            enableGroupIf(6, sel & 0x40);
+            hideGroup(6);
+            break;
+        }
+        case Labels::Twin9: {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%s1", Txt("Sensor-1"));
+            label(1, buf);
+            std::snprintf(buf, sizeof buf, "%s2", Txt("Sensor-1"));
+            label(2, buf);
+            break;
+        }
+        case Labels::Dust:
+            disalbe_all_sCH1_sCH6();
+            if (sel & 0x01) dimGroup(1, false), label(1, name(1));
+            if (sel & 0x02) dimGroup(2, false), label(2, name(2));
+            if (sel & 0x04) dimGroup(3, false), label(3, metric(3));
+            if (sel & 0x10) dimGroup(4, false), label(4, Txt("Feature-12"));
+            break;
+        case Labels::Air21:
+            label(1, name(1));
+            dimGroup(1, !(sel & 0x01));
+            dimGroup(2, !(sel & 0x02));
+            if (sel & 0x02) label(2, name(2));
+            dimGroup(3, !(sel & 0x04));
+            if (sel & 0x04) {
+                char buf[128];
+                if (const char *q = airVelocityQualifier(sel))
+                    std::snprintf(buf, sizeof buf, "%s(%s)", name(3), q);
+                else
+                    std::snprintf(buf, sizeof buf, "%s", name(3));
+                label(3, buf);
+            }
+            break;
+        case Labels::Heat23: {
+            const char *keys[5] = {"Sensor-1", "Sensor-2", "Feature-1", "Feature-2", "Feature-4"};
+            for (int n = 1; n <= 5; ++n) label(n, Txt(keys[n - 1]));
             enableGroupIf(3, sel & 0x10);
             enableGroupIf(4, sel & 0x20);
-            enableGroupIf(5, sel & 0x40);
-            enableGroupIf(6, sel & 0x80);
+            enableGroupIf(5, sel & 0x80);
+            break;
         }
-        hideGroup(5);
-        hideGroup(6);
-        break;
-    }
-    case Labels::External8: {
-        const char *keys[6] = {"Sensor-1", "Sensor-2", "Sensor-1",
-                               "Feature-1", "Feature-2", "Feature-3"};
-        for (int n = 1; n <= 6; ++n) label(n, Txt(keys[n - 1]));
-        enableGroupIf(4, sel & 0x10);
-        enableGroupIf(5, sel & 0x20);
-        enableGroupIf(6, sel & 0x40);
-        hideGroup(6);
-        break;
-    }
-    case Labels::Twin9: {
-        char buf[64];
-        std::snprintf(buf, sizeof buf, "%s1", Txt("Sensor-1"));
-        label(1, buf);
-        std::snprintf(buf, sizeof buf, "%s2", Txt("Sensor-1"));
-        label(2, buf);
-        break;
-    }
-    case Labels::Dust:
-        disalbe_all_sCH1_sCH6();
-        if (sel & 0x01) dimGroup(1, false), label(1, name(1));
-        if (sel & 0x02) dimGroup(2, false), label(2, name(2));
-        if (sel & 0x04) dimGroup(3, false), label(3, metric(3));
-        if (sel & 0x10) dimGroup(4, false), label(4, Txt("Feature-12"));
-        break;
-    case Labels::Air21:
-        label(1, name(1));
-        dimGroup(1, !(sel & 0x01));
-        dimGroup(2, !(sel & 0x02));
-        if (sel & 0x02) label(2, name(2));
-        dimGroup(3, !(sel & 0x04));
-        if (sel & 0x04) {
-            char buf[128];
-            if (const char *q = airVelocityQualifier(sel))
-                std::snprintf(buf, sizeof buf, "%s(%s)", name(3), q);
-            else
-                std::snprintf(buf, sizeof buf, "%s", name(3));
-            label(3, buf);
-        }
-        break;
-    case Labels::Heat23: {
-        const char *keys[5] = {"Sensor-1", "Sensor-2", "Feature-1", "Feature-2", "Feature-4"};
-        for (int n = 1; n <= 5; ++n) label(n, Txt(keys[n - 1]));
-        enableGroupIf(3, sel & 0x10);
-        enableGroupIf(4, sel & 0x20);
-        enableGroupIf(5, sel & 0x80);
-        break;
-    }
-    case Labels::Probe28:
-        label(1, Txt("Sensor-13"));
-        label(2, Txt("Sensor-1"));
-        break;
-    case Labels::Channels:
-        for (int n = 1; n <= 5; ++n) label(n, name(n));
-        break;
+        case Labels::Probe28:
+            label(1, Txt("Sensor-13"));
+            label(2, Txt("Sensor-1"));
+            break;
+        case Labels::Channels:
+            for (int n = 1; n <= 5; ++n) label(n, name(n));
+            break;
     }
 }
 

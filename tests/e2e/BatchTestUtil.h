@@ -18,9 +18,9 @@
 namespace batchtest {
 
 struct ProgramRun {
-    int status = -1;   // exit status; -1 when killed or not started
-    std::string out;   // standard output
-    std::string err;   // standard error
+    int status = -1;  // exit status; -1 when killed or not started
+    std::string out;  // standard output
+    std::string err;  // standard error
 };
 
 inline std::string readText(const std::string &path) {

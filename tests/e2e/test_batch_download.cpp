@@ -52,10 +52,9 @@ protected:
         return sim.start(args);
     }
 
-    batchtest::ProgramRun download(const std::string &output,
-                                   std::vector<std::string> extra = {}) {
-        std::vector<std::string> args{"download", "--port", link(), "--output", output,
-                                      "--settings", dir_};
+    batchtest::ProgramRun download(const std::string &output, std::vector<std::string> extra = {}) {
+        std::vector<std::string> args{"download", "--port",     link(), "--output",
+                                      output,     "--settings", dir_};
         args.insert(args.end(), extra.begin(), extra.end());
         return runVrx(args, dir_);
     }
@@ -133,7 +132,9 @@ INSTANTIATE_TEST_SUITE_P(
     Models, BatchDownloadModels,
     ::testing::Values(
         // Dew point and wet bulb computed from temperature and humidity, in °F.
-        ModelCase{"KT102_derived_imperial", {"--model", "KT102", "--selection", "F3", "--unit", "F"}, 400},
+        ModelCase{"KT102_derived_imperial",
+                  {"--model", "KT102", "--selection", "F3", "--unit", "F"},
+                  400},
         ModelCase{"KT107_five_channels", {"--model", "KT107", "--interval", "5"}, 300},
         ModelCase{"KT117_mass_concentration", {"--model", "KT117", "--selection", "17"}, 300},
         ModelCase{"KT121_air_velocity_unit", {"--model", "KT121", "--selection", "207"}, 300},
@@ -142,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(BatchDownload, ExtraRecordsBeyondTheAnnouncedCountAreLeftOut) {
     SimProcess sim;
-    ASSERT_TRUE(startSim(sim, {"--model", "KT102", "--records", "200", "--fault", "extra-records", "40"}));
+    ASSERT_TRUE(
+        startSim(sim, {"--model", "KT102", "--records", "200", "--fault", "extra-records", "40"}));
     const std::string output = file("out.csv");
     const auto run = download(output);
     ASSERT_EQ(run.status, BatchOk) << run.err;
@@ -174,7 +176,8 @@ TEST_F(BatchDownload, SilentLoggerIsNoAnswerAndTheOldFileStays) {
 
 TEST_F(BatchDownload, UnpluggedMidDownloadIsALostConnection) {
     SimProcess sim;
-    ASSERT_TRUE(startSim(sim, {"--model", "KT102", "--records", "2000", "--unplug-after-records", "300"}));
+    ASSERT_TRUE(
+        startSim(sim, {"--model", "KT102", "--records", "2000", "--unplug-after-records", "300"}));
     const std::string output = file("out.csv");
     const auto run = download(output, {"--quiet"});
     EXPECT_EQ(run.status, BatchLinkLost);
@@ -268,12 +271,13 @@ TEST_F(BatchDownload, FewerValuesThanAnnouncedIsIncomplete) {
     ShortLogger logger;
     ASSERT_FALSE(logger.path().empty());
     const std::string output = file("out.csv");
-    const auto run = runVrx({"download", "--port", logger.path(), "--output", output,
-                             "--settings", dir_, "--quiet"},
-                            dir_);
+    const auto run = runVrx(
+        {"download", "--port", logger.path(), "--output", output, "--settings", dir_, "--quiet"},
+        dir_);
     EXPECT_EQ(run.status, BatchIncomplete);
-    EXPECT_EQ(run.err, "vrx download: the logger sent fewer values than it announced: 6 of 20 "
-                       "values (3 records), then nothing for 5 s\n");
+    EXPECT_EQ(run.err,
+              "vrx download: the logger sent fewer values than it announced: 6 of 20 "
+              "values (3 records), then nothing for 5 s\n");
     EXPECT_FALSE(fs::exists(output));
 }
 

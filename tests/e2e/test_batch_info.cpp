@@ -93,8 +93,8 @@ TEST_F(BatchInfo, PortByRelativePathOrByComNumberFromTheSettings) {
 TEST_F(BatchInfo, MissingDeviceIsAPortError) {
     const auto run = runVrx({"info", "--port", home_.file("nothing"), "--settings", dir()}, dir());
     EXPECT_EQ(run.status, BatchPortError);
-    EXPECT_EQ(run.err, "vrx info: cannot open " + home_.file("nothing") +
-                           ": No such file or directory\n");
+    EXPECT_EQ(run.err,
+              "vrx info: cannot open " + home_.file("nothing") + ": No such file or directory\n");
 }
 
 TEST_F(BatchInfo, HelpVersionAndUsageErrors) {

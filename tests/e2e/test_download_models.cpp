@@ -97,13 +97,13 @@ TEST_P(DownloadEveryModel, StartButtonDownloadsEveryRecord) {
     const loggersim::ModelRow &model = loggersim::modelRow(type);
     const Extra extra = extraFor(type);
     const std::string link = home().file("logger");
-    std::vector<std::string> args = {"--model",   std::string(model.code),
-                                     "--link",    link,
-                                     "--id",      "E2E-" + std::to_string(type),
-                                     "--records", std::to_string(kRecords),
+    std::vector<std::string> args = {"--model",    std::string(model.code),
+                                     "--link",     link,
+                                     "--id",       "E2E-" + std::to_string(type),
+                                     "--records",  std::to_string(kRecords),
                                      "--interval", "30",
-                                     "--unit",    extra.unit,
-                                     "--seed",    std::to_string(type)};
+                                     "--unit",     extra.unit,
+                                     "--seed",     std::to_string(type)};
     if (extra.selection) {
         args.push_back("--selection");
         args.push_back(extra.selection);

@@ -56,8 +56,9 @@ protected:
     // Starts the simulator with the given extra options and opens its link as COM1.
     void connect(const Strings &extra) {
         logFile_ = home().file("sim.log");
-        Strings args = {"--model", "KT102", "--link", home().file("logger"), "--id", "LAB-7",
-                        "--records", "5", "--interval", "1", "--log", logFile_};
+        Strings args = {"--model",    "KT102", "--link",    home().file("logger"),
+                        "--id",       "LAB-7", "--records", "5",
+                        "--interval", "1",     "--log",     logFile_};
         args.insert(args.end(), extra.begin(), extra.end());
         ASSERT_TRUE(sim_.start(args));
         SetComPortMapping(1, sim_.linkPath());

@@ -208,8 +208,8 @@ TEST_F(PortSearch, UnplugAndReplugTriggerASearchAndAMessage) {
     AppState.CommSetWindow = 0;
     comPortSearch();
     ASSERT_TRUE(AppState.PortReady);
-    InstallWinMsgCallback(AppState.MainWindow, WM_DEVICECHANGE_MSG, usbMsgCallback, 1001,
-                          nullptr, nullptr);
+    InstallWinMsgCallback(AppState.MainWindow, WM_DEVICECHANGE_MSG, usbMsgCallback, 1001, nullptr,
+                          nullptr);
     user().setStrict(false);  // the failed search while unplugged shows its pop-up
 
     auto messageLine = [&] {

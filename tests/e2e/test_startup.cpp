@@ -28,8 +28,9 @@ protected:
 
 TEST_F(Startup, WithoutALoggerTheSearchFailsOnceAndTheDefaultsAreLaidOut) {
     for (int n = 1; n <= kMaxComPorts; ++n) SetComPortMapping(n, home().file("none"));
-    home().write("local.ini",
-                 "[General]\nDate Format = D-M-Y\nDefault Unit = IMPERIAL\nLanguage File = Language.ini\n");
+    home().write(
+        "local.ini",
+        "[General]\nDate Format = D-M-Y\nDefault Unit = IMPERIAL\nLanguage File = Language.ini\n");
     int argc = 1;
     char name[] = "vrx";
     char *argv[] = {name, nullptr};

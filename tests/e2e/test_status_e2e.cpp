@@ -151,6 +151,7 @@ protected:
 
 TEST_F(StatusEndToEnd, IdentifyAndStatusRepliesOfSeveralModels) {
     const Case cases[] = {
+        // clang-format off
         {"points above the store's capacity",
          {"--model", "KT102", "--id", "LAB-7", "--version", "V2.10", "--values", "40000",
           "--interval", "60", "--unit", "C", "--selection", "33"},
@@ -175,6 +176,7 @@ TEST_F(StatusEndToEnd, IdentifyAndStatusRepliesOfSeveralModels) {
         {"lower-case unit",
          {"--model", "KT108", "--id", "EXT-1", "--values", "300"},
          "S 30 c 1 1 7\r", 8, -1, 30, 'C', 0x07, "({Sensor-1} {Sensor-2} {Sensor-1} ) "},
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.title);
@@ -187,9 +189,9 @@ TEST_F(StatusEndToEnd, IdentifyAndStatusRepliesOfSeveralModels) {
         EXPECT_EQ(AppState.DeviceType, c.type);
         EXPECT_EQ(text(MAINWINDOW_IDENTIFIERTEXT), "ID1=" + c.options[3]);
         const std::string channels = expand(c.channels);
-        EXPECT_EQ(text(MAINWINDOW_SCHEDULETEXT),
-                  std::to_string(points) + expand(" {Points} ") + channels + expand(", {Rate} = ") +
-                      std::to_string(c.interval) + " sec.");
+        EXPECT_EQ(text(MAINWINDOW_SCHEDULETEXT), std::to_string(points) + expand(" {Points} ") +
+                                                     channels + expand(", {Rate} = ") +
+                                                     std::to_string(c.interval) + " sec.");
         EXPECT_EQ(text(MAINWINDOW_MESSAGELINE), channels);
         EXPECT_EQ(AppState.LoggedPoints, points > kMaxRecords ? kMaxRecords : points);
         EXPECT_EQ(AppState.SampleInterval, c.interval);
@@ -201,8 +203,15 @@ TEST_F(StatusEndToEnd, IdentifyAndStatusRepliesOfSeveralModels) {
 // What the layout shows after the status of an air-velocity logger.
 TEST_F(StatusEndToEnd, AirVelocityLayoutFollowsTheReportedUnit) {
     int points = 0;
-    run({"", {"--model", "KT121", "--id", "FAN-2", "--values", "300", "--selection", "1007"},
-         nullptr, 21, 300, 60, 'C', 0x1007, ""},
+    run({"",
+         {"--model", "KT121", "--id", "FAN-2", "--values", "300", "--selection", "1007"},
+         nullptr,
+         21,
+         300,
+         60,
+         'C',
+         0x1007,
+         ""},
         points);
     if (HasFatalFailure()) return;
     std::string label;
@@ -222,8 +231,15 @@ TEST_F(StatusEndToEnd, DerivedQuantityGroupsFollowTheFirmware) {
         TearDown();
         SetUp();
         int points = 0;
-        run({"", {"--model", "KT103", "--version", version, "--values", "100", "--selection", "33"},
-             nullptr, 3, 100, 60, 'C', 0, ""},
+        run({"",
+             {"--model", "KT103", "--version", version, "--values", "100", "--selection", "33"},
+             nullptr,
+             3,
+             100,
+             60,
+             'C',
+             0,
+             ""},
             points);
         if (HasFatalFailure()) return;
         const bool enabled = version[1] == '2';

@@ -124,22 +124,22 @@ protected:
             GetGraphPlotInfo(AppState.MainWindow, G, h, p);
             std::ostringstream o;
             switch (p.kind) {
-            case VAL_PLOT_CURVE:
-                o << "curve " << seriesAt(0, p.firstY, false) << ' ' << axes(p.xAxis, p.yAxis)
-                  << (p.lineStyle == VAL_DASH ? " dash " : " solid ") << colourName(p.colour)
-                  << " n=" << p.count;
-                EXPECT_EQ(p.style, VAL_CONNECTED_POINTS);
-                EXPECT_EQ(p.firstX, 0);
-                break;
-            case VAL_PLOT_POINT:
-                o << "point " << axes(p.xAxis, p.yAxis) << " (" << p.firstX << ',' << p.firstY
-                  << ") " << colourName(p.colour);
-                break;
-            case VAL_PLOT_TEXT:
-                o << "text '" << p.text << "' " << axes(p.xAxis, p.yAxis) << " x=" << p.firstX
-                  << ' ' << seriesAt(static_cast<int>(p.firstX), p.firstY, true) << ' '
-                  << colourName(p.colour);
-                break;
+                case VAL_PLOT_CURVE:
+                    o << "curve " << seriesAt(0, p.firstY, false) << ' ' << axes(p.xAxis, p.yAxis)
+                      << (p.lineStyle == VAL_DASH ? " dash " : " solid ") << colourName(p.colour)
+                      << " n=" << p.count;
+                    EXPECT_EQ(p.style, VAL_CONNECTED_POINTS);
+                    EXPECT_EQ(p.firstX, 0);
+                    break;
+                case VAL_PLOT_POINT:
+                    o << "point " << axes(p.xAxis, p.yAxis) << " (" << p.firstX << ',' << p.firstY
+                      << ") " << colourName(p.colour);
+                    break;
+                case VAL_PLOT_TEXT:
+                    o << "text '" << p.text << "' " << axes(p.xAxis, p.yAxis) << " x=" << p.firstX
+                      << ' ' << seriesAt(static_cast<int>(p.firstX), p.firstY, true) << ' '
+                      << colourName(p.colour);
+                    break;
             }
             out.push_back(o.str());
         }
@@ -174,31 +174,35 @@ protected:
             const std::string s = "s" + k, c = "c" + k;
             const std::string arg = t.size() > 3 ? t.substr(3) : "";
             switch (what) {
-            case 'P':
-                out.push_back("point BL (0,2.5) clear");
-                out.push_back("point BL (" + last + ",2.5) clear");
-                break;
-            case 'L':
-                out.push_back("curve " + s + " BL solid " + c + count);
-                out.push_back("text '" + (arg.empty() ? name(k[0] - '0') : pattern(arg)) +
-                              "' BL x=0 " + s + ' ' + c);
-                break;
-            case 'R':
-                out.push_back("curve " + s + " TR dash " + c + count);
-                out.push_back("text '" + name(k[0] - '0') + "' TR x=" + last + ' ' + s + ' ' + c);
-                break;
-            case 'F':
-                out.push_back("curve " + s + " BL dash " + c + count);
-                out.push_back("text '" + std::string(Txt("Feature-" + arg)) + "' BL x=0 " + s +
-                              ' ' + c);
-                break;
-            case 'X':
-                out.push_back("curve " + s + " TR dash " + c + count);
-                out.push_back("text '" + std::string(Txt("Feature-12")) + "' TR x=" + last + ' ' +
-                              s + ' ' + c);
-                break;
-            case 'C': out.push_back("curve s1 TL solid c1" + count); break;
-            default: ADD_FAILURE() << "bad token " << t;
+                case 'P':
+                    out.push_back("point BL (0,2.5) clear");
+                    out.push_back("point BL (" + last + ",2.5) clear");
+                    break;
+                case 'L':
+                    out.push_back("curve " + s + " BL solid " + c + count);
+                    out.push_back("text '" + (arg.empty() ? name(k[0] - '0') : pattern(arg)) +
+                                  "' BL x=0 " + s + ' ' + c);
+                    break;
+                case 'R':
+                    out.push_back("curve " + s + " TR dash " + c + count);
+                    out.push_back("text '" + name(k[0] - '0') + "' TR x=" + last + ' ' + s + ' ' +
+                                  c);
+                    break;
+                case 'F':
+                    out.push_back("curve " + s + " BL dash " + c + count);
+                    out.push_back("text '" + std::string(Txt("Feature-" + arg)) + "' BL x=0 " + s +
+                                  ' ' + c);
+                    break;
+                case 'X':
+                    out.push_back("curve " + s + " TR dash " + c + count);
+                    out.push_back("text '" + std::string(Txt("Feature-12")) + "' TR x=" + last +
+                                  ' ' + s + ' ' + c);
+                    break;
+                case 'C':
+                    out.push_back("curve s1 TL solid c1" + count);
+                    break;
+                default:
+                    ADD_FAILURE() << "bad token " << t;
             }
         }
         return out;
@@ -266,8 +270,8 @@ TEST_F(Charts, CompositionPerModel) {
     };
     constexpr int n = 5;
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << "DeviceType " << c.type << " selection 0x" << std::hex
-                                        << c.selection);
+        SCOPED_TRACE(testing::Message()
+                     << "DeviceType " << c.type << " selection 0x" << std::hex << c.selection);
         records(c.type, c.selection, n);
         if (c.type == 0 || c.type > 38) AppState.ChannelMask = 0x03;
         for (bool right : {false, true}) {
@@ -313,7 +317,8 @@ TEST_F(Charts, WithoutSeries1TheTimeAxisStillSpansTheRecordSet) {
     // No records: no curve and no label, only the two points.
     records(4, 0x06, 0);
     updateMonitorCharts();
-    EXPECT_EQ(plots(), (std::vector<std::string>{"point BL (0,2.5) clear", "point BL (0,2.5) clear"}));
+    EXPECT_EQ(plots(),
+              (std::vector<std::string>{"point BL (0,2.5) clear", "point BL (0,2.5) clear"}));
     records(4, 0x07, 0);
     updateMonitorCharts();
     EXPECT_TRUE(plots().empty());
@@ -540,7 +545,8 @@ TEST_F(YAxisDialog, EmptyOrInvertedRangeIsRefusedAndTheDialogStays) {
         EXPECT_FALSE(PanelExists(dialog_));
         AxisScaling mode;
         double lo, hi;
-        scaling(c.autoBox == YAXISWINDOW_LEFTYAUTO ? VAL_LEFT_YAXIS : VAL_RIGHT_YAXIS, mode, lo, hi);
+        scaling(c.autoBox == YAXISWINDOW_LEFTYAUTO ? VAL_LEFT_YAXIS : VAL_RIGHT_YAXIS, mode, lo,
+                hi);
         EXPECT_EQ(mode, VAL_MANUAL);
         EXPECT_DOUBLE_EQ(lo, c.min);
         EXPECT_DOUBLE_EQ(hi, c.min + 1);

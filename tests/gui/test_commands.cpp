@@ -180,9 +180,15 @@ TEST_F(Commands, QuittingAsksOnlyForUnsavedDataAndNotFromTheMenu) {
     };
     auto act = [this](How how) {
         switch (how) {
-        case ExitButton: UserClick(w_, MAINWINDOW_EXITBUTTON); break;
-        case CloseBox: UserClosePanel(w_); break;
-        case MenuExit: UserChooseMenuItem(AppState.MainMenuBar, MAINMENUBAR_FILE_EXIT); break;
+            case ExitButton:
+                UserClick(w_, MAINWINDOW_EXITBUTTON);
+                break;
+            case CloseBox:
+                UserClosePanel(w_);
+                break;
+            case MenuExit:
+                UserChooseMenuItem(AppState.MainMenuBar, MAINMENUBAR_FILE_EXIT);
+                break;
         }
     };
     for (const auto &c : cases) {
@@ -344,7 +350,8 @@ TEST_F(Commands, EachColourSelectorSetsItsSeriesColourAndRedraws) {
                                AppState.SeriesColour[4], AppState.SeriesColour[5]};
         const int colour = 0x102030 + k;
         ASSERT_EQ(UserSetValue(w_, controls[k], colour), 0);
-        for (int j = 0; j < 6; ++j) EXPECT_EQ(AppState.SeriesColour[j], j == k ? colour : before[j]);
+        for (int j = 0; j < 6; ++j)
+            EXPECT_EQ(AppState.SeriesColour[j], j == k ? colour : before[j]);
         EXPECT_GT(plotCount(), 0);
     }
 }

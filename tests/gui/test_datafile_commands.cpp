@@ -147,7 +147,8 @@ TEST_F(DataFileCommands, FullDiskKeepsTheOldFileAndTheUnsavedMarks) {
     downloaded(16000);
     user().file(home().file("old.csv"));
 
-    struct sigaction ignore {}, old {};
+    struct sigaction ignore {
+    }, old{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGXFSZ, &ignore, &old);
     rlimit saved{};

@@ -53,8 +53,11 @@ TEST_F(GraphCursor, ArrowKeysStopAtTheFirstAndLastRecord) {
         double from;
         int qtKey;
         double at;
-    } steps[] = {{10, Qt::Key_Left, 9}, {48, Qt::Key_Right, 49}, {49, Qt::Key_Right, 49},
-                 {0, Qt::Key_Left, 0},  {1, Qt::Key_Left, 0}};
+    } steps[] = {{10, Qt::Key_Left, 9},
+                 {48, Qt::Key_Right, 49},
+                 {49, Qt::Key_Right, 49},
+                 {0, Qt::Key_Left, 0},
+                 {1, Qt::Key_Left, 0}};
     for (const auto &s : steps) {
         SCOPED_TRACE(s.from);
         SetGraphCursor(panel_, G, 1, s.from, 0);

@@ -272,9 +272,9 @@ TEST_F(SequencerTest, SettingsDialogClockFollowsThePcClockOnlyWhileLive) {
     const int dialog = LoadPanel(0, VRX_UIR, LOGGERSETWINDOW);
     ASSERT_GT(dialog, 0);
     int page = 0;
-    ASSERT_EQ(GetPanelHandleFromTabPage(dialog, LOGGERSETWINDOW_TAB, LOGGERSETWINDOW_PAGE_CLOCK,
-                                        &page),
-              0);
+    ASSERT_EQ(
+        GetPanelHandleFromTabPage(dialog, LOGGERSETWINDOW_TAB, LOGGERSETWINDOW_PAGE_CLOCK, &page),
+        0);
     AppState.TabPage1 = page;
     GeneralSettings.DateOrder = DateOrderYearFirst;
     auto field = [&](int control) {
@@ -307,8 +307,8 @@ TEST_F(SequencerTest, SettingsDialogClockFollowsThePcClockOnlyWhileLive) {
 TEST_F(SequencerTest, RepliesNeverSendThroughTheSequencer) {
     setReady();
     AppState.LinkFlags |= RealTimeActive;
-    for (const char *line : {"i a b c", "m 1 1 M 0 0 3", "d 1 2", "' 1 2", "v 1 2", ">", "n",
-                             "s", "k", "x y z"}) {
+    for (const char *line :
+         {"i a b c", "m 1 1 M 0 0 3", "d 1 2", "' 1 2", "v 1 2", ">", "n", "s", "k", "x y z"}) {
         sent.clear();
         receive(line);
         EXPECT_EQ(sent, Strings{}) << line;

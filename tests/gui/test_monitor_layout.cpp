@@ -23,10 +23,10 @@ constexpr int kUntouchedDecimals = 5;
 
 struct Layout {
     int type;
-    int selection;       // DataSelection after the profile; -1: the model's channel mask
+    int selection;  // DataSelection after the profile; -1: the model's channel mask
     float version;
     char unit;
-    const char *groups;  // final state of groups 1..6: S shown, D dimmed, H hidden
+    const char *groups;     // final state of groups 1..6: S shown, D dimmed, H hidden
     const char *labels[6];  // expected label patterns; null: the label is left as it was
     const char *left;
     const char *right;
@@ -198,6 +198,7 @@ constexpr const char *PAIR = "{Sensor-1-M} / {Sensor-2-M}";
 // Each model with the selection its profile gives (all its channels), firmware 2.0, metric.
 TEST_F(MonitorLayout, EveryModel) {
     const Layout cases[] = {
+        // clang-format off
         {0, -1, 2, 'M', "SDHHHH", {"{Sensor-1}"}, T, "", false, -1, -1},
         {1, -1, 2, 'M', "SDHHHH", {"{Sensor-1}"}, T, "", false, -1, -1},
         {2, -1, 2, 'M', "SSDDHH",
@@ -287,15 +288,17 @@ TEST_F(MonitorLayout, EveryModel) {
         // A value from outside the table: the two-channel temperature/humidity layout.
         {39, -1, 2, 'M', "SSDDDH", {"{Sensor-1}", "{Sensor-2}", "---", "---", "---"}, T,
          "{Sensor-2-M}", true, -1, -1},
+        // clang-format on
     };
     for (const auto &c : cases) check(c);
 }
 
 // The selection- and version-dependent parts of the layout.
 TEST_F(MonitorLayout, SelectionVersionAndUnit) {
-    const char *TH[6] = {"{Sensor-1}", "{Sensor-2}", "{Feature-1}",
+    const char *TH[6] = {"{Sensor-1}",  "{Sensor-2}",  "{Feature-1}",
                          "{Feature-2}", "{Feature-3}", "{Feature-4}"};
     const Layout cases[] = {
+        // clang-format off
         // Derived quantities of the older temperature/humidity loggers stay dimmed.
         {2, 0x33, 1.0f, 'M', "SSDDHH", {TH[0], TH[1], TH[2], TH[3], TH[4], TH[5]}, T,
          "{Sensor-2-M}", true, -1, -1},
@@ -353,6 +356,7 @@ TEST_F(MonitorLayout, SelectionVersionAndUnit) {
         {35, -1, 2.0f, 'I', "SSSSSH",
          {"{Sensor-1}", "{Sensor-2}", "{Sensor-10}", "{Sensor-14}", "{Sensor-15}"},
          "{Sensor-1-I} / {Sensor-2-I}", "{Sensor-10-I} / {Sensor-14} , {Sensor-15-I}", true, 1, 1},
+        // clang-format on
     };
     for (const auto &c : cases) check(c);
 }

@@ -14,8 +14,10 @@
 namespace {
 
 enum {
+    // clang-format off
     C_BUTTON = 2, C_MESSAGE, C_TEXT, C_INT, C_DOUBLE, C_RING, C_LIST, C_CHECK, C_SWITCH,
     C_COLOUR, C_LED, C_TIMER, C_INDICATOR, C_FRAME
+    // clang-format on
 };
 enum { M_FILE = 2, M_OPEN = 3, M_QUIT = 4 };
 
@@ -162,7 +164,9 @@ TEST_F(ControlsTest, NumericsClampAndTextsKeepTheirCapacity) {
 
     // A value longer than the caller's buffer is cut, terminated, never split inside a
     // character.
-    SetCtrlVal(panel, C_INDICATOR, "Temperature \xC2\xB0" "C");
+    SetCtrlVal(panel, C_INDICATOR,
+               "Temperature \xC2\xB0"
+               "C");
     char small[14];
     EXPECT_EQ(GetCtrlVal(panel, C_INDICATOR, small, sizeof small), 0);
     EXPECT_STREQ(small, "Temperature ");
@@ -178,6 +182,7 @@ TEST_F(ControlsTest, AttributesReadBackAsSet) {
         int value;
     };
     const Case cases[] = {
+        // clang-format off
         {C_TEXT, ATTR_DIMMED, 1},          {C_TEXT, ATTR_DIMMED, 0},
         {C_RING, ATTR_VISIBLE, 0},         {C_RING, ATTR_VISIBLE, 1},
         {C_TEXT, ATTR_TEXT_BGCOLOR, 0xFFFF00}, {C_TEXT, ATTR_TEXT_BGCOLOR, 0xFFFFFF},
@@ -185,6 +190,7 @@ TEST_F(ControlsTest, AttributesReadBackAsSet) {
         {C_MESSAGE, ATTR_TEXT_COLOR, 0x0000FF}, {C_DOUBLE, ATTR_PRECISION, 3},
         {C_INT, ATTR_MIN_VALUE, -7},       {C_TEXT, ATTR_MAX_ENTRY_LENGTH, 20},
         {C_FRAME, ATTR_DIMMED, 1},         {C_TEXT, ATTR_CTRL_MODE, VAL_INDICATOR},
+        // clang-format on
     };
     for (const Case &c : cases) {
         SCOPED_TRACE("control " + std::to_string(c.control) + " attr " + std::to_string(c.attr));
@@ -271,6 +277,7 @@ TEST_F(ControlsTest, UserActionsRaiseTheEventsOfTheirKind) {
         int (*act)(int panel);
     };
     const Case cases[] = {
+        // clang-format off
         {"button click", C_BUTTON, {EVENT_LEFT_CLICK, EVENT_COMMIT},
          [](int p) { return UserClick(p, C_BUTTON); }},
         {"title click", C_MESSAGE, {EVENT_LEFT_CLICK},
@@ -288,6 +295,7 @@ TEST_F(ControlsTest, UserActionsRaiseTheEventsOfTheirKind) {
         {"typing", C_TEXT, {EVENT_VAL_CHANGED, EVENT_COMMIT},
          [](int p) { return UserSetText(p, C_TEXT, "abc"); }},
         {"F12", C_TEXT, {EVENT_KEYPRESS}, [](int p) { return UserKey(p, C_TEXT, VAL_SAVE_IMAGE_KEY); }},
+        // clang-format on
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

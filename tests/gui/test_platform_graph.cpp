@@ -242,7 +242,8 @@ TEST_F(GraphTest, DrawsLargeRecordSets) {
     std::vector<double> y(32400);
     for (size_t i = 0; i < y.size(); ++i) y[i] = 20 + 5 * std::sin(static_cast<double>(i) / 500);
     for (int s = 0; s < 6; ++s)
-        ASSERT_GT(PlotY(panel, G, y.data(), 32400, VAL_CONNECTED_POINTS, VAL_SOLID, 0x200000 * s), 0);
+        ASSERT_GT(PlotY(panel, G, y.data(), 32400, VAL_CONNECTED_POINTS, VAL_SOLID, 0x200000 * s),
+                  0);
     PanelBitmap bmp;
     ASSERT_EQ(GetPanelDisplayBitmap(panel, G, bmp), 0);
     EXPECT_GT(bmp.width, 100);

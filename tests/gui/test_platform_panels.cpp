@@ -24,7 +24,8 @@ protected:
 };
 
 TEST_F(VrxPanelsTest, EveryResourceLoads) {
-    for (int id : {MAINWINDOW, CUTWINDOW, LOGGERSETWINDOW, COMMSETWINDOW, YAXISWINDOW, TABLEWINDOW}) {
+    for (int id :
+         {MAINWINDOW, CUTWINDOW, LOGGERSETWINDOW, COMMSETWINDOW, YAXISWINDOW, TABLEWINDOW}) {
         const int panel = LoadPanel(0, "Vrx.UIR", id);
         EXPECT_GT(panel, 0) << "resource " << id;
         DiscardPanel(panel);
@@ -37,12 +38,12 @@ TEST_F(VrxPanelsTest, MainWindowHasEveryControlTheProgramAddresses) {
     const int main = LoadPanel(0, VRX_UIR, MAINWINDOW);
     ASSERT_GT(main, 0);
     const int ids[] = {
-        MAINWINDOW_TIMEDISPLAY,      MAINWINDOW_DATEDISPLAY,      MAINWINDOW_MESSAGELINE,
-        MAINWINDOW_LIVEINDICATOR,    MAINWINDOW_IDENTIFIERTEXT,   MAINWINDOW_IDENTIFIERTITLE,
-        MAINWINDOW_READINGDATE,      MAINWINDOW_READINGTIME,      MAINWINDOW_MAINGRAPH,
-        MAINWINDOW_CHARTOFFSET,      MAINWINDOW_CHARTGAIN,        MAINWINDOW_GETIDBUTTON,
-        MAINWINDOW_ENDBUTTON,        MAINWINDOW_DATATABLEBUTTON,  MAINWINDOW_YAXISBUTTON,
-        MAINWINDOW_STARTBUTTON,      MAINWINDOW_EXITBUTTON,       MAINWINDOW_PRINTGRAPHBUTTON,
+        MAINWINDOW_TIMEDISPLAY,       MAINWINDOW_DATEDISPLAY,     MAINWINDOW_MESSAGELINE,
+        MAINWINDOW_LIVEINDICATOR,     MAINWINDOW_IDENTIFIERTEXT,  MAINWINDOW_IDENTIFIERTITLE,
+        MAINWINDOW_READINGDATE,       MAINWINDOW_READINGTIME,     MAINWINDOW_MAINGRAPH,
+        MAINWINDOW_CHARTOFFSET,       MAINWINDOW_CHARTGAIN,       MAINWINDOW_GETIDBUTTON,
+        MAINWINDOW_ENDBUTTON,         MAINWINDOW_DATATABLEBUTTON, MAINWINDOW_YAXISBUTTON,
+        MAINWINDOW_STARTBUTTON,       MAINWINDOW_EXITBUTTON,      MAINWINDOW_PRINTGRAPHBUTTON,
         MAINWINDOW_PRINTWINDOWBUTTON, MAINWINDOW_SCHEDULETEXT,    MAINWINDOW_CUTBUTTON,
         MAINWINDOW_REPORTBUTTON,
     };
@@ -110,8 +111,10 @@ TEST_F(VrxPanelsTest, CommSetWindowOffersPortsAndLineSettings) {
     struct Default {
         int control, value;
     };
-    for (Default d : {Default{COMMSETWINDOW_BAUDSELECTOR, 38400}, {COMMSETWINDOW_DATABITSSELECTOR, 8},
-                      {COMMSETWINDOW_PARITYSELECTOR, 0}, {COMMSETWINDOW_STOPBITSSELECTOR, 1}}) {
+    for (Default d : {Default{COMMSETWINDOW_BAUDSELECTOR, 38400},
+                      {COMMSETWINDOW_DATABITSSELECTOR, 8},
+                      {COMMSETWINDOW_PARITYSELECTOR, 0},
+                      {COMMSETWINDOW_STOPBITSSELECTOR, 1}}) {
         EXPECT_EQ(GetCtrlVal(p, d.control, v), 0);
         EXPECT_EQ(v, d.value) << d.control;
     }
@@ -122,7 +125,8 @@ TEST_F(VrxPanelsTest, CommSetWindowOffersPortsAndLineSettings) {
     RecallPanelState(again, "Vrx.ini", 1);
     GetCtrlVal(again, COMMSETWINDOW_PORTSELECTOR, v);
     EXPECT_EQ(v, 7);
-    for (int id : {COMMSETWINDOW_COMMGROUPTITLE, COMMSETWINDOW_COMMOKBUTTON, COMMSETWINDOW_COMMCANCELBUTTON})
+    for (int id :
+         {COMMSETWINDOW_COMMGROUPTITLE, COMMSETWINDOW_COMMOKBUTTON, COMMSETWINDOW_COMMCANCELBUTTON})
         EXPECT_TRUE(exists(p, id)) << id;
 }
 
@@ -147,9 +151,11 @@ TEST_F(VrxPanelsTest, DialogsHaveTheirControls) {
     const int table = LoadPanel(0, VRX_UIR, TABLEWINDOW);
     std::string label;
     EXPECT_EQ(GetTableColumnAttribute(table, TABLEWINDOW_DATATABLE, TABLEWINDOW_COLUMNS,
-                                      ATTR_COLUMN_LABEL, label), 0);
+                                      ATTR_COLUMN_LABEL, label),
+              0);
     EXPECT_EQ(GetTableColumnAttribute(table, TABLEWINDOW_DATATABLE, TABLEWINDOW_COLUMNS + 1,
-                                      ATTR_COLUMN_LABEL, label), UIE_BAD_VALUE);
+                                      ATTR_COLUMN_LABEL, label),
+              UIE_BAD_VALUE);
     EXPECT_EQ(HideBuiltInCtrlMenuItem(table, TABLEWINDOW_DATATABLE, -4), 0);
 }
 
@@ -200,7 +206,9 @@ TEST_F(VrxPanelsTest, MainWindowRendersWithData) {
     SetCtrlVal(main, MAINWINDOW_DATEDISPLAY, "03-14-2024");
     SetCtrlVal(main, MAINWINDOW_TIMEDISPLAY, "10:42:07");
     SetCtrlVal(main, MAINWINDOW_MESSAGELINE, "Download complete.");
-    SetCtrlAttribute(main, MAINWINDOW_CHANNELVALUE1, ATTR_LABEL_TEXT, "Temperature (\xC2\xB0" "C)");
+    SetCtrlAttribute(main, MAINWINDOW_CHANNELVALUE1, ATTR_LABEL_TEXT,
+                     "Temperature (\xC2\xB0"
+                     "C)");
     SetCtrlAttribute(main, MAINWINDOW_CHANNELVALUE2, ATTR_LABEL_TEXT, "Humidity (%RH)");
     SetCtrlVal(main, MAINWINDOW_CHANNELVALUE1, "23.4");
     SetCtrlVal(main, MAINWINDOW_CHANNELVALUE2, "48.1");
@@ -216,7 +224,9 @@ TEST_F(VrxPanelsTest, MainWindowRendersWithData) {
     SetAxisTimeFormat(main, g, "%H:%M:%S\n%m-%d-%Y");
     SetCtrlAttribute(main, g, ATTR_XAXIS_OFFSET, 3471292800.0 + 14 * 365 * 86400.0);
     SetCtrlAttribute(main, g, ATTR_XAXIS_GAIN, 60.0);
-    SetCtrlAttribute(main, g, ATTR_YNAME, "Temperature (\xC2\xB0" "C)");
+    SetCtrlAttribute(main, g, ATTR_YNAME,
+                     "Temperature (\xC2\xB0"
+                     "C)");
     SetCtrlAttribute(main, g, ATTR_YAXIS_COLOR, 0xE00000);
     std::vector<double> t(1200), h(1200);
     for (size_t i = 0; i < t.size(); ++i) {

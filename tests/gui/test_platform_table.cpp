@@ -21,9 +21,10 @@ constexpr int kRows = 32400;
 
 void buildTable(PanelBuilder &b) {
     std::vector<TableColumnOptions> cols = {{"No.", TableCellKind::Integer, 0, 60},
-                                         {"Date", TableCellKind::Text, 0, 90},
-                                         {"Time", TableCellKind::Text, 0, 80}};
-    for (int s = 1; s <= 6; ++s) cols.push_back({"S" + std::to_string(s), TableCellKind::Number, 1, 80});
+                                            {"Date", TableCellKind::Text, 0, 90},
+                                            {"Time", TableCellKind::Text, 0, 80}};
+    for (int s = 1; s <= 6; ++s)
+        cols.push_back({"S" + std::to_string(s), TableCellKind::Number, 1, 80});
     b.table(T, "Records", std::move(cols));
 }
 
@@ -121,10 +122,14 @@ TEST_F(TableTest, ColumnsFormatNumbersByPrecisionAndZeroPadding) {
         SetTableCellVal(panel, T, 1, 5, c.value);
         EXPECT_EQ(cell(1, 5), c.shown);
     }
-    SetTableColumnAttribute(panel, T, 6, ATTR_COLUMN_LABEL, "Dew point (\xC2\xB0" "C)");
+    SetTableColumnAttribute(panel, T, 6, ATTR_COLUMN_LABEL,
+                            "Dew point (\xC2\xB0"
+                            "C)");
     std::string label;
     GetTableColumnAttribute(panel, T, 6, ATTR_COLUMN_LABEL, label);
-    EXPECT_EQ(label, "Dew point (\xC2\xB0" "C)");
+    EXPECT_EQ(label,
+              "Dew point (\xC2\xB0"
+              "C)");
     SetTableColumnAttribute(panel, T, 9, ATTR_COLUMN_VISIBLE, 0);
     int visible = 1;
     GetTableColumnAttribute(panel, T, 9, ATTR_COLUMN_VISIBLE, visible);

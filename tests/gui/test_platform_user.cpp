@@ -46,8 +46,8 @@ TEST_F(UserTest, FileSelectionReportsNewAndExistingFiles) {
     const std::string fresh = home().file("out.csv");
     user().file(existing).file(fresh).cancelFile().file(home().file("image"));
     char path[260];
-    EXPECT_EQ(FileSelectPopup(home().path().string(), "*.csv", "*.csv;*.txt", "Open",
-                              VAL_OK_BUTTON, false, false, true, false, path, sizeof path),
+    EXPECT_EQ(FileSelectPopup(home().path().string(), "*.csv", "*.csv;*.txt", "Open", VAL_OK_BUTTON,
+                              false, false, true, false, path, sizeof path),
               VAL_EXISTING_FILE_SELECTED);
     EXPECT_EQ(std::string(path), existing);
     EXPECT_EQ(FileSelectPopup("", "*.csv", "ASCII files(*.csv)", "Save", VAL_SAVE_BUTTON, false,
@@ -58,8 +58,8 @@ TEST_F(UserTest, FileSelectionReportsNewAndExistingFiles) {
                               path, sizeof path),
               VAL_NO_FILE_SELECTED);
     // With the extension restricted, the pattern's extension is added.
-    EXPECT_EQ(FileSelectPopup("", "*.png", "Png files(*.png)", "Image", VAL_OK_BUTTON, false,
-                              true, true, true, path, sizeof path),
+    EXPECT_EQ(FileSelectPopup("", "*.png", "Png files(*.png)", "Image", VAL_OK_BUTTON, false, true,
+                              true, true, path, sizeof path),
               VAL_NEW_FILE_SELECTED);
     EXPECT_EQ(std::string(path), home().file("image.png"));
 

@@ -2,10 +2,10 @@
 // values longer than their buffers.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "TestEnv.h"
 #include "core/Vrx.h"
@@ -54,11 +54,10 @@ struct Spelling {
 };
 
 TEST_F(Settings, DateFormatSpellings) {
-    for (const Spelling &s : {Spelling{"Y-M-D", 2, "%H:%M:%S\n%Y-%m-%d"},
-                              Spelling{"y-m-d", 2, "%H:%M:%S\n%Y-%m-%d"},
-                              Spelling{"d-M-y", 1, "%H:%M:%S\n%d-%m-%Y"},
-                              Spelling{"M-D-Y", 0, "%H:%M:%S\n%m-%d-%Y"},
-                              Spelling{"whatever", 0, "%H:%M:%S\n%m-%d-%Y"}}) {
+    for (const Spelling &s :
+         {Spelling{"Y-M-D", 2, "%H:%M:%S\n%Y-%m-%d"}, Spelling{"y-m-d", 2, "%H:%M:%S\n%Y-%m-%d"},
+          Spelling{"d-M-y", 1, "%H:%M:%S\n%d-%m-%Y"}, Spelling{"M-D-Y", 0, "%H:%M:%S\n%m-%d-%Y"},
+          Spelling{"whatever", 0, "%H:%M:%S\n%m-%d-%Y"}}) {
         writeSettings(std::string("Date Format = ") + s.dateFormat + "\nDefault Unit = METRIC\n");
         localized();
         EXPECT_EQ(GeneralSettings.DateOrder, s.order) << s.dateFormat;
@@ -120,10 +119,9 @@ TEST_F(Settings, MissingLanguageFileKeyGivesDashesAnd610) {
 }
 
 TEST_F(Settings, MissingKeysSectionsAndLongValues) {
-    home().write("Language.ini",
-                 "[MainWindow]\nMenu11 = Open\nCMDStart = " + std::string(40, 'S') +
-                     "\n[Commands]\n[Message]\nMSG1 = " + std::string(300, 'm') +
-                     "\nMSG3 = Done\n[Others]\nRecords = records\n");
+    home().write("Language.ini", "[MainWindow]\nMenu11 = Open\nCMDStart = " + std::string(40, 'S') +
+                                     "\n[Commands]\n[Message]\nMSG1 = " + std::string(300, 'm') +
+                                     "\nMSG3 = Done\n[Others]\nRecords = records\n");
     load();
     // Empty [Commands]: 611, and the later sections still load; no [Sensor Name]: 602 last.
     ASSERT_EQ(user().count("message"), 2u);

@@ -108,8 +108,8 @@ TEST_F(StatusDisplay, ScheduleLineChannelListAndSelection) {
         {39, 2.0f, 0x03, 0x03, "(,,,) "},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(testing::Message() << "DeviceType " << c.type << " selection 0x" << std::hex
-                                        << c.selection);
+        SCOPED_TRACE(testing::Message()
+                     << "DeviceType " << c.type << " selection 0x" << std::hex << c.selection);
         AppState.LinkFlags = Identified;
         status(c.type, c.version, 1200, 60, 'C', c.selection);
         EXPECT_EQ(AppState.DataSelection, c.finalSelection);

@@ -99,11 +99,10 @@ bool ScriptedUser::prompt(std::string_view title, std::string_view text, std::st
 }
 
 std::string ScriptedUser::selectFile(std::string_view directory, std::string_view defaultFile,
-                                     std::string_view typeList, std::string_view title,
-                                     bool save) {
-    popups.push_back({"file", std::string(title), std::string(directory),
-                      std::string(defaultFile) + "|" + std::string(typeList) +
-                          (save ? "|save" : "|load")});
+                                     std::string_view typeList, std::string_view title, bool save) {
+    popups.push_back(
+        {"file", std::string(title), std::string(directory),
+         std::string(defaultFile) + "|" + std::string(typeList) + (save ? "|save" : "|load")});
     const Answer a = take("file", title);
     return a.go ? a.value : std::string();
 }

@@ -8,10 +8,10 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 

@@ -84,8 +84,8 @@ TEST(BatchArguments, ComNames) {
 
 TEST(BatchHelp, DownloadHelpListsEveryExitStatus) {
     const std::string help = batchHelpText("download");
-    for (int code : {BatchOk, BatchFailed, BatchUsage, BatchPortError, BatchNoAnswer,
-                     BatchTimeout, BatchIncomplete, BatchLinkLost, BatchOutputError})
+    for (int code : {BatchOk, BatchFailed, BatchUsage, BatchPortError, BatchNoAnswer, BatchTimeout,
+                     BatchIncomplete, BatchLinkLost, BatchOutputError})
         EXPECT_NE(help.find("\n  " + std::to_string(code) + "  "), std::string::npos) << code;
     EXPECT_TRUE(batchHelpText("fetch").empty());
     EXPECT_NE(batchHelpText("").find("download"), std::string::npos);

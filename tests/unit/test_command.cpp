@@ -34,8 +34,8 @@ public:
     }
     bool confirm(std::string_view, std::string_view) override { return false; }
     bool prompt(std::string_view, std::string_view, std::string &) override { return false; }
-    std::string selectFile(std::string_view, std::string_view, std::string_view,
-                           std::string_view, bool) override {
+    std::string selectFile(std::string_view, std::string_view, std::string_view, std::string_view,
+                           bool) override {
         return {};
     }
     bool printDialog(std::string_view) override { return false; }
@@ -165,9 +165,9 @@ TEST_F(ProtocolTest, SetupAnnouncesThousandsOfPointsRoundedUp) {
     const struct {
         int32_t points, start, kilo;
     } cases[] = {
-        {2500, 1, 3},  {3000, 1, 3},  {1, 1, 1},     {0, 1, 0},           {1000, 0, 1},
-        {1001, 0, 2},  {32000, 2, 33}, {32000, 1, 32}, {32000, 0, 32},     {0, 2, 1},
-        {2500, 2, 4},  {32000, 446860800, 32},  // a scheduled start time
+        {2500, 1, 3}, {3000, 1, 3},           {1, 1, 1},      {0, 1, 0},      {1000, 0, 1},
+        {1001, 0, 2}, {32000, 2, 33},         {32000, 1, 32}, {32000, 0, 32}, {0, 2, 1},
+        {2500, 2, 4}, {32000, 446860800, 32},  // a scheduled start time
     };
     AppState.SetupInterval = 2;
     AppState.RequestedUnit = 'M';
@@ -179,8 +179,8 @@ TEST_F(ProtocolTest, SetupAnnouncesThousandsOfPointsRoundedUp) {
         AppState.SetupStart = c.start;
         sent.clear();
         sendCommand('S');
-        EXPECT_EQ(sent, Strings{"S 2 M " + std::to_string(c.start) + " " +
-                                std::to_string(c.kilo) + " 3\r"});
+        EXPECT_EQ(sent, Strings{"S 2 M " + std::to_string(c.start) + " " + std::to_string(c.kilo) +
+                                " 3\r"});
         EXPECT_EQ(AppState.SetupKiloPoints, c.kilo);
     }
 }
@@ -262,8 +262,12 @@ TEST_F(ProtocolTest, TokensNeverRunPastTheReceiveBuffer) {
     // 128 characters and no terminator: the line is taken as its first 127.
     const Strings tokens = tokensOf(std::string(128, 'q'));
     // 5 × (23 + 1 lost) + 7 = 127.
-    const Strings expected = {std::string(23, 'q'), std::string(23, 'q'), std::string(23, 'q'),
-                              std::string(23, 'q'), std::string(23, 'q'), std::string(7, 'q'),
+    const Strings expected = {std::string(23, 'q'),
+                              std::string(23, 'q'),
+                              std::string(23, 'q'),
+                              std::string(23, 'q'),
+                              std::string(23, 'q'),
+                              std::string(7, 'q'),
                               "<none>"};
     EXPECT_EQ(tokens, expected);
 }
@@ -331,9 +335,8 @@ TEST_F(ProtocolTest, KeywordsMatchExactly) {
         const char *token;
         int code;
     } cases[] = {
-        {">", '>'}, {"i", 'i'}, {"m", 'm'}, {"d", 'd'}, {"'", 'd'}, {"v", 'v'},
-        {"D", 0},   {"I", 0},   {"dd", 0},  {"'d", 0},  {"v1", 0},  {">>", 0},
-        {"x", 0},   {"", 0},
+        {">", '>'}, {"i", 'i'}, {"m", 'm'}, {"d", 'd'}, {"'", 'd'}, {"v", 'v'}, {"D", 0},
+        {"I", 0},   {"dd", 0},  {"'d", 0},  {"v1", 0},  {">>", 0},  {"x", 0},   {"", 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.token);
@@ -500,11 +503,9 @@ TEST_F(ProtocolTest, LastKeywordIsTheLastTokenClassified) {
         const char *line;
         int keyword;
     } cases[] = {
-        {"d 1 2", 'd'},
-        {"i a b c", 'i'},
-        {"v", 'v'},
-        {"d 1 2 3", 0},  // the surplus value is classified last
-        {"d 1 2 ", 0},   // so is the empty token before the end
+        {"d 1 2", 'd'},     {"i a b c", 'i'},
+        {"v", 'v'},         {"d 1 2 3", 0},  // the surplus value is classified last
+        {"d 1 2 ", 0},                       // so is the empty token before the end
         {"i a b c >", '>'},
     };
     for (const auto &c : cases) {
@@ -579,11 +580,8 @@ TEST_F(ProtocolTest, TranscriptRecordsEveryLineSentAndReceivedWhenAsked) {
     fs::remove(file);
     const std::string stamp = R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} )";
     const std::string expected[] = {
-        R"(sent I\\r)",
-        R"(drop M\\r)",
-        R"(recv i LAB\\t7 \\x01\\\\)",
-        R"(recv v 1 2)",
-        R"(sent Q\\r)",
+        R"(sent I\\r)",  R"(drop M\\r)", R"(recv i LAB\\t7 \\x01\\\\)",
+        R"(recv v 1 2)", R"(sent Q\\r)",
     };
     ASSERT_EQ(lines.size(), std::size(expected));
     for (std::size_t i = 0; i < lines.size(); ++i)

@@ -63,8 +63,8 @@ public:
     }
     bool confirm(std::string_view, std::string_view) override { return false; }
     bool prompt(std::string_view, std::string_view, std::string &) override { return false; }
-    std::string selectFile(std::string_view, std::string_view, std::string_view,
-                           std::string_view, bool) override {
+    std::string selectFile(std::string_view, std::string_view, std::string_view, std::string_view,
+                           bool) override {
         return {};
     }
     bool printDialog(std::string_view) override { return false; }
@@ -218,19 +218,17 @@ TEST_P(Golden, ThreeRecordsByteForByte) {
 // The selections: the model's channels, and derived quantities where the model has them.
 INSTANTIATE_TEST_SUITE_P(
     EveryModel, Golden,
-    ::testing::Values(GoldenCase{1, 0x01}, GoldenCase{2, 0x33}, GoldenCase{3, 0x03},
-                      GoldenCase{4, 0x07}, GoldenCase{5, 0x07}, GoldenCase{6, 0x01},
-                      GoldenCase{7, 0x1F}, GoldenCase{8, 0x77}, GoldenCase{9, 0x03},
-                      GoldenCase{10, 0x1F}, GoldenCase{11, 0x03}, GoldenCase{12, 0x07},
-                      GoldenCase{13, 0x07}, GoldenCase{14, 0xF3}, GoldenCase{15, 0x07},
-                      GoldenCase{16, 0x01}, GoldenCase{17, 0x17}, GoldenCase{18, 0x0F},
-                      GoldenCase{19, 0x1F}, GoldenCase{20, 0x07}, GoldenCase{21, 0x207},
-                      GoldenCase{22, 0x17}, GoldenCase{23, 0xB3}, GoldenCase{24, 0x07},
-                      GoldenCase{25, 0x07}, GoldenCase{26, 0x07}, GoldenCase{27, 0x07},
-                      GoldenCase{28, 0x03}, GoldenCase{29, 0x07}, GoldenCase{30, 0x0F},
-                      GoldenCase{31, 0x03}, GoldenCase{32, 0x1F}, GoldenCase{33, 0x07},
-                      GoldenCase{34, 0x0F}, GoldenCase{35, 0x1F}, GoldenCase{36, 0x07},
-                      GoldenCase{37, 0x07}, GoldenCase{38, 0x0F}),
+    ::testing::Values(
+        GoldenCase{1, 0x01}, GoldenCase{2, 0x33}, GoldenCase{3, 0x03}, GoldenCase{4, 0x07},
+        GoldenCase{5, 0x07}, GoldenCase{6, 0x01}, GoldenCase{7, 0x1F}, GoldenCase{8, 0x77},
+        GoldenCase{9, 0x03}, GoldenCase{10, 0x1F}, GoldenCase{11, 0x03}, GoldenCase{12, 0x07},
+        GoldenCase{13, 0x07}, GoldenCase{14, 0xF3}, GoldenCase{15, 0x07}, GoldenCase{16, 0x01},
+        GoldenCase{17, 0x17}, GoldenCase{18, 0x0F}, GoldenCase{19, 0x1F}, GoldenCase{20, 0x07},
+        GoldenCase{21, 0x207}, GoldenCase{22, 0x17}, GoldenCase{23, 0xB3}, GoldenCase{24, 0x07},
+        GoldenCase{25, 0x07}, GoldenCase{26, 0x07}, GoldenCase{27, 0x07}, GoldenCase{28, 0x03},
+        GoldenCase{29, 0x07}, GoldenCase{30, 0x0F}, GoldenCase{31, 0x03}, GoldenCase{32, 0x1F},
+        GoldenCase{33, 0x07}, GoldenCase{34, 0x0F}, GoldenCase{35, 0x1F}, GoldenCase{36, 0x07},
+        GoldenCase{37, 0x07}, GoldenCase{38, 0x0F}),
     [](const auto &info) { return "Model" + std::to_string(info.param.deviceType); });
 
 // ---- Golden files: the edge cases of the format ----------------------------------------------
@@ -282,13 +280,14 @@ TEST_F(DataFileTest, VelocityTitleTakesItsQualifierOnlyFromOneUnitBit) {
         int selection;
         const char *title;
     } cases[] = {
-        {0x107, "Air velocity(m/s)"}, {0x807, "Air velocity(ft/min)"},
-        {0x2007, "Air velocity(knots)"}, {0x307, "Air velocity"}, {0x07, "Air velocity"},
+        {0x107, "Air velocity(m/s)"},    {0x807, "Air velocity(ft/min)"},
+        {0x2007, "Air velocity(knots)"}, {0x307, "Air velocity"},
+        {0x07, "Air velocity"},
     };
     for (const auto &c : cases) {
         fill(21, c.selection, 0);
-        EXPECT_EQ(save(), std::string("  #15,      Date,    Time,Temperature,Humidity,") +
-                              c.title + ",\r\n");
+        EXPECT_EQ(save(), std::string("  #15,      Date,    Time,Temperature,Humidity,") + c.title +
+                              ",\r\n");
     }
 }
 
@@ -338,8 +337,7 @@ TEST_F(DataFileTest, InconsistentStateNeverReadsOutsideTheStore) {
         {"range beyond the records", 2, 0x03, 5, 3, 900, 2},
         {"negative range", 2, 0x03, 5, -7, -1, 0},
         {"first after end", 2, 0x03, 5, 4, 2, 0},
-        {"count beyond the half capacity", 14, 0xF3, kMaxRecords, 0, kMaxRecords,
-         kMaxRecordsHalf},
+        {"count beyond the half capacity", 14, 0xF3, kMaxRecords, 0, kMaxRecords, kMaxRecordsHalf},
         {"count beyond the capacity", 5, 0x07, 1 << 20, 0, 1 << 20, kMaxRecordsHalf},
         {"count beyond the full capacity", 6, 0x01, 1 << 20, 0, 1 << 20, kMaxRecords},
         {"negative count", 6, 0x01, -3, 0, 0, 0},
@@ -439,19 +437,17 @@ TEST_P(RoundTrip, SaveOpenSaveGivesTheSameFileAndRecords) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryModel, RoundTrip,
-    ::testing::Values(GoldenCase{1, 0x91}, GoldenCase{2, 0x33}, GoldenCase{3, 0xF3},
-                      GoldenCase{4, 0x07}, GoldenCase{5, 0x07}, GoldenCase{6, 0x01},
-                      GoldenCase{7, 0x1F}, GoldenCase{8, 0x77}, GoldenCase{9, 0x03},
-                      GoldenCase{10, 0x1F}, GoldenCase{11, 0x03}, GoldenCase{12, 0x07},
-                      GoldenCase{13, 0x07}, GoldenCase{14, 0xF3}, GoldenCase{15, 0x07},
-                      GoldenCase{16, 0x01}, GoldenCase{17, 0x17}, GoldenCase{18, 0x0F},
-                      GoldenCase{19, 0x1F}, GoldenCase{20, 0x07}, GoldenCase{21, 0x207},
-                      GoldenCase{22, 0x07}, GoldenCase{23, 0xB3}, GoldenCase{24, 0x07},
-                      GoldenCase{25, 0x07}, GoldenCase{26, 0x17}, GoldenCase{27, 0x07},
-                      GoldenCase{28, 0x03}, GoldenCase{29, 0x07}, GoldenCase{30, 0x0F},
-                      GoldenCase{31, 0x03}, GoldenCase{32, 0x1F}, GoldenCase{33, 0x07},
-                      GoldenCase{34, 0x0F}, GoldenCase{35, 0x1F}, GoldenCase{36, 0x07},
-                      GoldenCase{37, 0x07}, GoldenCase{38, 0x0F}),
+    ::testing::Values(
+        GoldenCase{1, 0x91}, GoldenCase{2, 0x33}, GoldenCase{3, 0xF3}, GoldenCase{4, 0x07},
+        GoldenCase{5, 0x07}, GoldenCase{6, 0x01}, GoldenCase{7, 0x1F}, GoldenCase{8, 0x77},
+        GoldenCase{9, 0x03}, GoldenCase{10, 0x1F}, GoldenCase{11, 0x03}, GoldenCase{12, 0x07},
+        GoldenCase{13, 0x07}, GoldenCase{14, 0xF3}, GoldenCase{15, 0x07}, GoldenCase{16, 0x01},
+        GoldenCase{17, 0x17}, GoldenCase{18, 0x0F}, GoldenCase{19, 0x1F}, GoldenCase{20, 0x07},
+        GoldenCase{21, 0x207}, GoldenCase{22, 0x07}, GoldenCase{23, 0xB3}, GoldenCase{24, 0x07},
+        GoldenCase{25, 0x07}, GoldenCase{26, 0x17}, GoldenCase{27, 0x07}, GoldenCase{28, 0x03},
+        GoldenCase{29, 0x07}, GoldenCase{30, 0x0F}, GoldenCase{31, 0x03}, GoldenCase{32, 0x1F},
+        GoldenCase{33, 0x07}, GoldenCase{34, 0x0F}, GoldenCase{35, 0x1F}, GoldenCase{36, 0x07},
+        GoldenCase{37, 0x07}, GoldenCase{38, 0x0F}),
     [](const auto &info) { return "Model" + std::to_string(info.param.deviceType); });
 
 // ---- The reader's rules ----------------------------------------------------------------------
@@ -504,26 +500,66 @@ TEST_F(DataFileTest, SeriesFollowTheStorageTable) {
         double s[6];  // series 1 .. 6 of the first record
         int values;   // value count
     } cases[] = {
-        {"one channel, derived in bit order", "#1 91,D,T\r\n1,03-07-2024,10:00:00,1,2,3,4,5,6\r\n",
-         1, 0x91, {1, 0, 2, 0, 0, 3}, 1},
-        {"model 8: channels 1-3, then derived", "#8 17,D\r\n1,03-07-2024,10:00:00,1,2,3,4,5,6\r\n",
-         8, 0x17, {1, 2, 3, 4, 0, 0}, 3},
-        {"model 23: heat index to series 5", "#17 93,D\r\n1,03-07-2024,10:00:00,1,2,3,4,5,6\r\n",
-         23, 0x93, {1, 2, 3, 0, 4, 0}, 2},
-        {"model 7: series 5 in thousandths", "  #7,D,T\r\n1,03-07-2024,10:00:00,1,2,3,4,1013,6\r\n",
-         7, 0x1F, {1, 2, 3, 4, 1.013, 0}, 5},
-        {"model 10: series 5 unchanged", "  #a,D,T\r\n1,03-07-2024,10:00:00,1,2,3,4,1013,6\r\n",
-         10, 0x1F, {1, 2, 3, 4, 1013, 0}, 5},
-        {"model 6: one channel", "  #6,D,T\r\n1,03-07-2024,10:00:00,1,2,3,4,5,6\r\n", 6, 0x01,
-         {1, 0, 0, 0, 0, 0}, 1},
-        {"model 38: four channels", "  #26,D,T\r\n1,03-07-2024,10:00:00,1,2,3,4,5,6\r\n", 38,
-         0x0F, {1, 2, 3, 4, 0, 0}, 4},
-        {"unparsable values read as 0", "#2 3,D\r\n1,03-07-2024,10:00:00,abc,-1.5e1\r\n", 2,
-         0x03, {0, -15, 0, 0, 0, 0}, 2},
+        {"one channel, derived in bit order",
+         "#1 91,D,T\r\n1,03-07-2024,10:00:00,1,2,3,4,5,6\r\n",
+         1,
+         0x91,
+         {1, 0, 2, 0, 0, 3},
+         1},
+        {"model 8: channels 1-3, then derived",
+         "#8 17,D\r\n1,03-07-2024,10:00:00,1,2,3,4,5,6\r\n",
+         8,
+         0x17,
+         {1, 2, 3, 4, 0, 0},
+         3},
+        {"model 23: heat index to series 5",
+         "#17 93,D\r\n1,03-07-2024,10:00:00,1,2,3,4,5,6\r\n",
+         23,
+         0x93,
+         {1, 2, 3, 0, 4, 0},
+         2},
+        {"model 7: series 5 in thousandths",
+         "  #7,D,T\r\n1,03-07-2024,10:00:00,1,2,3,4,1013,6\r\n",
+         7,
+         0x1F,
+         {1, 2, 3, 4, 1.013, 0},
+         5},
+        {"model 10: series 5 unchanged",
+         "  #a,D,T\r\n1,03-07-2024,10:00:00,1,2,3,4,1013,6\r\n",
+         10,
+         0x1F,
+         {1, 2, 3, 4, 1013, 0},
+         5},
+        {"model 6: one channel",
+         "  #6,D,T\r\n1,03-07-2024,10:00:00,1,2,3,4,5,6\r\n",
+         6,
+         0x01,
+         {1, 0, 0, 0, 0, 0},
+         1},
+        {"model 38: four channels",
+         "  #26,D,T\r\n1,03-07-2024,10:00:00,1,2,3,4,5,6\r\n",
+         38,
+         0x0F,
+         {1, 2, 3, 4, 0, 0},
+         4},
+        {"unparsable values read as 0",
+         "#2 3,D\r\n1,03-07-2024,10:00:00,abc,-1.5e1\r\n",
+         2,
+         0x03,
+         {0, -15, 0, 0, 0, 0},
+         2},
         {"values that are no finite number read as 0",
-         "#2 3,D\r\n1,03-07-2024,10:00:00,nan,1e999\r\n", 2, 0x03, {0, 0, 0, 0, 0, 0}, 2},
-        {"missing values of the first row read as 0", "#4 7,D\r\n1,03-07-2024,10:00:00,5\r\n",
-         4, 0x07, {5, 0, 0, 0, 0, 0}, 3},
+         "#2 3,D\r\n1,03-07-2024,10:00:00,nan,1e999\r\n",
+         2,
+         0x03,
+         {0, 0, 0, 0, 0, 0},
+         2},
+        {"missing values of the first row read as 0",
+         "#4 7,D\r\n1,03-07-2024,10:00:00,5\r\n",
+         4,
+         0x07,
+         {5, 0, 0, 0, 0, 0},
+         3},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -616,7 +652,9 @@ TEST_F(DataFileTest, RowNumbersOutsideTheCapacityAreSkipped) {
     std::string file = "#2 3\r\n";
     for (const char *row : {"0", "-5", "99999", "32401", "abc", "99999999999999999999"})
         file += std::string(row) + ",03-07-2024,10:00:00,9,9\r\n";
-    file += "3,03-07-2024,10:02:00,3,3\r\n1,03-07-2024,10:00:00,1,1\r\n32400,03-07-2024,10:03:00,4,4\r\n";
+    file +=
+        "3,03-07-2024,10:02:00,3,3\r\n1,03-07-2024,10:00:00,1,1\r\n32400,03-07-2024,10:03:00,4,"
+        "4\r\n";
     ASSERT_EQ(read(file), DataFileOk);
     EXPECT_EQ(rs().RecordCount, 3);
     EXPECT_EQ(rs().ValueCount, 6);
@@ -660,16 +698,14 @@ TEST_F(DataFileTest, ReadingEndsAtARowWithoutDateOrTime) {
               DataFileOk);
     EXPECT_EQ(rs().RecordCount, 1);
     // The last row counts also without a line break, and separators may be tabs or blanks.
-    ASSERT_EQ(read("#2 3\n1\t03-07-2024 10:00:00\t\t1  2\n2,03-07-2024,10:01:00,3,4"),
-              DataFileOk);
+    ASSERT_EQ(read("#2 3\n1\t03-07-2024 10:00:00\t\t1  2\n2,03-07-2024,10:01:00,3,4"), DataFileOk);
     EXPECT_EQ(rs().RecordCount, 2);
     EXPECT_EQ(series(2)[0], 2.0);
     EXPECT_EQ(series(2)[1], 4.0);
 }
 
 TEST_F(DataFileTest, MissingValuesRepeatThePreviousRow) {
-    ASSERT_EQ(read("#2 3\r\n1,03-07-2024,10:00:00,1,2\r\n2,03-07-2024,10:01:00,5\r\n"),
-              DataFileOk);
+    ASSERT_EQ(read("#2 3\r\n1,03-07-2024,10:00:00,1,2\r\n2,03-07-2024,10:01:00,5\r\n"), DataFileOk);
     EXPECT_EQ(series(1)[1], 5.0);
     EXPECT_EQ(series(2)[1], 2.0);
 }
@@ -679,8 +715,8 @@ TEST_F(DataFileTest, AFileThatIsNoDataFileLeavesTheRecordSetAlone) {
     AppState.LinkFlags = DownloadUnsaved;
     const AppStateRecord before = AppState;
     const std::string binary("\x00\x01#2 3\xff\r\n1,03-07-2024,10:00:00,1,1\r\n", 36);
-    for (const std::string &bytes : {std::string("Index,Date,Time\r\n1,03-07-2024,10:00:00,1,1\r\n"),
-                                     std::string(), binary}) {
+    for (const std::string &bytes :
+         {std::string("Index,Date,Time\r\n1,03-07-2024,10:00:00,1,1\r\n"), std::string(), binary}) {
         EXPECT_EQ(read(bytes), DataFileNotDataFile);
         EXPECT_EQ(AppState.DeviceType, 14);
         EXPECT_EQ(AppState.DataSelection, 0xF3);
@@ -726,7 +762,8 @@ TEST_F(DataFileTest, FullDiskKeepsTheOldFile) {
     fill(14, 0xF3, 16000);
 
     // A file size limit makes the disk "full" after 4 KiB.
-    struct sigaction ignore {}, old {};
+    struct sigaction ignore {
+    }, old{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGXFSZ, &ignore, &old);
     rlimit saved{};
@@ -769,7 +806,7 @@ TEST_F(DataFileTest, SavingReplacesTheFileWhereItIs) {
 
     EXPECT_EQ(saveDataFile((home_ / "no-such-folder" / "x.csv").c_str()), DataFileCannotOpen);
     EXPECT_EQ(saveDataFile(home_.c_str()), DataFileCannotOpen);  // a folder
-    if (geteuid() != 0) {  // root may write anything
+    if (geteuid() != 0) {                                        // root may write anything
         ASSERT_EQ(chmod(target.c_str(), 0440), 0);
         EXPECT_EQ(saveDataFile(target.c_str()), DataFileCannotOpen);
     }

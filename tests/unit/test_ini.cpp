@@ -11,14 +11,15 @@
 
 TEST(Ini, NamesMatchIgnoringCaseAndBlanksValuesStayRaw) {
     IniText ini;
-    ini.parse("  [ General ]  \r\n"
-              "Date Format =  y-m-d  \r\n"
-              "  LANGUAGE FILE=Language.ini\n"
-              "Quoted = \"a \\n b\" \n"
-              "Empty =\n"
-              "Eq = a=b\n"
-              "[Sensor Name]\n"
-              "Sensor-1-M = Temperature (°C)\n");
+    ini.parse(
+        "  [ General ]  \r\n"
+        "Date Format =  y-m-d  \r\n"
+        "  LANGUAGE FILE=Language.ini\n"
+        "Quoted = \"a \\n b\" \n"
+        "Empty =\n"
+        "Eq = a=b\n"
+        "[Sensor Name]\n"
+        "Sensor-1-M = Temperature (°C)\n");
     EXPECT_EQ(ini.sectionCount(), 2);
     EXPECT_EQ(ini.itemCount("general"), 5);
     EXPECT_EQ(ini.itemCount("sensor name"), 1);

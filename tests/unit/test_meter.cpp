@@ -84,6 +84,7 @@ struct IdCase {
 
 TEST(Identification, EveryModelCodeAndThePrefixRules) {
     const IdCase cases[] = {
+        // clang-format off
         {"KT101", 1},     {"KT102", 2},     {"KT103", 3},     {"KT104", 4},
         {"KT1050", 5},    {"KT1060", 6},    {"KT107", 7},     {"KT108", 8},
         {"KT109", 9},     {"KT110", 10},    {"KT111", 11},    {"KT112", 12},
@@ -102,6 +103,7 @@ TEST(Identification, EveryModelCodeAndThePrefixRules) {
         {"KT125G", 27},   {"KT125GX99", 27}, {"KT134V", 35},   {"KT134D", 38},
         {"KT134p", 34},
         {"kt102", 11},    {"XKT102", 11},
+        // clang-format on
     };
     for (const auto &c : cases) {
         AppState = AppStateRecord{};
@@ -130,8 +132,8 @@ TEST(Identification, FirmwareVersion) {
         const char *text;
         float version;
     } cases[] = {
-        {"V2.10", 2.1f}, {"V2.0", 2.0f}, {"V1", 1.0f},    {"V", 0.0f},     {"Vx2", 0.0f},
-        {"2.10", 1.0f},  {"", 1.0f},     {"v2.0", 1.0f},  {"V3.5b", 3.5f}, {"V-1.5", -1.5f},
+        {"V2.10", 2.1f}, {"V2.0", 2.0f},  {"V1", 1.0f},   {"V", 0.0f},     {"Vx2", 0.0f},
+        {"2.10", 1.0f},  {"", 1.0f},      {"v2.0", 1.0f}, {"V3.5b", 3.5f}, {"V-1.5", -1.5f},
         {"V+2.5", 2.5f}, {"V1e1", 10.0f}, {"V.5", 0.5f},  {"Vnan", 0.0f},  {"V2,5", 2.0f},
     };
     for (const auto &c : cases) EXPECT_FLOAT_EQ(firmwareVersionOf(c.text), c.version) << c.text;
@@ -176,6 +178,7 @@ std::vector<std::string> words(const char *s) {
 
 TEST(Profile, EveryDeviceType) {
     const ProfileCase cases[] = {
+        // clang-format off
         {0, 0x03, 2, "Sensor-1 Sensor-2"},
         {1, 0x01, 1, "Sensor-1"},
         {2, 0x03, 2, "Sensor-1 Sensor-2"},
@@ -217,6 +220,7 @@ TEST(Profile, EveryDeviceType) {
         {38, 0x0F, 4, "Sensor-1 Sensor-2 Sensor-3 Sensor-11"},
         {39, 0x03, 2, "Sensor-1 Sensor-2"},
         {-5, 0x03, 2, "Sensor-1 Sensor-2"},
+        // clang-format on
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.type);
@@ -328,23 +332,22 @@ TEST(UnitHeadings, ColumnsAndVariantPerModel) {
         int type;
         const char *columns[3];  // keys of columns 4, 5, 6 (null: unchanged)
     } cases[] = {
-        {1, {"Sensor-1", nullptr, nullptr}},  {2, {"Sensor-1", nullptr, nullptr}},
-        {5, {nullptr, "Sensor-1", nullptr}},  {15, {nullptr, "Sensor-1", nullptr}},
-        {7, {nullptr, nullptr, "Sensor-1"}},  {10, {nullptr, nullptr, "Sensor-1"}},
-        {8, {"Sensor-1", nullptr, "Sensor-1"}},
-        {9, {"Sensor-1", "Sensor-1", nullptr}}, {13, {"Sensor-1", "Sensor-1", nullptr}},
-        {31, {"Sensor-1", "Sensor-1", nullptr}},
+        {1, {"Sensor-1", nullptr, nullptr}},      {2, {"Sensor-1", nullptr, nullptr}},
+        {5, {nullptr, "Sensor-1", nullptr}},      {15, {nullptr, "Sensor-1", nullptr}},
+        {7, {nullptr, nullptr, "Sensor-1"}},      {10, {nullptr, nullptr, "Sensor-1"}},
+        {8, {"Sensor-1", nullptr, "Sensor-1"}},   {9, {"Sensor-1", "Sensor-1", nullptr}},
+        {13, {"Sensor-1", "Sensor-1", nullptr}},  {31, {"Sensor-1", "Sensor-1", nullptr}},
         {28, {"Sensor-13", "Sensor-1", nullptr}}, {29, {"Sensor-13", "Sensor-1", nullptr}},
-        {21, {"Sensor-1", nullptr, nullptr}}, {38, {"Sensor-1", nullptr, nullptr}},
-        {6, {nullptr, nullptr, nullptr}},     {16, {nullptr, nullptr, nullptr}},
-        {20, {nullptr, nullptr, nullptr}},    {0, {nullptr, nullptr, nullptr}},
+        {21, {"Sensor-1", nullptr, nullptr}},     {38, {"Sensor-1", nullptr, nullptr}},
+        {6, {nullptr, nullptr, nullptr}},         {16, {nullptr, nullptr, nullptr}},
+        {20, {nullptr, nullptr, nullptr}},        {0, {nullptr, nullptr, nullptr}},
         {39, {nullptr, nullptr, nullptr}},
     };
     struct {
         char unit;
         const char *suffix;
-    } units[] = {{'F', "-I"}, {'I', "-I"}, {'M', "-M"}, {'C', "-M"}, {'X', ""}, {'c', ""},
-                 {'\0', ""}};
+    } units[] = {{'F', "-I"}, {'I', "-I"}, {'M', "-M"}, {'C', "-M"},
+                 {'X', ""},   {'c', ""},   {'\0', ""}};
     for (const auto &c : cases)
         for (const auto &u : units) {
             SCOPED_TRACE(testing::Message() << c.type << " '" << u.unit << "'");
@@ -367,9 +370,9 @@ TEST(AirVelocityQualifier, OneCodeOfTheUnitField) {
         int selection;
         const char *key;  // null: no qualifier
     } cases[] = {
-        {0x0107, "Feature-6"}, {0x0207, "Feature-7"}, {0x0407, "Feature-8"},
-        {0x0807, "Feature-9"}, {0x1007, "Feature-10"}, {0x2007, "Feature-11"},
-        {0x0007, nullptr},     {0x0307, nullptr},      {0x4007, nullptr},
+        {0x0107, "Feature-6"},       {0x0207, "Feature-7"},  {0x0407, "Feature-8"},
+        {0x0807, "Feature-9"},       {0x1007, "Feature-10"}, {0x2007, "Feature-11"},
+        {0x0007, nullptr},           {0x0307, nullptr},      {0x4007, nullptr},
         {0x7F07 & ~0x4000, nullptr},
     };
     for (const auto &c : cases)

@@ -52,9 +52,9 @@ struct ConversionCase {
     int selection;
     char unit;
     std::vector<int> raw;
-    int series;        // 1..6
-    double stored;     // value in the series
-    double shown;      // CurrentValues of that series
+    int series;     // 1..6
+    double stored;  // value in the series
+    double shown;   // CurrentValues of that series
 };
 
 class Conversion : public RecordStoreTest, public ::testing::WithParamInterface<ConversionCase> {};
@@ -69,6 +69,7 @@ TEST_P(Conversion, StoresAndShows) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Conversion,
     ::testing::Values(
+        // clang-format off
         ConversionCase{"ch1 metric", 2, 0x03, 'M', {250, 650}, 1, 25.00001, 25.00001},
         ConversionCase{"ch1 imperial I", 2, 0x03, 'I', {250, 650}, 1, 77.000018, 77.000018},
         ConversionCase{"ch1 imperial F", 14, 0x03, 'F', {250, 650}, 1, 77.000018, 77.000018},
@@ -109,6 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
         ConversionCase{"21: other combination", 21, 0x0307, 'M', {250, 500, 55}, 3, 5.5, 5.5},
         ConversionCase{"deselected channel keeps 0", 4, 0x03, 'M', {250, 500, 999}, 3, 0.0, 0.0},
         ConversionCase{"outside 4..38 uses the climate row", 0, 0x03, 'I', {250, 500}, 1, 77.000018, 77.000018}));
+// clang-format on
 
 TEST_F(RecordStoreTest, ClimateModelsDeriveQuantitiesInTheirSeries) {
     // DeviceType 14, metric: dew point, wet bulb, WBGT, heat index in series 3 to 6.

@@ -5,16 +5,16 @@
 #include "Simulator.h"
 
 int main(int argc, char **argv) {
-  std::setlocale(LC_ALL, "C");
-  loggersim::Options opt;
-  switch (loggersim::parseOptions(argc, argv, opt)) {
-    case loggersim::ParseResult::Exit:
-      return 0;
-    case loggersim::ParseResult::Error:
-      return 2;
-    case loggersim::ParseResult::Run:
-      break;
-  }
-  loggersim::Simulator sim(opt);
-  return sim.run();
+    std::setlocale(LC_ALL, "C");
+    loggersim::Options opt;
+    switch (loggersim::parseOptions(argc, argv, opt)) {
+        case loggersim::ParseResult::Exit:
+            return 0;
+        case loggersim::ParseResult::Error:
+            return 2;
+        case loggersim::ParseResult::Run:
+            break;
+    }
+    loggersim::Simulator sim(opt);
+    return sim.run();
 }

@@ -38,7 +38,8 @@ void BuildCutWindow(PanelBuilder &b) {
     b.panelCallback(pSaveCutCallBack);
     auto *lay = new QVBoxLayout(b.content());
     lay->setContentsMargins(10, 10, 10, 10);
-    auto *hint = new QLabel(QStringLiteral("Choose the first and the last record to save."), b.content());
+    auto *hint =
+        new QLabel(QStringLiteral("Choose the first and the last record to save."), b.content());
     lay->addWidget(hint);
     auto *lists = new QHBoxLayout();
     lists->addWidget(b.listBox(CUTWINDOW_CUTSTARTLIST, "First record", SaveCutTimeCallBack));
@@ -66,8 +67,8 @@ void BuildCommSetWindow(PanelBuilder &b) {
 
     std::vector<RingItem> ports;
     for (int n = 1; n <= 30; ++n) ports.push_back({"COM" + std::to_string(n), n});
-    grid->addWidget(b.ring(COMMSETWINDOW_PORTSELECTOR, "Port", std::move(ports), 0,
-                           sPortNoCallBack, LabelSide::Left));
+    grid->addWidget(b.ring(COMMSETWINDOW_PORTSELECTOR, "Port", std::move(ports), 0, sPortNoCallBack,
+                           LabelSide::Left));
     std::vector<RingItem> bauds;
     for (int rate : {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200})
         bauds.push_back({std::to_string(rate), rate});
@@ -82,8 +83,9 @@ void BuildCommSetWindow(PanelBuilder &b) {
     grid->addWidget(b.ring(COMMSETWINDOW_STOPBITSSELECTOR, "Stop bits", {{"1", 1}, {"2", 2}}, 0,
                            sStopBitsCallBack, LabelSide::Left));
     lay->addWidget(box, 1);
-    lay->addLayout(okCancelRow(b.button(COMMSETWINDOW_COMMOKBUTTON, "OK", cOkCallBack),
-                               b.button(COMMSETWINDOW_COMMCANCELBUTTON, "Cancel", cCancelCallBack)));
+    lay->addLayout(
+        okCancelRow(b.button(COMMSETWINDOW_COMMOKBUTTON, "OK", cOkCallBack),
+                    b.button(COMMSETWINDOW_COMMCANCELBUTTON, "Cancel", cCancelCallBack)));
 }
 
 void BuildYAxisWindow(PanelBuilder &b) {
@@ -109,8 +111,9 @@ void BuildYAxisWindow(PanelBuilder &b) {
     axisBox("Left axis", YAXISWINDOW_LEFTYAUTO, YAXISWINDOW_LEFTYMAX, YAXISWINDOW_LEFTYMIN);
     axisBox("Right axis", YAXISWINDOW_RIGHTYAUTO, YAXISWINDOW_RIGHTYMAX, YAXISWINDOW_RIGHTYMIN);
     lay->addLayout(axes, 1);
-    lay->addLayout(okCancelRow(b.button(YAXISWINDOW_OKBUTTON, "OK", SetYaxisOKCallBack),
-                               b.button(YAXISWINDOW_CANCELBUTTON, "Cancel", SetYaxisCancelCallBack)));
+    lay->addLayout(
+        okCancelRow(b.button(YAXISWINDOW_OKBUTTON, "OK", SetYaxisOKCallBack),
+                    b.button(YAXISWINDOW_CANCELBUTTON, "Cancel", SetYaxisCancelCallBack)));
 }
 
 void BuildTableWindow(PanelBuilder &b) {
@@ -124,7 +127,8 @@ void BuildTableWindow(PanelBuilder &b) {
         {"Date", TableCellKind::Text, 0, 100},
         {"Time", TableCellKind::Text, 0, 80},
     };
-    for (int s = 1; s <= 6; ++s) cols.push_back({"Series " + std::to_string(s), TableCellKind::Number, 1, 100});
+    for (int s = 1; s <= 6; ++s)
+        cols.push_back({"Series " + std::to_string(s), TableCellKind::Number, 1, 100});
     lay->addWidget(b.table(TABLEWINDOW_DATATABLE, "Records", std::move(cols)), 1);
     auto *row = new QHBoxLayout();
     row->addStretch(1);

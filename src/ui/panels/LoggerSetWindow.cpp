@@ -57,8 +57,9 @@ void buildClockPage(PanelBuilder &b) {
     lay->addWidget(title(b, TABPAGE1_IDENTIFIERGROUPTITLE, "Identifier"));
     lay->addWidget(b.textBox(TABPAGE1_IDENTIFIERFIELD, "Identifier", 20, false, sIdCallBack));
     lay->addWidget(b.textMessage(TABPAGE1_IDENTIFIERHINT, "Up to 20 characters."));
-    lay->addLayout(buttons({b.button(TABPAGE1_IDENTIFIEROKBUTTON, "OK", cOkIdCallBack),
-                            b.button(TABPAGE1_IDENTIFIERCANCELBUTTON, "Cancel", cCancelIdCallBack)}));
+    lay->addLayout(
+        buttons({b.button(TABPAGE1_IDENTIFIEROKBUTTON, "OK", cOkIdCallBack),
+                 b.button(TABPAGE1_IDENTIFIERCANCELBUTTON, "Cancel", cCancelIdCallBack)}));
     lay->addStretch(1);
 }
 
@@ -74,9 +75,11 @@ void buildAlarmPage(PanelBuilder &b) {
     limit.increment = 0.1;
     auto *grid = new QGridLayout();
     grid->addWidget(b.checkBox(TABPAGE2_ALARMCHECK1, "Channel 1", false, alarmFlagCallBack), 0, 0);
-    grid->addWidget(b.numeric(TABPAGE2_ALARMLIMITFIELD1, "High alarm", limit, sAlarmLimitCallBack), 0, 1);
+    grid->addWidget(b.numeric(TABPAGE2_ALARMLIMITFIELD1, "High alarm", limit, sAlarmLimitCallBack),
+                    0, 1);
     grid->addWidget(b.checkBox(TABPAGE2_ALARMCHECK2, {}, false, alarmFlagCallBack), 0, 2);
-    grid->addWidget(b.numeric(TABPAGE2_ALARMLIMITFIELD2, "Low alarm", limit, sAlarmLimitCallBack), 0, 3);
+    grid->addWidget(b.numeric(TABPAGE2_ALARMLIMITFIELD2, "Low alarm", limit, sAlarmLimitCallBack),
+                    0, 3);
     grid->addWidget(b.checkBox(TABPAGE2_ALARMCHECK3, "Channel 2", false, alarmFlagCallBack), 1, 0);
     grid->addWidget(b.numeric(TABPAGE2_ALARMLIMITFIELD3, {}, limit, sAlarmLimitCallBack), 1, 1);
     grid->addWidget(b.checkBox(TABPAGE2_ALARMCHECK4, {}, false, alarmFlagCallBack), 1, 2);
@@ -125,22 +128,28 @@ void buildSchedulePage(PanelBuilder &b) {
     rate->addWidget(b.numeric(TABPAGE3_INTERVALMINUTES, "min", minsec, sSampleRateCallBack));
     rate->addWidget(b.numeric(TABPAGE3_INTERVALSECONDS, "s", secs, sSampleRateCallBack));
     lay->addLayout(rate);
-    lay->addWidget(b.ring(TABPAGE3_STARTMODERING, "Start mode",
-                          {{"Mode 1", 1}, {"Mode 2", 2}, {"Mode 3", 3}, {"Mode 4", 5}, {"Mode 5", 21}},
-                          0, sStartModeCallBack, LabelSide::Left));
+    lay->addWidget(
+        b.ring(TABPAGE3_STARTMODERING, "Start mode",
+               {{"Mode 1", 1}, {"Mode 2", 2}, {"Mode 3", 3}, {"Mode 4", 5}, {"Mode 5", 21}}, 0,
+               sStartModeCallBack, LabelSide::Left));
     auto *start = new QHBoxLayout();
-    start->addWidget(b.textBox(TABPAGE3_STARTDATEFIELD, "Start date", 11, false, sStartDateTimeCallBack));
-    start->addWidget(b.textBox(TABPAGE3_STARTTIMEFIELD, "Start time", 11, false, sStartDateTimeCallBack));
+    start->addWidget(
+        b.textBox(TABPAGE3_STARTDATEFIELD, "Start date", 11, false, sStartDateTimeCallBack));
+    start->addWidget(
+        b.textBox(TABPAGE3_STARTTIMEFIELD, "Start time", 11, false, sStartDateTimeCallBack));
     lay->addLayout(start);
     auto *stop = new QHBoxLayout();
-    stop->addWidget(b.textBox(TABPAGE3_STOPDATEFIELD, "Stop date", 11, false, sStopDateTimeCallBack));
-    stop->addWidget(b.textBox(TABPAGE3_STOPTIMEFIELD, "Stop time", 11, false, sStopDateTimeCallBack));
+    stop->addWidget(
+        b.textBox(TABPAGE3_STOPDATEFIELD, "Stop date", 11, false, sStopDateTimeCallBack));
+    stop->addWidget(
+        b.textBox(TABPAGE3_STOPTIMEFIELD, "Stop time", 11, false, sStopDateTimeCallBack));
     lay->addLayout(stop);
     lay->addWidget(b.ring(TABPAGE3_UNITRING, "Unit", {{"Metric", 'M'}, {"Imperial", 'I'}}, 0,
                           sUnitCallBack, LabelSide::Left));
     lay->addStretch(1);
-    lay->addLayout(buttons({b.button(TABPAGE3_SCHEDULEOKBUTTON, "OK", cOkLogCallBack),
-                            b.button(TABPAGE3_SCHEDULECANCELBUTTON, "Cancel", cCancelLogCallBack)}));
+    lay->addLayout(
+        buttons({b.button(TABPAGE3_SCHEDULEOKBUTTON, "OK", cOkLogCallBack),
+                 b.button(TABPAGE3_SCHEDULECANCELBUTTON, "Cancel", cCancelLogCallBack)}));
 }
 
 }  // namespace

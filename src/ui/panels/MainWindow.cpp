@@ -45,8 +45,8 @@ QWidget *channelGroup(PanelBuilder &b, int series) {
         e->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         e->setMinimumWidth(120);
     }
-    QWidget *colour = b.colourSelector(MAINWINDOW_SERIESCOLOUR[series], {}, kSeriesColour[series],
-                                       colorCallBack);
+    QWidget *colour =
+        b.colourSelector(MAINWINDOW_SERIESCOLOUR[series], {}, kSeriesColour[series], colorCallBack);
     colour->setToolTip(QStringLiteral("Curve colour"));
     row->addWidget(value, 1);
     row->addWidget(colour, 0, Qt::AlignBottom);
@@ -165,14 +165,15 @@ void BuildMainWindow(PanelBuilder &b) {
     gain.value = 1;
     chart->addWidget(b.numeric(MAINWINDOW_CHARTOFFSET, "Chart offset", offset, sChartOffsetCallBack,
                                LabelSide::Left));
-    chart->addWidget(b.numeric(MAINWINDOW_CHARTGAIN, "Chart gain", gain, sChartGainCallBack,
-                               LabelSide::Left));
+    chart->addWidget(
+        b.numeric(MAINWINDOW_CHARTGAIN, "Chart gain", gain, sChartGainCallBack, LabelSide::Left));
     chart->addWidget(b.button(MAINWINDOW_YAXISBUTTON, "Y Axes...", cSetYaxisCallBack));
     chart->addSpacing(12);
     QWidget *msg = b.textBox(MAINWINDOW_MESSAGELINE, {}, 200, true);
     if (auto *e = qobject_cast<QLineEdit *>(b.widgetOf(MAINWINDOW_MESSAGELINE))) {
         e->setFont(sized(e->font(), 11, true));
-        e->setStyleSheet(QStringLiteral("QLineEdit { background-color: #fffbe6; color: #202020; }"));
+        e->setStyleSheet(
+            QStringLiteral("QLineEdit { background-color: #fffbe6; color: #202020; }"));
     }
     chart->addWidget(msg, 1);
     outer->addLayout(chart);

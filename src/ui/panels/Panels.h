@@ -71,37 +71,49 @@ inline constexpr int MAINWINDOW_REPORTBUTTON = 45;
 inline constexpr double MAINWINDOW_TICK_SECONDS = 0.250;
 
 // The six channel groups by series number 1 to 6 (index 0 unused); frame 1 does not exist.
-inline constexpr int MAINWINDOW_CHANNELVALUE[7] = {
-    0, MAINWINDOW_CHANNELVALUE1, MAINWINDOW_CHANNELVALUE2, MAINWINDOW_CHANNELVALUE3,
-    MAINWINDOW_CHANNELVALUE4, MAINWINDOW_CHANNELVALUE5, MAINWINDOW_CHANNELVALUE6};
-inline constexpr int MAINWINDOW_SERIESCOLOUR[7] = {
-    0, MAINWINDOW_SERIESCOLOUR1, MAINWINDOW_SERIESCOLOUR2, MAINWINDOW_SERIESCOLOUR3,
-    MAINWINDOW_SERIESCOLOUR4, MAINWINDOW_SERIESCOLOUR5, MAINWINDOW_SERIESCOLOUR6};
-inline constexpr int MAINWINDOW_CHANNELFRAME[7] = {
-    0, 0, MAINWINDOW_CHANNELFRAME2, MAINWINDOW_CHANNELFRAME3,
-    MAINWINDOW_CHANNELFRAME4, MAINWINDOW_CHANNELFRAME5, MAINWINDOW_CHANNELFRAME6};
+inline constexpr int MAINWINDOW_CHANNELVALUE[7] = {0,
+                                                   MAINWINDOW_CHANNELVALUE1,
+                                                   MAINWINDOW_CHANNELVALUE2,
+                                                   MAINWINDOW_CHANNELVALUE3,
+                                                   MAINWINDOW_CHANNELVALUE4,
+                                                   MAINWINDOW_CHANNELVALUE5,
+                                                   MAINWINDOW_CHANNELVALUE6};
+inline constexpr int MAINWINDOW_SERIESCOLOUR[7] = {0,
+                                                   MAINWINDOW_SERIESCOLOUR1,
+                                                   MAINWINDOW_SERIESCOLOUR2,
+                                                   MAINWINDOW_SERIESCOLOUR3,
+                                                   MAINWINDOW_SERIESCOLOUR4,
+                                                   MAINWINDOW_SERIESCOLOUR5,
+                                                   MAINWINDOW_SERIESCOLOUR6};
+inline constexpr int MAINWINDOW_CHANNELFRAME[7] = {0,
+                                                   0,
+                                                   MAINWINDOW_CHANNELFRAME2,
+                                                   MAINWINDOW_CHANNELFRAME3,
+                                                   MAINWINDOW_CHANNELFRAME4,
+                                                   MAINWINDOW_CHANNELFRAME5,
+                                                   MAINWINDOW_CHANNELFRAME6};
 
 // ---- Menu bar of MainWindow (items labelled from the language file as noted) --------------
-inline constexpr int MAINMENUBAR_FILE = 2;              // menu
-inline constexpr int MAINMENUBAR_FILE_OPEN = 3;         // "Menu11"
-inline constexpr int MAINMENUBAR_FILE_SAVE = 4;         // "Menu12"
-inline constexpr int MAINMENUBAR_FILE_SAVEIMAGE = 5;    // (fixed label) graph image as PNG
-inline constexpr int MAINMENUBAR_FILE_DOWNLOAD = 6;     // "Menu13"
+inline constexpr int MAINMENUBAR_FILE = 2;            // menu
+inline constexpr int MAINMENUBAR_FILE_OPEN = 3;       // "Menu11"
+inline constexpr int MAINMENUBAR_FILE_SAVE = 4;       // "Menu12"
+inline constexpr int MAINMENUBAR_FILE_SAVEIMAGE = 5;  // (fixed label) graph image as PNG
+inline constexpr int MAINMENUBAR_FILE_DOWNLOAD = 6;   // "Menu13"
 inline constexpr int MAINMENUBAR_FILE_SEPARATOR = 7;
-inline constexpr int MAINMENUBAR_FILE_EXIT = 8;         // "Menu14"
-inline constexpr int MAINMENUBAR_VIEW = 9;              // menu
-inline constexpr int MAINMENUBAR_VIEW_DATATABLE = 10;   // "Menu21"
-inline constexpr int MAINMENUBAR_SETUP = 11;            // menu
-inline constexpr int MAINMENUBAR_SETUP_COMMPORT = 12;   // "Menu31"
+inline constexpr int MAINMENUBAR_FILE_EXIT = 8;        // "Menu14"
+inline constexpr int MAINMENUBAR_VIEW = 9;             // menu
+inline constexpr int MAINMENUBAR_VIEW_DATATABLE = 10;  // "Menu21"
+inline constexpr int MAINMENUBAR_SETUP = 11;           // menu
+inline constexpr int MAINMENUBAR_SETUP_COMMPORT = 12;  // "Menu31"
 inline constexpr int MAINMENUBAR_SETUP_SEPARATOR = 13;
-inline constexpr int MAINMENUBAR_SETUP_LOGGER = 14;     // "Menu32"
-inline constexpr int MAINMENUBAR_PRINT = 15;            // menu
-inline constexpr int MAINMENUBAR_PRINT_GRAPH = 16;      // "Menu41"
-inline constexpr int MAINMENUBAR_PRINT_WINDOW = 17;     // "Menu42"
+inline constexpr int MAINMENUBAR_SETUP_LOGGER = 14;  // "Menu32"
+inline constexpr int MAINMENUBAR_PRINT = 15;         // menu
+inline constexpr int MAINMENUBAR_PRINT_GRAPH = 16;   // "Menu41"
+inline constexpr int MAINMENUBAR_PRINT_WINDOW = 17;  // "Menu42"
 inline constexpr int MAINMENUBAR_PRINT_SEPARATOR = 18;
-inline constexpr int MAINMENUBAR_PRINT_TABLE = 19;      // "Menu43"
-inline constexpr int MAINMENUBAR_HELP = 20;             // menu
-inline constexpr int MAINMENUBAR_HELP_ABOUT = 21;       // "Menu51"
+inline constexpr int MAINMENUBAR_PRINT_TABLE = 19;  // "Menu43"
+inline constexpr int MAINMENUBAR_HELP = 20;         // menu
+inline constexpr int MAINMENUBAR_HELP_ABOUT = 21;   // "Menu51"
 
 // ---- CutWindow ----------------------------------------------------------------------------
 inline constexpr int CUTWINDOW_CUTSAVEBUTTON = 2;

@@ -11,9 +11,9 @@ struct PanelResource {
 };
 
 constexpr PanelResource kPanels[] = {
-    {MAINWINDOW, BuildMainWindow},         {CUTWINDOW, BuildCutWindow},
+    {MAINWINDOW, BuildMainWindow},           {CUTWINDOW, BuildCutWindow},
     {LOGGERSETWINDOW, BuildLoggerSetWindow}, {COMMSETWINDOW, BuildCommSetWindow},
-    {YAXISWINDOW, BuildYAxisWindow},       {TABLEWINDOW, BuildTableWindow},
+    {YAXISWINDOW, BuildYAxisWindow},         {TABLEWINDOW, BuildTableWindow},
 };
 
 }  // namespace
