@@ -249,6 +249,9 @@ bool dataFileHeaderHasMask(const DataFileLayout &layout) {
 
 void setDataFileDateSource(DataFileDateSource source) { gDateSource = source; }
 
+// The row and header formats come from the constant layout tables above, chosen per model.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
 int temp_SaveFile(std::FILE *file) {
     if (!file) return DataFileWriteError;
     CNumericLocale numbers;
@@ -351,6 +354,7 @@ int temp_SaveFile(std::FILE *file) {
     }
     return std::ferror(file) ? DataFileWriteError : DataFileOk;
 }
+#pragma GCC diagnostic pop
 
 namespace {
 

@@ -871,15 +871,18 @@ int SetPanelAttribute(int panel, PanelAttr attr, int value) {
 
 int SetPanelAttribute(int panel, PanelAttr attr, std::string_view value) {
     PanelData *p = findPanel(panel);
-    if (!p || !p->window) return UIE_BAD_PANEL;
+    QWidget *window = p != nullptr ? p->window.data() : nullptr;
+    if (window == nullptr) return UIE_BAD_PANEL;
     if (attr != ATTR_TITLE) return UIE_BAD_ATTRIBUTE;
     if (p->tabPage) {
-        if (auto *tw = qobject_cast<QTabWidget *>(
-                p->window->parentWidget() ? p->window->parentWidget()->parentWidget() : nullptr)) {
-            tw->setTabText(tw->indexOf(p->window), qs(value));
+        // A tab page sits in the tab widget's stack, whose parent is the tab widget.
+        QWidget *stack = window->parentWidget();
+        QWidget *owner = stack != nullptr ? stack->parentWidget() : nullptr;
+        if (auto *tw = qobject_cast<QTabWidget *>(owner)) {
+            tw->setTabText(tw->indexOf(window), qs(value));
         }
     }
-    p->window->setWindowTitle(qs(value));
+    window->setWindowTitle(qs(value));
     return 0;
 }
 

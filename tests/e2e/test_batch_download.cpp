@@ -139,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         ModelCase{"KT117_mass_concentration", {"--model", "KT117", "--selection", "17"}, 300},
         ModelCase{"KT121_air_velocity_unit", {"--model", "KT121", "--selection", "207"}, 300},
         ModelCase{"KT134pP_sentinels", {"--model", "KT134pP", "--sentinel-every", "7"}, 300}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &row) { return std::string(row.param.name); });
 
 TEST_F(BatchDownload, ExtraRecordsBeyondTheAnnouncedCountAreLeftOut) {
     SimProcess sim;

@@ -239,8 +239,8 @@ TEST_P(DownloadEveryModel, StartButtonDownloadsEveryRecord) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllModels, DownloadEveryModel, testing::Range(1, 39),
-                         [](const testing::TestParamInfo<int> &info) {
-                             return std::string(loggersim::modelRow(info.param).code);
+                         [](const testing::TestParamInfo<int> &row) {
+                             return std::string(loggersim::modelRow(row.param).code);
                          });
 
 }  // namespace

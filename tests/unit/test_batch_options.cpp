@@ -9,9 +9,10 @@
 
 namespace {
 
-bool parse(std::vector<const char *> args, BatchOptions &o, std::string &error) {
-    args.insert(args.begin(), "vrx");
-    return parseBatchArguments(static_cast<int>(args.size()), args.data(), o, error);
+bool parse(const std::vector<const char *> &args, BatchOptions &o, std::string &error) {
+    std::vector<const char *> argv{"vrx"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return parseBatchArguments(static_cast<int>(argv.size()), argv.data(), o, error);
 }
 
 TEST(BatchArguments, CommandsAndTheirOptions) {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -47,7 +48,9 @@ double testValue(int r, int n) {
 
 std::string slurp(const fs::path &p) {
     std::ifstream in(p, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
 }
 
 void spit(const fs::path &p, const std::string &bytes) {
@@ -229,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{29, 0x07}, GoldenCase{30, 0x0F}, GoldenCase{31, 0x03}, GoldenCase{32, 0x1F},
         GoldenCase{33, 0x07}, GoldenCase{34, 0x0F}, GoldenCase{35, 0x1F}, GoldenCase{36, 0x07},
         GoldenCase{37, 0x07}, GoldenCase{38, 0x0F}),
-    [](const auto &info) { return "Model" + std::to_string(info.param.deviceType); });
+    [](const auto &row) { return "Model" + std::to_string(row.param.deviceType); });
 
 // ---- Golden files: the edge cases of the format ----------------------------------------------
 
@@ -448,7 +451,7 @@ INSTANTIATE_TEST_SUITE_P(
         GoldenCase{29, 0x07}, GoldenCase{30, 0x0F}, GoldenCase{31, 0x03}, GoldenCase{32, 0x1F},
         GoldenCase{33, 0x07}, GoldenCase{34, 0x0F}, GoldenCase{35, 0x1F}, GoldenCase{36, 0x07},
         GoldenCase{37, 0x07}, GoldenCase{38, 0x0F}),
-    [](const auto &info) { return "Model" + std::to_string(info.param.deviceType); });
+    [](const auto &row) { return "Model" + std::to_string(row.param.deviceType); });
 
 // ---- The reader's rules ----------------------------------------------------------------------
 

@@ -35,11 +35,15 @@ long long fieldNumber(const std::vector<std::string_view> &f, std::size_t i) {
     return negative ? -v : v;
 }
 
+// fmt is one of the model table's value formats, each taking one long long.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
 void appendFormatted(std::string &s, const char *fmt, long long v) {
     char buf[32];
     int n = std::snprintf(buf, sizeof buf, fmt, v);
     if (n > 0) s.append(buf, static_cast<std::size_t>(n) < sizeof buf ? n : sizeof buf - 1);
 }
+#pragma GCC diagnostic pop
 
 bool isLeapYear(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
 

@@ -120,7 +120,7 @@ TEST_P(EveryModel, IdentifiesReportsDownloadsAndStreams) {
 }
 
 INSTANTIATE_TEST_SUITE_P(DeviceTypes, EveryModel, ::testing::Range(1, kModelCount + 1),
-                         [](const auto &info) { return std::string(modelRow(info.param).code); });
+                         [](const auto &row) { return std::string(modelRow(row.param).code); });
 
 TEST(Model, ByDeviceTypeNumber) {
     Bench b;
@@ -175,8 +175,8 @@ INSTANTIATE_TEST_SUITE_P(
                       SelectionCase{"KT107", "1F", 5}, SelectionCase{"KT132", "1F", 5},
                       SelectionCase{"KT102", "0", 2}, SelectionCase{"KT121", "407", 3},
                       SelectionCase{"KT108", "37", 3}),
-    [](const auto &info) {
-        std::string name = std::string("model") + info.param.model + "_sel" + info.param.selection;
+    [](const auto &row) {
+        std::string name = std::string("model") + row.param.model + "_sel" + row.param.selection;
         for (char &c : name)
             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
         return name;

@@ -132,11 +132,11 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{2, 0x01, 1}, LayoutCase{2, 0x33, 2}, LayoutCase{8, 0x37, 3},
                       LayoutCase{23, 0xB3, 2}, LayoutCase{21, 0x407, 3}, LayoutCase{18, 0x1F, 4},
                       LayoutCase{19, 0x15, 3}, LayoutCase{1, 0x01, 1}, LayoutCase{35, 0x10, 1}),
-    [](const auto &info) {
+    [](const auto &row) {
         char name[48];
         std::snprintf(name, sizeof name, "%s_sel%X",
-                      std::string(modelRow(info.param.deviceType).code).c_str(),
-                      info.param.selection);
+                      std::string(modelRow(row.param.deviceType).code).c_str(),
+                      row.param.selection);
         return std::string(name);
     });
 
