@@ -34,7 +34,8 @@ protected:
         AppState.DeviceType = static_cast<int8_t>(deviceType);
         AppState.DataSelection = selection;
         AppState.LoggerUnit = unit;
-        for (int k = 0; k < 5; ++k) AppState.RawChannelValues[k] = k < static_cast<int>(raw.size()) ? raw[k] : 0;
+        for (int k = 0; k < 5; ++k)
+            AppState.RawChannelValues[k] = k < static_cast<int>(raw.size()) ? raw[k] : 0;
         updatePoint();
         return AppState.RecordStore.RecordCount - 1;
     }
