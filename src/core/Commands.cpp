@@ -5,6 +5,7 @@
 #include "core/Parts.h"
 #include "core/Startup.h"
 #include "core/Vrx.h"
+#include "files/DataFile.h"
 #include "link/Serial.h"
 #include "locale/Local.h"
 #include "platform/Rs232.h"

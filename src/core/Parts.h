@@ -43,8 +43,6 @@ void updateId();
 void updateSchedule();
 
 // files: data files, report, images and printing
-int cOpenFileCallBack(int panel, int control, int event, void *data, int e1, int e2);
-int cSaveFileCallBack(int panel, int control, int event, void *data, int e1, int e2);
 int cReportCallBack(int panel, int control, int event, void *data, int e1, int e2);
 int cPrintGraphCallBack(int panel, int control, int event, void *data, int e1, int e2);
 int cPrintWindowCallBack(int panel, int control, int event, void *data, int e1, int e2);

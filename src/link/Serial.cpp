@@ -115,6 +115,8 @@ int txCommand(const char *command) {
     return ComWrt(AppState.PortNumber, command, length);
 }
 
+// The pointers are the shape every device message callback has.
+// NOLINTNEXTLINE(readability-non-const-parameter)
 int usbMsgCallback(int /*panel*/, int message, unsigned int *wParam, unsigned int * /*lParam*/,
                    void * /*callbackData*/) {
     if (message != WM_DEVICECHANGE_MSG || !wParam || *wParam != DBT_DEVNODES_CHANGED_PARAM)

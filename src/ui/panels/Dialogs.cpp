@@ -1,5 +1,6 @@
 // CutWindow, CommSetWindow, YAxisWindow and TableWindow.
 #include "core/Parts.h"
+#include "files/DataFile.h"
 #include "platform/UiBuild.h"
 #include "ui/panels/PanelBuilders.h"
 #include "ui/panels/Panels.h"

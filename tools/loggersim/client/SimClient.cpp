@@ -237,10 +237,8 @@ PtyClient::Read PtyClient::readLine(std::string &line, int timeoutMs) {
         ssize_t n = ::read(fd_, buf, sizeof buf);
         if (n > 0) {
             buf_.append(buf, static_cast<std::size_t>(n));
-        } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-            hungUp_ = true;  // end of file or EIO: the other side has gone
-        } else if (p.revents & POLLHUP) {
-            hungUp_ = true;
+        } else if (n == 0 || (errno != EAGAIN && errno != EINTR) || (p.revents & POLLHUP)) {
+            hungUp_ = true;  // end of file, EIO or a hang-up: the other side has gone
         }
     }
 }
