@@ -1,26 +1,25 @@
-// The test environment: a Qt application for the whole test program, a fresh program
-// directory per test, and a fixture that combines them with a scripted user.
+// The test environment of the panels: a Qt application for the whole test program, and a
+// fixture that adds a scripted user to DomainTest's fresh program directory and clean state.
 //
-//   class MyTest : public vrxtest::UiTest {};      // fresh VRX_HOME + ScriptedUser per test
+//   class MyTest : public vrxtest::UiTest {};      // fresh VRX_HOME, clean state, ScriptedUser
 //   TEST_F(MyTest, Something) {
-//       const int panel = LoadPanel(0, VRX_UIR, MAINWINDOW);
+//       openMainWindow(WithMenuBar | TimerOff);    // main window in AppState, texts loaded
 //       user().yes();
 //       ...
 //       pump(300);                                 // lets timers tick for 300 ms
 //   }
 //
-// UiTest::TearDown discards every panel left loaded and fails the test when scripted answers
-// were never used. Tests that need no panels can use TempHome alone.
+// UiTest::TearDown closes every COM port and forgets its mapping, discards every panel left
+// loaded, fails the test when scripted answers were never used, and resets the program state.
+// Tests that need no panels use DomainTest, or TempHome alone.
 #pragma once
 
+#include "DomainTest.h"
 #include "ScriptedUser.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <memory>
-#include <string>
-#include <string_view>
 
 namespace vrxtest {
 
@@ -28,43 +27,31 @@ namespace vrxtest {
 // otherwise) and registers the panels of "Vrx.uir". Safe to call any number of times.
 void StartUi();
 
-// A new empty-but-seeded program directory: a temporary folder holding a copy of every file
-// of resources/ (local.ini, Language.ini, …). VRX_HOME points at it while the object lives;
-// the destructor restores the previous VRX_HOME and removes the folder.
-class TempHome {
-public:
-    TempHome();
-    ~TempHome();
-    TempHome(const TempHome &) = delete;
-    TempHome &operator=(const TempHome &) = delete;
-
-    const std::filesystem::path &path() const { return path_; }
-    // Path of a file in the directory.
-    std::string file(std::string_view name) const { return (path_ / name).string(); }
-    // Whole content of a file in the directory ("" when it does not exist).
-    std::string read(std::string_view name) const;
-    void write(std::string_view name, std::string_view content) const;
-
-private:
-    std::filesystem::path path_;
-    std::string previous_;
-    bool hadPrevious_ = false;
-};
-
 // Runs the event loop for about ms milliseconds (0: pending events only).
 void Pump(int ms = 0);
 
-class UiTest : public ::testing::Test {
+class UiTest : public DomainTest {
 protected:
     void SetUp() override;
     void TearDown() override;
 
     ScriptedUser &user() { return *user_; }
-    TempHome &home() { return *home_; }
     void pump(int ms = 0) { Pump(ms); }
 
+    // What openMainWindow loads or does besides loading the main window.
+    enum WindowPart : unsigned {
+        MainWindowAlone = 0u,
+        WithMenuBar = 1u << 0,      // AppState.MainMenuBar
+        WithTableWindow = 1u << 1,  // AppState.TableWindow
+        TimerOff = 1u << 2,         // the tick timer stopped: the test makes the ticks itself
+        PanelsOnly = 1u << 3,       // no settings and texts: the test reads them itself
+    };
+    // Loads the main window into AppState.MainWindow, with the parts asked for, then (unless
+    // PanelsOnly) reads local.ini and the language file and sets the window's texts, as
+    // start-up does. A panel that does not load is a fatal failure.
+    void openMainWindow(unsigned parts = WithMenuBar);
+
 private:
-    std::unique_ptr<TempHome> home_;
     std::unique_ptr<ScriptedUser> user_;
 };
 

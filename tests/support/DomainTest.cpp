@@ -1,0 +1,90 @@
+#include "DomainTest.h"
+
+#include "core/Vrx.h"
+#include "files/DataFile.h"
+#include "link/Command.h"
+#include "locale/Local.h"
+#include "measure/Features.h"
+#include "measure/RecordStore.h"
+
+#include <unistd.h>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace vrxtest {
+
+TempHome::TempHome() {
+    static int serial = 0;
+    const fs::path base = fs::temp_directory_path();
+    std::error_code ec;
+    for (;;) {
+        path_ = base / ("vrx-home-" + std::to_string(::getpid()) + "-" + std::to_string(++serial));
+        if (fs::create_directory(path_, ec)) break;
+        if (ec) {
+            ADD_FAILURE() << "cannot create " << path_ << ": " << ec.message();
+            break;
+        }
+    }
+    for (const auto &entry : fs::directory_iterator(VRX_RESOURCES_DIR, ec))
+        if (entry.is_regular_file())
+            fs::copy_file(entry.path(), path_ / entry.path().filename(), ec);
+    if (const char *old = std::getenv("VRX_HOME")) {
+        previous_ = old;
+        hadPrevious_ = true;
+    }
+    ::setenv("VRX_HOME", path_.c_str(), 1);
+}
+
+TempHome::~TempHome() {
+    if (hadPrevious_)
+        ::setenv("VRX_HOME", previous_.c_str(), 1);
+    else
+        ::unsetenv("VRX_HOME");
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+std::string TempHome::read(std::string_view name) const { return ReadFile(path_ / name); }
+
+void TempHome::write(std::string_view name, std::string_view content) const {
+    std::ofstream out(path_ / name, std::ios::binary | std::ios::trunc);
+    out.write(content.data(), static_cast<std::streamsize>(content.size()));
+}
+
+std::string ReadFile(const fs::path &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void ResetProgramState() {
+    AppState = AppStateRecord{};
+    GeneralSettings = GeneralSettingsRecord{};
+    ClimateValues = ClimateValuesRecord{};
+    resetTextCatalogue();
+    setCommandSink(nullptr);
+    setReplyHandlers(ReplyHandlers{});
+    setDataFileDateSource(nullptr);
+}
+
+void DomainTest::SetUp() {
+    home_ = std::make_unique<TempHome>();
+    ResetProgramState();
+}
+
+void DomainTest::TearDown() {
+    ResetProgramState();  // before the sample buffer goes: nothing may point into it
+    home_.reset();
+}
+
+void DomainTest::useSampleBuffer() {
+    sampleBuffer_.assign(kSampleBufferBytes, 0);
+    AppState.SampleBuffer = sampleBuffer_.data();
+    placeRecordSeries();
+}
+
+}  // namespace vrxtest
