@@ -62,14 +62,8 @@ protected:
     // The window's way with the same logger: the replies go through the receive path into
     // the record store, and the save command writes the file the user picks.
     std::string windowSave(const std::string &path) {
-        AppState = AppStateRecord{};
-        static std::vector<unsigned char> block(kSampleBufferBytes);
-        AppState.SampleBuffer = block.data();
-        placeRecordSeries();
-        AppState.MainWindow = LoadPanel(0, "Vrx.uir", MAINWINDOW);
-        localInit();
-        localized();
-        localMainWindow();
+        useSampleBuffer();
+        openMainWindow(MainWindowAlone);
         linkInit();
         getDeviceAttributes();
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "BatchTestUtil.h"
+#include "DomainTest.h"
 #include "SimClient.h"
-#include "TestEnv.h"
 #include "batch/Batch.h"
 
 namespace {
@@ -18,16 +18,15 @@ namespace {
 using batchtest::runVrx;
 using loggersim::client::SimProcess;
 
-class BatchInfo : public ::testing::Test {
+class BatchInfo : public vrxtest::DomainTest {
 protected:
-    std::string dir() const { return home_.path().string(); }
-    std::string link() const { return home_.file("logger"); }
+    std::string dir() const { return home().path().string(); }
+    std::string link() const { return home().file("logger"); }
     bool startSim(SimProcess &sim) {
         return sim.start({"--link", link(), "--model", "KT117", "--id", "LAB-7", "--version",
                           "V2.10", "--records", "1200", "--interval", "60", "--unit", "F",
                           "--selection", "17", "--start", "2024-03-05 06:07:08"});
     }
-    vrxtest::TempHome home_;
 };
 
 TEST_F(BatchInfo, PrintsModelAndStatusOneKeyALine) {
@@ -75,11 +74,11 @@ TEST_F(BatchInfo, PortByRelativePathOrByComNumberFromTheSettings) {
     ASSERT_EQ(byPath.status, BatchOk) << byPath.err;
     EXPECT_EQ(byPath.out.rfind("model: KT117\n", 0), 0u) << byPath.out;
 
-    std::string ini = home_.read("local.ini");
+    std::string ini = home().read("local.ini");
     const size_t ports = ini.find("[Ports]");
     ASSERT_NE(ports, std::string::npos);
     ini.insert(ports + 7, "\nCOM7 = " + link());
-    home_.write("local.ini", ini);
+    home().write("local.ini", ini);
     const auto run = runVrx({"info", "--port", "com7", "--settings", dir()}, dir());
     ASSERT_EQ(run.status, BatchOk) << run.err;
     EXPECT_EQ(run.out.rfind("model: KT117\n", 0), 0u) << run.out;
@@ -91,10 +90,10 @@ TEST_F(BatchInfo, PortByRelativePathOrByComNumberFromTheSettings) {
 }
 
 TEST_F(BatchInfo, MissingDeviceIsAPortError) {
-    const auto run = runVrx({"info", "--port", home_.file("nothing"), "--settings", dir()}, dir());
+    const auto run = runVrx({"info", "--port", home().file("nothing"), "--settings", dir()}, dir());
     EXPECT_EQ(run.status, BatchPortError);
     EXPECT_EQ(run.err,
-              "vrx info: cannot open " + home_.file("nothing") + ": No such file or directory\n");
+              "vrx info: cannot open " + home().file("nothing") + ": No such file or directory\n");
 }
 
 TEST_F(BatchInfo, HelpVersionAndUsageErrors) {

@@ -68,11 +68,8 @@ double heatIndex(double t, double rh) {
 class DownloadEveryModel : public vrxtest::UiTest, public testing::WithParamInterface<int> {
 protected:
     void TearDown() override {
-        CloseCom(AppState.PortNumber);
-        SetComPortMapping(1, "");
+        UiTest::TearDown();  // closes the program's port first
         sim_.stop();
-        UiTest::TearDown();
-        AppState = AppStateRecord{};
     }
 
     static std::string message() {
@@ -138,7 +135,6 @@ TEST_P(DownloadEveryModel, StartButtonDownloadsEveryRecord) {
 
     // The program's own start-up finds the logger on COM1 and identifies it.
     SetComPortMapping(1, link);
-    AppState = AppStateRecord{};
     static int argc = 1;
     static char name[] = "test_download_models";
     static char *argv[] = {name, nullptr};

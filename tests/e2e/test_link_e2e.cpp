@@ -29,28 +29,14 @@ class LinkEndToEnd : public vrxtest::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        AppState = AppStateRecord{};
-        AppState.MainWindow = LoadPanel(0, VRX_UIR, MAINWINDOW);
-        ASSERT_GT(AppState.MainWindow, 0);
-        AppState.MainMenuBar = LoadMenuBar(AppState.MainWindow, VRX_UIR, MAINMENUBAR);
-        ASSERT_GT(AppState.MainMenuBar, 0);
-        // The test drives the ticks itself.
-        SetCtrlAttribute(AppState.MainWindow, MAINWINDOW_TICKTIMER, ATTR_ENABLED, 0);
-        localInit();
-        localized();
-        localMainWindow();
-        block_.assign(kSampleBufferBytes, 0);
-        AppState.SampleBuffer = block_.data();
-        placeRecordSeries();
+        ASSERT_NO_FATAL_FAILURE(openMainWindow(WithMenuBar | TimerOff));
+        useSampleBuffer();
         getDeviceAttributes();
         linkInit();
     }
     void TearDown() override {
-        CloseCom(1);
-        SetComPortMapping(1, "");
+        UiTest::TearDown();  // closes COM1 first
         sim_.stop();
-        AppState = AppStateRecord{};
-        UiTest::TearDown();
     }
 
     // Starts the simulator with the given extra options and opens its link as COM1.
@@ -98,7 +84,6 @@ protected:
 
     SimProcess sim_;
     std::string logFile_;
-    std::vector<unsigned char> block_;
 };
 
 TEST_F(LinkEndToEnd, IdentifyThenStatusThenOnlyQueuedCommands) {

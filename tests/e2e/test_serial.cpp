@@ -76,11 +76,6 @@ protected:
         SetComTime(1, 1.0);
         InstallComCallback(1, LWRS_RXFLAG, 0, 13, collect, nullptr);
     }
-    void TearDown() override {
-        CloseCom(1);
-        SetComPortMapping(1, "");
-        UiTest::TearDown();
-    }
     void pumpUntil(size_t pieces, int ms = 5000) {
         for (int waited = 0; gPieces.size() < pieces && waited < ms; waited += 20) pump(20);
     }
@@ -141,13 +136,6 @@ TEST_F(Transport, AHangUpMakesTheLineDead) {
 
 class PortSearch : public vrxtest::UiTest {
 protected:
-    void TearDown() override {
-        for (int n = 1; n <= kMaxComPorts; ++n) {
-            CloseCom(n);
-            SetComPortMapping(n, "");
-        }
-        UiTest::TearDown();
-    }
     void mapEverythingElseAway() {
         // Numbers without a logger resolve to a path that does not exist, so the machine's own
         // serial devices play no part.

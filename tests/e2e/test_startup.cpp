@@ -15,16 +15,7 @@
 
 namespace {
 
-class Startup : public vrxtest::UiTest {
-protected:
-    void TearDown() override {
-        for (int n = 1; n <= kMaxComPorts; ++n) {
-            CloseCom(n);
-            SetComPortMapping(n, "");
-        }
-        UiTest::TearDown();
-    }
-};
+class Startup : public vrxtest::UiTest {};
 
 TEST_F(Startup, WithoutALoggerTheSearchFailsOnceAndTheDefaultsAreLaidOut) {
     for (int n = 1; n <= kMaxComPorts; ++n) SetComPortMapping(n, home().file("none"));

@@ -109,11 +109,8 @@ struct Case {
 class StatusEndToEnd : public vrxtest::UiTest {
 protected:
     void TearDown() override {
-        CloseCom(AppState.PortNumber);
-        SetComPortMapping(1, "");
+        UiTest::TearDown();  // closes the program's port first
         sim_.stop();
-        UiTest::TearDown();
-        AppState = AppStateRecord{};
     }
 
     static std::string text(int control) {
@@ -133,7 +130,6 @@ protected:
             ASSERT_EQ(std::sscanf(m.c_str(), "m %d", &reportedPoints), 1) << m;
         }
         SetComPortMapping(1, link);
-        AppState = AppStateRecord{};
         static int argc = 1;
         static char name[] = "test_status_e2e";
         static char *argv[] = {name, nullptr};

@@ -34,26 +34,11 @@ class Charts : public vrxtest::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        AppState = AppStateRecord{};
-        AppState.MainWindow = LoadPanel(0, VRX_UIR, MAINWINDOW);
-        ASSERT_GT(AppState.MainWindow, 0);
-        AppState.MainMenuBar = LoadMenuBar(AppState.MainWindow, VRX_UIR, MAINMENUBAR);
-        AppState.TableWindow = LoadPanel(0, VRX_UIR, TABLEWINDOW);
-        localInit();
-        localized();
-        localMainWindow();
+        ASSERT_NO_FATAL_FAILURE(openMainWindow(WithMenuBar | WithTableWindow));
         ASSERT_STRNE(Txt("Feature-1"), "");
-        block_ = std::make_unique<unsigned char[]>(kSampleBufferBytes);
-        AppState.SampleBuffer = block_.get();
-        placeRecordSeries();
+        useSampleBuffer();
         for (int k = 1; k <= 6; ++k)
             SetCtrlVal(AppState.MainWindow, MAINWINDOW_SERIESCOLOUR[k], kColours[k - 1]);
-        YAxisSetting = YAxisSettings{};
-    }
-    void TearDown() override {
-        UiTest::TearDown();
-        AppState = AppStateRecord{};
-        YAxisSetting = YAxisSettings{};
     }
 
     // A record set of n records for a model; the first record at time code t0.
@@ -207,8 +192,6 @@ protected:
         }
         return out;
     }
-
-    std::unique_ptr<unsigned char[]> block_;
 };
 
 struct Composition {

@@ -11,7 +11,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -55,20 +54,10 @@ class Commands : public vrxtest::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        AppState = AppStateRecord{};
-        w_ = AppState.MainWindow = LoadPanel(0, VRX_UIR, MAINWINDOW);
-        ASSERT_GT(w_, 0);
-        AppState.MainMenuBar = LoadMenuBar(w_, VRX_UIR, MAINMENUBAR);
-        ASSERT_GT(AppState.MainMenuBar, 0);
-        // The test makes the ticks itself.
-        SetCtrlAttribute(w_, MAINWINDOW_TICKTIMER, ATTR_ENABLED, 0);
-        AppState.TableWindow = LoadPanel(0, VRX_UIR, TABLEWINDOW);
-        localInit();
-        localized();
-        localMainWindow();
+        ASSERT_NO_FATAL_FAILURE(openMainWindow(WithMenuBar | TimerOff | WithTableWindow));
+        w_ = AppState.MainWindow;
         ASSERT_STRNE(Txt("WARN4"), "");
-        block_ = std::make_unique<unsigned char[]>(kSampleBufferBytes);
-        AppState.SampleBuffer = block_.get();
+        useSampleBuffer();
         getDeviceAttributes();
         getDisplayControlSetting();
         sent.clear();
@@ -76,13 +65,9 @@ protected:
         ASSERT_FALSE(quitRequested());
     }
     void TearDown() override {
-        setCommandSink(nullptr);
-        CloseCom(1);
-        SetComPortMapping(1, "");
+        UiTest::TearDown();  // closes COM1 before the pseudo-terminal goes
         if (master_ >= 0) close(master_);
         if (slave_ >= 0) close(slave_);
-        UiTest::TearDown();
-        AppState = AppStateRecord{};
     }
 
     std::string text(int control) const {
@@ -130,7 +115,6 @@ protected:
 
     int w_ = 0;
     int master_ = -1, slave_ = -1;
-    std::unique_ptr<unsigned char[]> block_;
 };
 
 TEST_F(Commands, StartDuringRealTimeMonitoringStopsIt) {

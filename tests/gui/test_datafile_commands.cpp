@@ -32,22 +32,10 @@ class DataFileCommands : public vrxtest::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        AppState = AppStateRecord{};
-        AppState.MainWindow = LoadPanel(0, VRX_UIR, MAINWINDOW);
-        ASSERT_GT(AppState.MainWindow, 0);
-        localInit();
-        localized();
-        localMainWindow();
+        ASSERT_NO_FATAL_FAILURE(openMainWindow(MainWindowAlone));
         ASSERT_STRNE(Txt("WARN6"), "");
-        block_ = std::make_unique<unsigned char[]>(kSampleBufferBytes);
-        AppState.SampleBuffer = block_.get();
-        placeRecordSeries();
+        useSampleBuffer();
         clearLoggedData();
-    }
-    void TearDown() override {
-        AppState.SampleBuffer = nullptr;
-        AppState.RecordStore = {};
-        UiTest::TearDown();
     }
 
     static std::string text(int control) {
@@ -73,8 +61,6 @@ protected:
     }
     static void save() { cSaveFileCallBack(AppState.MainWindow, 0, EVENT_COMMIT, nullptr, 0, 0); }
     static void open() { cOpenFileCallBack(AppState.MainWindow, 0, EVENT_COMMIT, nullptr, 0, 0); }
-
-    std::unique_ptr<unsigned char[]> block_;
 };
 
 TEST_F(DataFileCommands, SaveAsksInTheSaveFolderWritesAndMarksTheSetSaved) {

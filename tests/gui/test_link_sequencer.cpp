@@ -34,16 +34,8 @@ class SequencerTest : public vrxtest::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        AppState = AppStateRecord{};
-        mainWindow_ = AppState.MainWindow = LoadPanel(0, VRX_UIR, MAINWINDOW);
-        ASSERT_GT(AppState.MainWindow, 0);
-        AppState.MainMenuBar = LoadMenuBar(AppState.MainWindow, VRX_UIR, MAINMENUBAR);
-        ASSERT_GT(AppState.MainMenuBar, 0);
-        // The test makes the ticks itself.
-        SetCtrlAttribute(AppState.MainWindow, MAINWINDOW_TICKTIMER, ATTR_ENABLED, 0);
-        localInit();
-        localized();
-        localMainWindow();
+        ASSERT_NO_FATAL_FAILURE(openMainWindow(WithMenuBar | TimerOff));
+        mainWindow_ = AppState.MainWindow;
         ASSERT_STRNE(Txt("WARN2"), "");
         sent.clear();
         setCommandSink(recordSent);
@@ -55,12 +47,6 @@ protected:
         h.readingArrived = nullptr;
         setReplyHandlers(h);
         setMessage("");
-    }
-    void TearDown() override {
-        setReplyHandlers(ReplyHandlers{});
-        setCommandSink(nullptr);
-        AppState = AppStateRecord{};
-        UiTest::TearDown();
     }
 
     Strings popups() {

@@ -39,16 +39,9 @@ class MonitorLayout : public vrxtest::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        mainWindow_ = LoadPanel(0, VRX_UIR, MAINWINDOW);
-        ASSERT_GT(mainWindow_, 0);
-        menuBar_ = LoadMenuBar(mainWindow_, VRX_UIR, MAINMENUBAR);
-        ASSERT_GT(menuBar_, 0);
-        AppState = AppStateRecord{};
-        AppState.MainWindow = mainWindow_;
-        AppState.MainMenuBar = menuBar_;
-        localInit();
-        localized();
-        localMainWindow();
+        ASSERT_NO_FATAL_FAILURE(openMainWindow(WithMenuBar));
+        mainWindow_ = AppState.MainWindow;
+        menuBar_ = AppState.MainMenuBar;
         ASSERT_STRNE(Txt("Sensor-1-M"), "");  // the catalogue is loaded
     }
 

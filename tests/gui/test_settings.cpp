@@ -19,10 +19,7 @@ class Settings : public vrxtest::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        AppState.MainWindow = LoadPanel(0, VRX_UIR, MAINWINDOW);
-        AppState.MainMenuBar = LoadMenuBar(AppState.MainWindow, VRX_UIR, MAINMENUBAR);
-        GeneralSettings = {};
-        resetTextCatalogue();
+        ASSERT_NO_FATAL_FAILURE(openMainWindow(WithMenuBar | PanelsOnly));
         localInit();
     }
     void writeSettings(const std::string &general) {

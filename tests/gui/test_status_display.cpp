@@ -23,16 +23,7 @@ class StatusDisplay : public vrxtest::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
-        AppState = AppStateRecord{};
-        AppState.MainWindow = LoadPanel(0, VRX_UIR, MAINWINDOW);
-        ASSERT_GT(AppState.MainWindow, 0);
-        AppState.MainMenuBar = LoadMenuBar(AppState.MainWindow, VRX_UIR, MAINMENUBAR);
-        ASSERT_GT(AppState.MainMenuBar, 0);
-        AppState.TableWindow = LoadPanel(0, VRX_UIR, TABLEWINDOW);
-        ASSERT_GT(AppState.TableWindow, 0);
-        localInit();
-        localized();
-        localMainWindow();
+        ASSERT_NO_FATAL_FAILURE(openMainWindow(WithMenuBar | WithTableWindow));
         ASSERT_STRNE(Txt("Points"), "");
     }
 
