@@ -6,19 +6,14 @@
 #include <cstring>
 #include <string>
 
+#include "DomainTest.h"
+
 #include "locale/Local.h"
 #include "time/Clock.h"
 
 namespace {
 
-class ClockTest : public ::testing::Test {
-protected:
-    void SetUp() override { savedOrder_ = GeneralSettings.DateOrder; }
-    void TearDown() override { GeneralSettings.DateOrder = savedOrder_; }
-
-private:
-    int savedOrder_ = 0;
-};
+class ClockTest : public vrxtest::DomainTest {};
 
 struct CodeCase {
     const char *date;  // month first

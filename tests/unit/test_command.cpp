@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "DomainTest.h"
+#include "ScriptedUser.h"
+
 #include "core/Vrx.h"
 #include "link/Command.h"
 #include "link/Trace.h"
@@ -19,27 +22,12 @@
 
 namespace {
 
-// What went to the wire, and every pop-up.
+// What went to the wire.
 std::vector<std::string> sent;
 int recordSent(const char *command) {
     sent.emplace_back(command);
     return static_cast<int>(std::strlen(command));
 }
-
-class RecordingUser : public User {
-public:
-    std::vector<std::string> popups;  // "title|text"
-    void message(std::string_view title, std::string_view text) override {
-        popups.push_back(std::string(title) + "|" + std::string(text));
-    }
-    bool confirm(std::string_view, std::string_view) override { return false; }
-    bool prompt(std::string_view, std::string_view, std::string &) override { return false; }
-    std::string selectFile(std::string_view, std::string_view, std::string_view, std::string_view,
-                           bool) override {
-        return {};
-    }
-    bool printDialog(std::string_view) override { return false; }
-};
 
 // Each handler call, with the fields it finds stored at that moment.
 struct Call {
@@ -53,12 +41,11 @@ void onStatus() { calls.push_back({"updateSchedule", AppState}); }
 void onRecord() { calls.push_back({"updatePoint", AppState}); }
 void onReading() { calls.push_back({"updateRealTimePoint", AppState}); }
 
-class ProtocolTest : public ::testing::Test {
+class ProtocolTest : public vrxtest::DomainTest {
 protected:
     void SetUp() override {
-        saved_ = AppState;
-        savedOrder_ = GeneralSettings.DateOrder;
-        AppState = AppStateRecord{};
+        DomainTest::SetUp();
+        user_.setStrict(false);
         sent.clear();
         calls.clear();
         setCommandSink(recordSent);
@@ -69,14 +56,6 @@ protected:
         h.recordArrived = onRecord;
         h.readingArrived = onReading;
         setReplyHandlers(h);
-        SetUser(&user_);
-    }
-    void TearDown() override {
-        SetUser(nullptr);
-        setReplyHandlers(ReplyHandlers{});
-        setCommandSink(nullptr);
-        GeneralSettings.DateOrder = savedOrder_;
-        AppState = saved_;
     }
 
     // Puts a line into the receive buffer (cut to 127 characters, as the transport delivers).
@@ -94,12 +73,14 @@ protected:
         for (const auto &c : calls) names.push_back(c.handler);
         return names;
     }
+    // Every pop-up so far as "title|text".
+    std::vector<std::string> popups() const {
+        std::vector<std::string> out;
+        for (const auto &p : user_.popups) out.push_back(p.title + "|" + p.text);
+        return out;
+    }
 
-    RecordingUser user_;
-
-private:
-    AppStateRecord saved_;
-    int savedOrder_ = 0;
+    vrxtest::ScriptedUser user_;  // answers every question with no, cancel or no file
 };
 
 using Strings = std::vector<std::string>;
@@ -146,7 +127,7 @@ TEST_F(ProtocolTest, EachLetterSendsItsCommandText) {
     }
     EXPECT_EQ(AppState.WorkTimeCode, code);
     EXPECT_EQ(AppState.SetupKiloPoints, 3);
-    EXPECT_TRUE(user_.popups.empty());
+    EXPECT_TRUE(popups().empty());
 
     sent.clear();
     for (char other : {'X', 'i', '\0', 'q'}) sendCommand(other);
@@ -202,11 +183,10 @@ TEST_F(ProtocolTest, InvalidClockIsRefusedWithAPopupAndNothingSent) {
         std::snprintf(AppState.ClockDateText, sizeof AppState.ClockDateText, "%s", c.date);
         std::snprintf(AppState.ClockTimeText, sizeof AppState.ClockTimeText, "%s", c.time);
         AppState.WorkTimeCode = 77;
-        user_.popups.clear();
+        user_.clear();
         sendCommand('C');
         EXPECT_TRUE(sent.empty());
-        EXPECT_EQ(user_.popups,
-                  Strings{std::string(Txt("MSG16")) + "|" + std::string(Txt("WARN9"))});
+        EXPECT_EQ(popups(), Strings{std::string(Txt("MSG16")) + "|" + std::string(Txt("WARN9"))});
         EXPECT_EQ(AppState.WorkTimeCode, 77u);
     }
 }

@@ -16,10 +16,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "DomainTest.h"
+#include "ScriptedUser.h"
 
 #include "core/Parts.h"
 #include "core/Vrx.h"
@@ -27,7 +29,6 @@
 #include "files/DataFile.h"
 #include "locale/Local.h"
 #include "measure/RecordStore.h"
-#include "platform/Ui.h"
 
 namespace {
 
@@ -58,58 +59,30 @@ void spit(const fs::path &p, const std::string &bytes) {
     out << bytes;
 }
 
-// Answers every pop-up and records it.
-class RecordingUser : public User {
-public:
-    void message(std::string_view title, std::string_view text) override {
-        popups.push_back(std::string(title) + "|" + std::string(text));
-    }
-    bool confirm(std::string_view, std::string_view) override { return false; }
-    bool prompt(std::string_view, std::string_view, std::string &) override { return false; }
-    std::string selectFile(std::string_view, std::string_view, std::string_view, std::string_view,
-                           bool) override {
-        return {};
-    }
-    bool printDialog(std::string_view) override { return false; }
-    std::vector<std::string> popups;
-};
-
 const char *pinnedDate = "03-08-2024";
 const char *pinnedToday() { return pinnedDate; }
 
-class DataFileTest : public ::testing::Test {
+class DataFileTest : public vrxtest::DomainTest {
 protected:
     void SetUp() override {
-        saved_ = AppState;
-        savedSettings_ = GeneralSettings;
-        char tmpl[] = "/tmp/vrx-datafile-XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        home_ = tmpl;
-        fs::copy_file(kData / "local.ini", home_ / "local.ini");
-        fs::copy_file(kData / "Language.ini", home_ / "Language.ini");
-        setenv("VRX_HOME", home_.c_str(), 1);
-        SetUser(&user_);
+        DomainTest::SetUp();
+        home_ = home().path();
+        // The settings and texts the expected files were written with.
+        fs::copy_file(kData / "local.ini", home_ / "local.ini",
+                      fs::copy_options::overwrite_existing);
+        fs::copy_file(kData / "Language.ini", home_ / "Language.ini",
+                      fs::copy_options::overwrite_existing);
+        user_.setStrict(false);
         localInit();
         localized();
         localMainWindow();
         ASSERT_STREQ(Txt("TXTDate"), "Date");
 
-        block_ = std::make_unique<unsigned char[]>(kSampleBufferBytes);
-        AppState = AppStateRecord{};
-        AppState.SampleBuffer = block_.get();
-        placeRecordSeries();
+        useSampleBuffer();
         clearLoggedData();
         GeneralSettings.DateOrder = DateOrderMonthFirst;
         pinnedDate = "03-08-2024";
         setDataFileDateSource(pinnedToday);
-    }
-    void TearDown() override {
-        setDataFileDateSource(nullptr);
-        SetUser(nullptr);
-        AppState = saved_;
-        GeneralSettings = savedSettings_;
-        std::error_code ec;
-        fs::remove_all(home_, ec);
     }
 
     RecordStoreT &rs() { return AppState.RecordStore; }
@@ -156,12 +129,7 @@ protected:
     }
 
     fs::path home_;
-    RecordingUser user_;
-    std::unique_ptr<unsigned char[]> block_;
-
-private:
-    AppStateRecord saved_;
-    GeneralSettingsRecord savedSettings_;
+    vrxtest::ScriptedUser user_;  // answers every question with no, cancel or no file
 };
 
 // ---- The layout table ------------------------------------------------------------------------

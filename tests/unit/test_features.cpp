@@ -3,15 +3,16 @@
 
 #include <cmath>
 
+#include "DomainTest.h"
+
 #include "measure/Features.h"
 
 namespace {
 
 constexpr double kTol = 0.01;
 
-class FeaturesTest : public ::testing::Test {
+class FeaturesTest : public vrxtest::DomainTest {
 protected:
-    void SetUp() override { ClimateValues = ClimateValuesRecord{}; }
     static void set(float t, float rh) {
         ClimateValues.AirTemperature = t;
         ClimateValues.RelativeHumidity = rh;

@@ -7,9 +7,13 @@
 #include <fstream>
 #include <random>
 
+#include "DomainTest.h"
 #include "platform/Ini.h"
 
-TEST(Ini, NamesMatchIgnoringCaseAndBlanksValuesStayRaw) {
+// The files of a test go in its program directory.
+class Ini : public vrxtest::DomainTest {};
+
+TEST_F(Ini, NamesMatchIgnoringCaseAndBlanksValuesStayRaw) {
     IniText ini;
     ini.parse(
         "  [ General ]  \r\n"
@@ -34,7 +38,7 @@ TEST(Ini, NamesMatchIgnoringCaseAndBlanksValuesStayRaw) {
     EXPECT_EQ(ini.value("Sensor Name", "Sensor-1-M"), "Temperature (°C)");
 }
 
-TEST(Ini, EmptySectionsAndItemsOutsideSections) {
+TEST_F(Ini, EmptySectionsAndItemsOutsideSections) {
     IniText ini;
     ini.parse("orphan = 1\n[Commands]\n\n[Message]\nMSG1 = hi\n");
     EXPECT_EQ(ini.sectionCount(), 2);
@@ -43,10 +47,8 @@ TEST(Ini, EmptySectionsAndItemsOutsideSections) {
     EXPECT_EQ(ini.value("Message", "MSG1"), "hi");
 }
 
-TEST(Ini, UnreadableEmptyBinaryAndHugeFiles) {
-    namespace fs = std::filesystem;
-    fs::path dir = fs::temp_directory_path() / ("vrx-ini-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+TEST_F(Ini, UnreadableEmptyBinaryAndHugeFiles) {
+    const std::filesystem::path &dir = home().path();
     IniText ini;
     EXPECT_FALSE(ini.readFile((dir / "missing.ini").string()));
 
@@ -67,17 +69,14 @@ TEST(Ini, UnreadableEmptyBinaryAndHugeFiles) {
     }
     ASSERT_TRUE(ini.readFile((dir / "big.ini").string()));
     EXPECT_EQ(ini.value("General", "Language File")->size(), 10u * 1024 * 1024);
-    fs::remove_all(dir);
 }
 
-TEST(Ini, WriteThenReadBack) {
-    namespace fs = std::filesystem;
-    fs::path path = fs::temp_directory_path() / ("vrx-ini-w-" + std::to_string(::getpid()));
-    ASSERT_TRUE(WriteIniFile(path.string(), {{"1", {{"5", "7"}, {"6", "38400"}}}, {"2", {}}}));
+TEST_F(Ini, WriteThenReadBack) {
+    const std::string path = home().file("written.ini");
+    ASSERT_TRUE(WriteIniFile(path, {{"1", {{"5", "7"}, {"6", "38400"}}}, {"2", {}}}));
     IniText ini;
-    ASSERT_TRUE(ini.readFile(path.string()));
+    ASSERT_TRUE(ini.readFile(path));
     EXPECT_EQ(ini.value("1", "6"), "38400");
     EXPECT_EQ(ini.sectionCount(), 2);
     EXPECT_FALSE(WriteIniFile("/nonexistent-dir/x.ini", {}));
-    fs::remove(path);
 }

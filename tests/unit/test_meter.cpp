@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "DomainTest.h"
+
 #include "core/Parts.h"
 #include "core/Vrx.h"
 #include "devices/meter.h"
@@ -77,12 +79,14 @@ TEST(ModelTable, DataTableColumnTitlesNameKnownTexts) {
 
 // ---- Identification --------------------------------------------------------------------------
 
+class Identification : public vrxtest::DomainTest {};
+
 struct IdCase {
     const char *received;
     int type;
 };
 
-TEST(Identification, EveryModelCodeAndThePrefixRules) {
+TEST_F(Identification, EveryModelCodeAndThePrefixRules) {
     const IdCase cases[] = {
         // clang-format off
         {"KT101", 1},     {"KT102", 2},     {"KT103", 3},     {"KT104", 4},
@@ -112,7 +116,7 @@ TEST(Identification, EveryModelCodeAndThePrefixRules) {
     }
 }
 
-TEST(Identification, LookupStopsAtTheEndOfEitherText) {
+TEST_F(Identification, LookupStopsAtTheEndOfEitherText) {
     // Each text lives in a heap block of exactly its own size: an over-read shows under ASan.
     auto text = [](const char *s) { return std::vector<char>(s, s + std::strlen(s) + 1); };
     const auto k = text("K"), kt10 = text("KT10"), kt102 = text("KT102"), empty = text("");
@@ -127,7 +131,7 @@ TEST(Identification, LookupStopsAtTheEndOfEitherText) {
     EXPECT_FALSE(lookupDevice(nullptr, "KT101"));
 }
 
-TEST(Identification, FirmwareVersion) {
+TEST_F(Identification, FirmwareVersion) {
     struct {
         const char *text;
         float version;
@@ -140,8 +144,7 @@ TEST(Identification, FirmwareVersion) {
     EXPECT_FLOAT_EQ(firmwareVersionOf(nullptr), 1.0f);
 }
 
-TEST(Identification, ChkDeviceModeRunsTheWholeChain) {
-    AppState = AppStateRecord{};
+TEST_F(Identification, ChkDeviceModeRunsTheWholeChain) {
     std::snprintf(AppState.VersionText, sizeof AppState.VersionText, "%s", "V2.10");
     AppState.DataSelection = 0x33;
     EXPECT_EQ(chkDeviceMode("KT107"), 7);
@@ -162,6 +165,8 @@ TEST(Identification, ChkDeviceModeRunsTheWholeChain) {
 
 // ---- Profiles --------------------------------------------------------------------------------
 
+class Profile : public vrxtest::DomainTest {};
+
 struct ProfileCase {
     int type;
     int mask;
@@ -176,7 +181,7 @@ std::vector<std::string> words(const char *s) {
     return out;
 }
 
-TEST(Profile, EveryDeviceType) {
+TEST_F(Profile, EveryDeviceType) {
     const ProfileCase cases[] = {
         // clang-format off
         {0, 0x03, 2, "Sensor-1 Sensor-2"},
@@ -248,7 +253,7 @@ TEST(Profile, EveryDeviceType) {
     }
 }
 
-TEST(Profile, RealTimeStartKeepsTheSelectionOfTheTemperatureHumidityModels) {
+TEST_F(Profile, RealTimeStartKeepsTheSelectionOfTheTemperatureHumidityModels) {
     for (int type = 0; type <= 39; ++type) {
         SCOPED_TRACE(type);
         AppState = AppStateRecord{};
@@ -272,9 +277,8 @@ TEST(Profile, RealTimeStartKeepsTheSelectionOfTheTemperatureHumidityModels) {
     }
 }
 
-TEST(Profile, PlacesTheSeriesInTheSampleBuffer) {
+TEST_F(Profile, PlacesTheSeriesInTheSampleBuffer) {
     std::vector<double> block(kSampleBufferBytes / sizeof(double));
-    AppState = AppStateRecord{};
     AppState.SampleBuffer = reinterpret_cast<unsigned char *>(block.data());
     getDeviceAttributes();
     const auto *b = AppState.SampleBuffer;
@@ -293,10 +297,9 @@ TEST(Profile, PlacesTheSeriesInTheSampleBuffer) {
     AppState = AppStateRecord{};
     getDeviceAttributes();
     EXPECT_EQ(AppState.RecordStore.Series1, nullptr);
-    AppState = AppStateRecord{};
 }
 
-TEST(Profile, FeatureNames) {
+TEST_F(Profile, FeatureNames) {
     struct {
         int type;
         int selection;

@@ -4,22 +4,18 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "../../fuzz/ReceivePath.h"
+#include "DomainTest.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class ReceivePathTest : public ::testing::Test {
+class ReceivePathTest : public vrxtest::DomainTest {
 protected:
-    void SetUp() override { saved_ = AppState; }
-    void TearDown() override { AppState = saved_; }
-
     receive_path::Outcome run(const std::string &input) {
         return receive_path::run(reinterpret_cast<const uint8_t *>(input.data()), input.size(),
                                  block_);
@@ -31,9 +27,6 @@ protected:
     }
 
     std::vector<unsigned char> block_;
-
-private:
-    AppStateRecord saved_;
 };
 
 TEST_F(ReceivePathTest, SeedCorpusReplaysCleanly) {
@@ -45,9 +38,7 @@ TEST_F(ReceivePathTest, SeedCorpusReplaysCleanly) {
     ASSERT_GE(files.size(), 5u) << dir;
     for (const auto &file : files) {
         SCOPED_TRACE(file.filename().string());
-        std::ifstream in(file, std::ios::binary);
-        const std::string input((std::istreambuf_iterator<char>(in)), {});
-        const receive_path::Outcome out = run(input);
+        const receive_path::Outcome out = run(vrxtest::ReadFile(file));
         EXPECT_EQ(out.problem, "");
         EXPECT_GT(out.lines, 0);
     }

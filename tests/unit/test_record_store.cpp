@@ -2,8 +2,9 @@
 // counting that ends a download.
 #include <gtest/gtest.h>
 
-#include <memory>
 #include <vector>
+
+#include "DomainTest.h"
 
 #include "core/Parts.h"
 #include "core/Vrx.h"
@@ -12,22 +13,16 @@
 
 namespace {
 
-class RecordStoreTest : public ::testing::Test {
+class RecordStoreTest : public vrxtest::DomainTest {
 protected:
     void SetUp() override {
-        block_ = std::make_unique<unsigned char[]>(kSampleBufferBytes);
-        AppState.SampleBuffer = block_.get();
-        placeRecordSeries();
+        DomainTest::SetUp();
+        useSampleBuffer();
         clearLoggedData();
-        ClimateValues = {};
         AppState.LoggerUnit = 'M';
         AppState.LoggedPoints = 1 << 30;
         AppState.StartTimeCode = 1000;
         AppState.SampleInterval = 60;
-    }
-    void TearDown() override {
-        AppState.SampleBuffer = nullptr;
-        AppState.RecordStore = {};
     }
     // One record from raw values; returns its index.
     int record(int deviceType, int selection, char unit, std::vector<int> raw) {
@@ -44,7 +39,6 @@ protected:
         double *s[6] = {rs.Series1, rs.Series2, rs.Series3, rs.Series4, rs.Series5, rs.Series6};
         return s[k - 1][i];
     }
-    std::unique_ptr<unsigned char[]> block_;
 };
 
 struct ConversionCase {
