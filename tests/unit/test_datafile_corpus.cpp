@@ -4,46 +4,38 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "../../fuzz/DataFileRead.h"
+#include "DomainTest.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class DataFileCorpusTest : public ::testing::Test {
+class DataFileCorpusTest : public vrxtest::DomainTest {
 protected:
-    void SetUp() override { saved_ = AppState; }
-    void TearDown() override { AppState = saved_; }
-
     datafile_read::Outcome run(const std::string &input) {
         return datafile_read::run(reinterpret_cast<const uint8_t *>(input.data()), input.size(),
                                   block_);
     }
     std::vector<unsigned char> block_;
-
-private:
-    AppStateRecord saved_;
 };
 
+// The seed corpus is the data files of the data file tests.
 TEST_F(DataFileCorpusTest, SeedCorpusReplaysCleanly) {
-    const fs::path dir = fs::path(VRX_SOURCE_DIR) / "fuzz" / "datafile-corpus";
+    const fs::path dir = fs::path(VRX_SOURCE_DIR) / "tests" / "data" / "datafiles";
     std::vector<fs::path> files;
     for (const auto &entry : fs::directory_iterator(dir))
-        if (entry.is_regular_file() && entry.path().filename().string()[0] != '.')
+        if (entry.is_regular_file() && entry.path().extension() == ".csv")
             files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     ASSERT_GE(files.size(), 40u) << dir;
     int dataFiles = 0;
     for (const auto &file : files) {
         SCOPED_TRACE(file.filename().string());
-        std::ifstream in(file, std::ios::binary);
-        const std::string input((std::istreambuf_iterator<char>(in)), {});
-        const datafile_read::Outcome out = run(input);
+        const datafile_read::Outcome out = run(vrxtest::ReadFile(file));
         EXPECT_EQ(out.problem, "");
         dataFiles += out.result == DataFileOk;
     }
