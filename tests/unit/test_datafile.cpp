@@ -171,36 +171,44 @@ TEST(DataFileLayout, FormatsTakeTheArgumentsTheWriterPasses) {
 
 // ---- Golden files: every model -------------------------------------------------------------
 
-struct GoldenCase {
+// Every model, with the selection of its golden file (the model's channels, and derived
+// quantities where the model has them) and the selection its round trip saves and reads back.
+struct ModelCase {
     int deviceType;
-    int selection;
+    int goldenSelection;
+    int roundTripSelection;
 };
 
-class Golden : public DataFileTest, public ::testing::WithParamInterface<GoldenCase> {};
+// clang-format off
+constexpr ModelCase kEveryModel[] = {
+    {1, 0x01, 0x91},   {2, 0x33, 0x33},   {3, 0x03, 0xF3},   {4, 0x07, 0x07},
+    {5, 0x07, 0x07},   {6, 0x01, 0x01},   {7, 0x1F, 0x1F},   {8, 0x77, 0x77},
+    {9, 0x03, 0x03},   {10, 0x1F, 0x1F},  {11, 0x03, 0x03},  {12, 0x07, 0x07},
+    {13, 0x07, 0x07},  {14, 0xF3, 0xF3},  {15, 0x07, 0x07},  {16, 0x01, 0x01},
+    {17, 0x17, 0x17},  {18, 0x0F, 0x0F},  {19, 0x1F, 0x1F},  {20, 0x07, 0x07},
+    {21, 0x207, 0x207}, {22, 0x17, 0x07}, {23, 0xB3, 0xB3},  {24, 0x07, 0x07},
+    {25, 0x07, 0x07},  {26, 0x07, 0x17},  {27, 0x07, 0x07},  {28, 0x03, 0x03},
+    {29, 0x07, 0x07},  {30, 0x0F, 0x0F},  {31, 0x03, 0x03},  {32, 0x1F, 0x1F},
+    {33, 0x07, 0x07},  {34, 0x0F, 0x0F},  {35, 0x1F, 0x1F},  {36, 0x07, 0x07},
+    {37, 0x07, 0x07},  {38, 0x0F, 0x0F},
+};
+// clang-format on
+
+std::string modelName(const ::testing::TestParamInfo<ModelCase> &row) {
+    return "Model" + std::to_string(row.param.deviceType);
+}
+
+class Golden : public DataFileTest, public ::testing::WithParamInterface<ModelCase> {};
 
 TEST_P(Golden, ThreeRecordsByteForByte) {
-    const GoldenCase &c = GetParam();
-    fill(c.deviceType, c.selection, 3);
+    const ModelCase &c = GetParam();
+    fill(c.deviceType, c.goldenSelection, 3);
     char name[32];
     std::snprintf(name, sizeof name, "model%02d.csv", c.deviceType);
     EXPECT_EQ(save(), slurp(kData / name)) << name;
 }
 
-// The selections: the model's channels, and derived quantities where the model has them.
-INSTANTIATE_TEST_SUITE_P(
-    EveryModel, Golden,
-    ::testing::Values(
-        GoldenCase{1, 0x01}, GoldenCase{2, 0x33}, GoldenCase{3, 0x03}, GoldenCase{4, 0x07},
-        GoldenCase{5, 0x07}, GoldenCase{6, 0x01}, GoldenCase{7, 0x1F}, GoldenCase{8, 0x77},
-        GoldenCase{9, 0x03}, GoldenCase{10, 0x1F}, GoldenCase{11, 0x03}, GoldenCase{12, 0x07},
-        GoldenCase{13, 0x07}, GoldenCase{14, 0xF3}, GoldenCase{15, 0x07}, GoldenCase{16, 0x01},
-        GoldenCase{17, 0x17}, GoldenCase{18, 0x0F}, GoldenCase{19, 0x1F}, GoldenCase{20, 0x07},
-        GoldenCase{21, 0x207}, GoldenCase{22, 0x17}, GoldenCase{23, 0xB3}, GoldenCase{24, 0x07},
-        GoldenCase{25, 0x07}, GoldenCase{26, 0x07}, GoldenCase{27, 0x07}, GoldenCase{28, 0x03},
-        GoldenCase{29, 0x07}, GoldenCase{30, 0x0F}, GoldenCase{31, 0x03}, GoldenCase{32, 0x1F},
-        GoldenCase{33, 0x07}, GoldenCase{34, 0x0F}, GoldenCase{35, 0x1F}, GoldenCase{36, 0x07},
-        GoldenCase{37, 0x07}, GoldenCase{38, 0x0F}),
-    [](const auto &row) { return "Model" + std::to_string(row.param.deviceType); });
+INSTANTIATE_TEST_SUITE_P(EveryModel, Golden, ::testing::ValuesIn(kEveryModel), modelName);
 
 // ---- Golden files: the edge cases of the format ----------------------------------------------
 
@@ -344,12 +352,12 @@ std::vector<int> precisions(const char *format) {
     return out;
 }
 
-class RoundTrip : public DataFileTest, public ::testing::WithParamInterface<GoldenCase> {};
+class RoundTrip : public DataFileTest, public ::testing::WithParamInterface<ModelCase> {};
 
 TEST_P(RoundTrip, SaveOpenSaveGivesTheSameFileAndRecords) {
-    const GoldenCase &c = GetParam();
+    const ModelCase &c = GetParam();
     // The velocity unit bits are not part of the file; the identifier is not read back.
-    const int selection = c.deviceType == 21 ? 0x07 : c.selection;
+    const int selection = c.deviceType == 21 ? 0x07 : c.roundTripSelection;
     constexpr int kRecords = 7;
     fill(c.deviceType, selection, kRecords, 'M', "");
     const std::string first = save();
@@ -406,20 +414,7 @@ TEST_P(RoundTrip, SaveOpenSaveGivesTheSameFileAndRecords) {
     EXPECT_EQ(save(), first);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryModel, RoundTrip,
-    ::testing::Values(
-        GoldenCase{1, 0x91}, GoldenCase{2, 0x33}, GoldenCase{3, 0xF3}, GoldenCase{4, 0x07},
-        GoldenCase{5, 0x07}, GoldenCase{6, 0x01}, GoldenCase{7, 0x1F}, GoldenCase{8, 0x77},
-        GoldenCase{9, 0x03}, GoldenCase{10, 0x1F}, GoldenCase{11, 0x03}, GoldenCase{12, 0x07},
-        GoldenCase{13, 0x07}, GoldenCase{14, 0xF3}, GoldenCase{15, 0x07}, GoldenCase{16, 0x01},
-        GoldenCase{17, 0x17}, GoldenCase{18, 0x0F}, GoldenCase{19, 0x1F}, GoldenCase{20, 0x07},
-        GoldenCase{21, 0x207}, GoldenCase{22, 0x07}, GoldenCase{23, 0xB3}, GoldenCase{24, 0x07},
-        GoldenCase{25, 0x07}, GoldenCase{26, 0x17}, GoldenCase{27, 0x07}, GoldenCase{28, 0x03},
-        GoldenCase{29, 0x07}, GoldenCase{30, 0x0F}, GoldenCase{31, 0x03}, GoldenCase{32, 0x1F},
-        GoldenCase{33, 0x07}, GoldenCase{34, 0x0F}, GoldenCase{35, 0x1F}, GoldenCase{36, 0x07},
-        GoldenCase{37, 0x07}, GoldenCase{38, 0x0F}),
-    [](const auto &row) { return "Model" + std::to_string(row.param.deviceType); });
+INSTANTIATE_TEST_SUITE_P(EveryModel, RoundTrip, ::testing::ValuesIn(kEveryModel), modelName);
 
 // ---- The reader's rules ----------------------------------------------------------------------
 
