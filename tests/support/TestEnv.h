@@ -9,9 +9,10 @@
 //       pump(300);                                 // lets timers tick for 300 ms
 //   }
 //
-// UiTest::TearDown closes every COM port and forgets its mapping, discards every panel left
-// loaded, fails the test when scripted answers were never used, and resets the program state.
-// Tests that need no panels use DomainTest, or TempHome alone.
+// UiTest::SetUp and TearDown also reset the main graph's remembered Y-axis settings. TearDown
+// closes every COM port and forgets its mapping, discards every panel left loaded, and fails the
+// test when scripted answers were never used. Tests that need no panels use DomainTest, or
+// TempHome alone.
 #pragma once
 
 #include "DomainTest.h"
