@@ -66,11 +66,10 @@ class DataFileTest : public vrxtest::DomainTest {
 protected:
     void SetUp() override {
         DomainTest::SetUp();
-        home_ = home().path();
         // The settings and texts the expected files were written with.
-        fs::copy_file(kData / "local.ini", home_ / "local.ini",
+        fs::copy_file(kData / "local.ini", home().path() / "local.ini",
                       fs::copy_options::overwrite_existing);
-        fs::copy_file(kData / "Language.ini", home_ / "Language.ini",
+        fs::copy_file(kData / "Language.ini", home().path() / "Language.ini",
                       fs::copy_options::overwrite_existing);
         user_.setStrict(false);
         localInit();
@@ -117,18 +116,17 @@ protected:
     }
 
     std::string save() {
-        const fs::path p = home_ / "out.csv";
+        const fs::path p = home().path() / "out.csv";
         EXPECT_EQ(saveDataFile(p.c_str()), DataFileOk);
         return slurp(p);
     }
 
     int read(const std::string &bytes) {
-        const fs::path p = home_ / "in.csv";
+        const fs::path p = home().path() / "in.csv";
         spit(p, bytes);
         return readDataFile(p.c_str());
     }
 
-    fs::path home_;
     vrxtest::ScriptedUser user_;  // answers every question with no, cancel or no file
 };
 
@@ -292,7 +290,8 @@ bool selectCommaLocale(const fs::path &scratch) {
 
 TEST_F(DataFileTest, NumbersUseADecimalPointUnderAnyLocale) {
     const std::string before = std::setlocale(LC_NUMERIC, nullptr);
-    if (!selectCommaLocale(home_)) GTEST_SKIP() << "no locale with a decimal comma available";
+    if (!selectCommaLocale(home().path()))
+        GTEST_SKIP() << "no locale with a decimal comma available";
     char probe[16];
     std::snprintf(probe, sizeof probe, "%.1f", 1.5);
     fill(14, 0xF3, 3);
@@ -371,7 +370,7 @@ TEST_P(RoundTrip, SaveOpenSaveGivesTheSameFileAndRecords) {
         for (int r = 0; r < 40; ++r) series(n)[r] = 777.0;
     AppState.LinkFlags = DownloadUnsaved | RealTimeUnsaved | Identified;
 
-    ASSERT_EQ(readDataFile((home_ / "out.csv").c_str()), DataFileOk);
+    ASSERT_EQ(readDataFile((home().path() / "out.csv").c_str()), DataFileOk);
     EXPECT_EQ(AppState.DeviceType, c.deviceType);
     EXPECT_EQ(AppState.DataSelection, selection);
     EXPECT_EQ(rs().RecordCount, kRecords);
@@ -600,7 +599,7 @@ TEST_F(DataFileTest, LongRowsLoseOnlyTheirEnd) {
 }
 
 TEST_F(DataFileTest, AHundredMegabyteLineIsSkippedPastNotHeld) {
-    const fs::path p = home_ / "huge.csv";
+    const fs::path p = home().path() / "huge.csv";
     {
         std::ofstream out(p, std::ios::binary);
         out << "#2 3,Date,Time\r\n1,03-07-2024,10:00:00,1.5,2.5,";
@@ -692,8 +691,8 @@ TEST_F(DataFileTest, AFileThatIsNoDataFileLeavesTheRecordSetAlone) {
         EXPECT_EQ(AppState.LinkFlags, DownloadUnsaved);
         EXPECT_EQ(series(6)[4], testValue(4, 6));
     }
-    EXPECT_EQ(readDataFile((home_ / "missing.csv").c_str()), DataFileCannotOpen);
-    EXPECT_EQ(readDataFile(home_.c_str()), DataFileNotDataFile);  // a folder
+    EXPECT_EQ(readDataFile((home().path() / "missing.csv").c_str()), DataFileCannotOpen);
+    EXPECT_EQ(readDataFile(home().path().c_str()), DataFileNotDataFile);  // a folder
     EXPECT_EQ(rs().RecordCount, 5);
 }
 
@@ -723,7 +722,7 @@ TEST_F(DataFileTest, WriteErrorsAreReported) {
 }
 
 TEST_F(DataFileTest, FullDiskKeepsTheOldFile) {
-    const fs::path target = home_ / "campaign.csv";
+    const fs::path target = home().path() / "campaign.csv";
     spit(target, "the previous campaign\r\n");
     fill(14, 0xF3, 16000);
 
@@ -746,16 +745,17 @@ TEST_F(DataFileTest, FullDiskKeepsTheOldFile) {
     EXPECT_EQ(error, EFBIG);
     EXPECT_EQ(slurp(target), "the previous campaign\r\n");
     int files = 0;
-    for (const auto &e : fs::directory_iterator(home_)) files += e.path().extension() != ".ini";
+    for (const auto &e : fs::directory_iterator(home().path()))
+        files += e.path().extension() != ".ini";
     EXPECT_EQ(files, 1) << "a temporary file was left behind";
 }
 
 TEST_F(DataFileTest, SavingReplacesTheFileWhereItIs) {
     fill(3, 0x03, 3);
-    const fs::path target = home_ / "keep.csv";
+    const fs::path target = home().path() / "keep.csv";
     spit(target, "old");
     ASSERT_EQ(chmod(target.c_str(), 0640), 0);
-    const fs::path link = home_ / "link.csv";
+    const fs::path link = home().path() / "link.csv";
     fs::create_symlink(target, link);
 
     ASSERT_EQ(saveDataFile(link.c_str()), DataFileOk);
@@ -766,13 +766,14 @@ TEST_F(DataFileTest, SavingReplacesTheFileWhereItIs) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 
     // A long name still gets its temporary companion.
-    const fs::path longName = home_ / (std::string(250, 'n') + ".csv");
+    const fs::path longName = home().path() / (std::string(250, 'n') + ".csv");
     EXPECT_EQ(saveDataFile(longName.c_str()), DataFileOk);
     EXPECT_EQ(slurp(longName), slurp(kData / "model03.csv"));
 
-    EXPECT_EQ(saveDataFile((home_ / "no-such-folder" / "x.csv").c_str()), DataFileCannotOpen);
-    EXPECT_EQ(saveDataFile(home_.c_str()), DataFileCannotOpen);  // a folder
-    if (geteuid() != 0) {                                        // root may write anything
+    EXPECT_EQ(saveDataFile((home().path() / "no-such-folder" / "x.csv").c_str()),
+              DataFileCannotOpen);
+    EXPECT_EQ(saveDataFile(home().path().c_str()), DataFileCannotOpen);  // a folder
+    if (geteuid() != 0) {                                                // root may write anything
         ASSERT_EQ(chmod(target.c_str(), 0440), 0);
         EXPECT_EQ(saveDataFile(target.c_str()), DataFileCannotOpen);
     }
