@@ -11,12 +11,16 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 class QLabel;
 class QMenuBar;
 class QMenu;
 class QAction;
+class QCloseEvent;
+class QKeyEvent;
 class QTimer;
 class QVBoxLayout;
 
@@ -24,7 +28,6 @@ namespace vrxui {
 
 class GraphCtl;
 class TableCtl;
-class PanelWindow;
 
 enum class Kind {
     Button,
@@ -117,6 +120,46 @@ struct MenuBarData {
     bool buildError = false;
 };
 
+// Builders by resource file name (in lower case) and resource number.
+struct Registry {
+    std::map<std::pair<std::string, int>, PanelBuildFn> panels;
+    std::map<std::pair<std::string, int>, MenuBarBuildFn> bars;
+};
+Registry &registry();
+
+// Every loaded panel and menu bar, and the state of the event loop.
+struct Runtime {
+    std::map<int, std::unique_ptr<PanelData>> panels;
+    std::map<int, std::unique_ptr<MenuBarData>> bars;
+    std::vector<std::unique_ptr<PanelData>> graveyard;  // discarded, widgets not yet deleted
+    int nextPanel = 1;
+    int nextBar = 1;
+    int quitCode = 0;
+    bool quitRequested = false;
+    bool ownApp = false;
+};
+Runtime &rt();
+
+// The widget of a panel or tab page: its close box and keys become panel events.
+class PanelWindow : public QWidget {
+public:
+    PanelWindow(int handle, QWidget *parent) : QWidget(parent), handle_(handle) {
+        setFocusPolicy(Qt::ClickFocus);
+    }
+
+protected:
+    void closeEvent(QCloseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+
+private:
+    int handle_;
+};
+
+inline QString qs(std::string_view s) {
+    return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
+}
+std::string lower(std::string_view s);
+
 // Lookup used by the parts of the runtime.
 PanelData *findPanel(int handle);
 Ctrl *findCtrl(int panel, int control, int &error);
@@ -127,7 +170,21 @@ bool sendPanelEvent(PanelData &p, int event, int d1 = 0, int d2 = 0);
 void watchCtrl(Ctrl &c);
 int keyCodeOf(int qtKey, const QString &text);
 
+// A change the user made: EVENT_VAL_CHANGED, then EVENT_COMMIT if the panel is still there.
+void userChanged(Ctrl &c);
+// Removes a panel with its tab pages and child panels; its widgets are deleted later.
+void discardPanelData(int handle);
+
 QColor toQColor(int rgb);
 int fromQColor(const QColor &c);
+
+// A control's value as a number (rings and lists: the selected item's value).
+int getNumber(const Ctrl &c, double &v);
+// The control when it is a ring or a list box; otherwise null with err set.
+Ctrl *listCtrl(int panel, int control, int &err);
+int itemCount(const Ctrl &c);
+MenuEntry *findEntry(int menuBar, int menuItem, int &err);
+// The graph of a graph control; otherwise null with err set.
+GraphCtl *graphOf(int panel, int control, int &err);
 
 }  // namespace vrxui
