@@ -35,7 +35,7 @@ QString formatCellNumber(double v, int precision, int zeroPadding) {
     return s;
 }
 
-TableModel::TableModel(std::vector<TableColumnOptions> columns, QObject *parent)
+TableModel::TableModel(const std::vector<TableColumnOptions> &columns, QObject *parent)
     : QAbstractTableModel(parent) {
     for (auto &s : columns) {
         Column c;

@@ -35,7 +35,7 @@ public:
         std::vector<std::string> text;  // Text cells
     };
 
-    explicit TableModel(std::vector<TableColumnOptions> columns, QObject *parent = nullptr);
+    explicit TableModel(const std::vector<TableColumnOptions> &columns, QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;

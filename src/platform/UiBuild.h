@@ -62,8 +62,9 @@ public:
                      CtrlCallbackPtr cb = nullptr, LabelSide side = LabelSide::Above);
     QWidget *numeric(int id, std::string_view label, const NumericOptions &opt,
                      CtrlCallbackPtr cb = nullptr, LabelSide side = LabelSide::Above);
-    QWidget *ring(int id, std::string_view label, std::vector<RingItem> items, int selectedIndex,
-                  CtrlCallbackPtr cb = nullptr, LabelSide side = LabelSide::Above);
+    QWidget *ring(int id, std::string_view label, const std::vector<RingItem> &items,
+                  int selectedIndex, CtrlCallbackPtr cb = nullptr,
+                  LabelSide side = LabelSide::Above);
     QWidget *listBox(int id, std::string_view label, CtrlCallbackPtr cb = nullptr);
     QWidget *checkBox(int id, std::string_view label, bool on, CtrlCallbackPtr cb = nullptr);
     QWidget *binarySwitch(int id, std::string_view label, std::string_view offText,

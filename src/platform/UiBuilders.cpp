@@ -163,7 +163,7 @@ QWidget *PanelBuilder::numeric(int id, std::string_view label, const NumericOpti
     return finish(c);
 }
 
-QWidget *PanelBuilder::ring(int id, std::string_view label, std::vector<RingItem> items,
+QWidget *PanelBuilder::ring(int id, std::string_view label, const std::vector<RingItem> &items,
                             int selectedIndex, CtrlCallbackPtr cb, LabelSide side) {
     Ctrl &c = newCtrl(p_, id, Kind::Ring, cb);
     auto *r = new QComboBox(p_.content);

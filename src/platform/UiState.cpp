@@ -172,7 +172,7 @@ int SavePanelState(int panel, std::string_view file, int state) {
         std::string v;
         if (stateOf(*c, v)) mine.lines.push_back(std::to_string(id) + " = " + v);
     }
-    mine.lines.push_back("");
+    mine.lines.emplace_back();
     bool replaced = false;
     for (Section &s : sections)
         if (!s.name.empty() && sameName(s.name, mine.name)) {
@@ -182,7 +182,7 @@ int SavePanelState(int panel, std::string_view file, int state) {
         }
     if (!replaced) {
         if (!sections.back().lines.empty() && !trim(sections.back().lines.back()).empty())
-            sections.back().lines.push_back("");
+            sections.back().lines.emplace_back();
         sections.push_back(mine);
     }
 

@@ -102,8 +102,8 @@ TEST_P(DownloadEveryModel, StartButtonDownloadsEveryRecord) {
                                      "--unit",     extra.unit,
                                      "--seed",     std::to_string(type)};
     if (extra.selection) {
-        args.push_back("--selection");
-        args.push_back(extra.selection);
+        args.emplace_back("--selection");
+        args.emplace_back(extra.selection);
     }
     ASSERT_TRUE(sim_.start(args));
 

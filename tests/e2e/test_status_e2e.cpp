@@ -29,8 +29,6 @@
 #include "platform/Ui.h"
 #include "ui/panels/Panels.h"
 
-extern char **environ;
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -44,6 +42,7 @@ public:
         std::vector<std::string> args = {VRX_LOGGERSIM, "--link", link};
         args.insert(args.end(), options.begin(), options.end());
         std::vector<char *> argv;
+        argv.reserve(args.size() + 1);
         for (auto &a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;

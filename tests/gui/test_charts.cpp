@@ -160,7 +160,7 @@ protected:
             const std::string arg = t.size() > 3 ? t.substr(3) : "";
             switch (what) {
                 case 'P':
-                    out.push_back("point BL (0,2.5) clear");
+                    out.emplace_back("point BL (0,2.5) clear");
                     out.push_back("point BL (" + last + ",2.5) clear");
                     break;
                 case 'L':
