@@ -54,18 +54,6 @@ Placement placementOf(int deviceType, int channelMask, int selection) {
     return p;
 }
 
-double *seriesOf(int n) {
-    RecordStoreT &rs = AppState.RecordStore;
-    double *series[6] = {rs.Series1, rs.Series2, rs.Series3, rs.Series4, rs.Series5, rs.Series6};
-    return n >= 1 && n <= 6 ? series[n - 1] : nullptr;
-}
-
-bool storeAllocated() {
-    for (int n = 1; n <= 6; ++n)
-        if (!seriesOf(n)) return false;
-    return AppState.RecordStore.TimeCodes != nullptr;
-}
-
 bool isHexDigit(char c) {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
@@ -202,7 +190,7 @@ bool parseDataFileHeader(const char *line, std::size_t length, int &deviceType, 
 int dataFileRecordCapacity() {
     const Placement p =
         placementOf(AppState.DeviceType, AppState.ChannelMask, AppState.DataSelection);
-    return p.highestSeries > 2 ? kMaxRecordsHalf : kMaxRecords;
+    return RecordStoreT::capacity(p.highestSeries);
 }
 
 int readDataFileStream(std::FILE *file, const char *name) {
@@ -234,9 +222,7 @@ int readDataFileStream(std::FILE *file, const char *name) {
     RecordStoreT &rs = AppState.RecordStore;
     const bool thousandths = modelProfile(type).series5Thousandths;
     const Placement place = placementOf(type, AppState.ChannelMask, AppState.DataSelection);
-    const int capacity = !storeAllocated()         ? 0
-                         : place.highestSeries > 2 ? kMaxRecordsHalf
-                                                   : kMaxRecords;
+    const int capacity = rs.placed() ? RecordStoreT::capacity(place.highestSeries) : 0;
     const char *menuText = Txt("Menu11");
     const char *recordsText = Txt("Records");
     long long lastRow = 0;
@@ -259,7 +245,7 @@ int readDataFileStream(std::FILE *file, const char *name) {
 
         rs.TimeCodes[i] = 0;
         for (int n = 1; n <= 6; ++n)
-            if (n <= 2 || i < kMaxRecordsHalf) seriesOf(n)[i] = 0.0;
+            if (double *slot = rs.at(n, i)) *slot = 0.0;
         char dateText[kDateTextCap];
         char timeText[kTimeTextCap];
         copyField(f.text[1], f.length[1], dateText, kDateTextCap - 1);
@@ -270,7 +256,7 @@ int readDataFileStream(std::FILE *file, const char *name) {
             if (!place.series[k]) continue;
             double v = values[k];
             if (thousandths && place.series[k] == 5) v /= 1000.0;
-            seriesOf(place.series[k])[i] = v;
+            if (double *slot = rs.at(place.series[k], i)) *slot = v;
             if (place.measured[k]) ++rs.ValueCount;
         }
         ++rs.RecordCount;

@@ -93,26 +93,6 @@ void identifierText(char (&out)[sizeof AppState.LoggerIdentifier + 1]) {
     out[n] = '\0';
 }
 
-const double *seriesOf(int n) {
-    const RecordStoreT &rs = AppState.RecordStore;
-    switch (n) {
-        case 1:
-            return rs.Series1;
-        case 2:
-            return rs.Series2;
-        case 3:
-            return rs.Series3;
-        case 4:
-            return rs.Series4;
-        case 5:
-            return rs.Series5;
-        case 6:
-            return rs.Series6;
-        default:
-            return nullptr;
-    }
-}
-
 // Numbers are written with a decimal point whatever LC_NUMERIC the process runs under.
 class CNumericLocale {
 public:
@@ -193,15 +173,13 @@ int temp_SaveFile(std::FILE *file) {
 
     // The records to write, kept within the store and the capacity of the series read.
     const RecordStoreT &rs = AppState.RecordStore;
-    int count = rs.RecordCount;
     int highestSeries = layout.values;
     if (features)
         for (int f = 0; f < 4 && features[f].key; ++f)
             if ((selection & features[f].bit) && features[f].series > highestSeries)
                 highestSeries = features[f].series;
-    const int capacity = highestSeries > 2 ? kMaxRecordsHalf : kMaxRecords;
-    if (count > capacity) count = capacity;
-    if (count < 0 || !rs.TimeCodes || !seriesOf(highestSeries)) count = 0;
+    int count = rs.recordsIn(highestSeries);
+    if (!rs.TimeCodes || !rs.series(highestSeries)) count = 0;
     int first = 0;
     int end = count;
     if (layout.chosenRange) {
@@ -213,7 +191,7 @@ int temp_SaveFile(std::FILE *file) {
     const int rows = end - first;
 
     const double *series[6];
-    for (int n = 1; n <= 6; ++n) series[n - 1] = seriesOf(n);
+    for (int n = 1; n <= 6; ++n) series[n - 1] = rs.series(n);
     const InfoTexts &info = kInfoSets[layout.infoSet - 1];
     char identifier[sizeof AppState.LoggerIdentifier + 1];
     identifierText(identifier);

@@ -44,15 +44,6 @@ double airVelocity(int raw) {
     }
 }
 
-// Series k (1..6) of record i, or null when i lies beyond that series' capacity.
-double *seriesSlot(int k, int i) {
-    RecordStoreT &rs = AppState.RecordStore;
-    double *series[6] = {rs.Series1, rs.Series2, rs.Series3, rs.Series4, rs.Series5, rs.Series6};
-    const int capacity = k <= 2 ? kMaxRecords : kMaxRecordsHalf;
-    if (k < 1 || k > 6 || i < 0 || i >= capacity || !series[k - 1]) return nullptr;
-    return &series[k - 1][i];
-}
-
 // The highest series the record writes, for the capacity check.
 int highestSeries(const ConversionRow &row) {
     const int sel = AppState.DataSelection;
@@ -78,12 +69,13 @@ int highestSeries(const ConversionRow &row) {
     return top;
 }
 
-void store(int k, int i, double value) {
+// Shows derived quantity k and keeps it for series k of the record.
+void store(int k, double (&record)[6], double value) {
     AppState.CurrentValues[k - 1] = value;
-    if (double *slot = seriesSlot(k, i)) *slot = value;
+    record[k - 1] = value;
 }
 
-void climateQuantities(const ConversionRow &row, int i) {
+void climateQuantities(const ConversionRow &row, double (&record)[6]) {
     const int sel = AppState.DataSelection;
     ClimateValuesRecord &cv = ClimateValues;
     if (row.derived == DerivedQuantities::Climate ||
@@ -91,30 +83,30 @@ void climateQuantities(const ConversionRow &row, int i) {
         const int first = row.derived == DerivedQuantities::Climate ? 3 : 4;
         if (sel & 0x10) {
             dewPoint();
-            store(first, i, toUnit(cv.DewPoint));
+            store(first, record, toUnit(cv.DewPoint));
         }
         if (sel & 0x60) wetBulb();
-        if (sel & 0x20) store(first + 1, i, toUnit(cv.WetBulb));
+        if (sel & 0x20) store(first + 1, record, toUnit(cv.WetBulb));
         if (sel & 0x40) {
             wbgt();
-            store(first + 2, i, toUnit(cv.Wbgt));
+            store(first + 2, record, toUnit(cv.Wbgt));
         }
         if (row.derived == DerivedQuantities::Climate && (sel & 0x80)) {
             heatIndex();
-            store(6, i, toUnit(cv.HeatIndex));
+            store(6, record, toUnit(cv.HeatIndex));
         }
     } else if (row.derived == DerivedQuantities::ClimateNoWbgt) {
         if (sel & 0x10) {
             dewPoint();
-            store(3, i, cv.DewPoint);
+            store(3, record, cv.DewPoint);
         }
         if (sel & 0x20) {
             wetBulb();
-            store(4, i, cv.WetBulb);
+            store(4, record, cv.WetBulb);
         }
         if (sel & 0x80) {
             heatIndex();
-            store(5, i, cv.HeatIndex);
+            store(5, record, cv.HeatIndex);
         }
     } else if (row.derived == DerivedQuantities::MassConcentration && (sel & 0x10)) {
         const int raw3 = AppState.RawChannelValues[2];
@@ -122,7 +114,7 @@ void climateQuantities(const ConversionRow &row, int i) {
         const double mass = isSentinel(raw3)
                                 ? kNoValue
                                 : AppState.CurrentValues[2] * 1.340625 * 273.0 / (t + 273.0);
-        store(4, i, mass);
+        store(4, record, mass);
     }
 }
 
@@ -156,7 +148,6 @@ void clearLoggedData() {
 
 void updateOneRecord() {
     RecordStoreT &rs = AppState.RecordStore;
-    const int i = rs.RecordCount;
     const ConversionRow &row = modelProfile(AppState.DeviceType).conversion;
     // A record that would reach beyond a series' capacity is ignored as a whole: nothing is
     // written outside the record memory, whatever the logger or a file sends.
@@ -164,7 +155,7 @@ void updateOneRecord() {
     // series' capacity (one value a record with a series of 16,200) still completes.
     const int top = highestSeries(row);
     if (!rs.Series1) return;
-    if (i >= kMaxRecords || (top >= 3 && i >= kMaxRecordsHalf)) {
+    if (!rs.hasRoomFor(top)) {
         for (int k = 1; k <= 5; ++k)
             if (row.ch[k - 1].rule != Rule::None && (AppState.DataSelection & (1 << (k - 1))))
                 ++rs.ValueCount;
@@ -172,8 +163,7 @@ void updateOneRecord() {
     }
 
     for (double &v : AppState.CurrentValues) v = 0.0;
-    for (int k = 1; k <= 6; ++k)
-        if (double *slot = seriesSlot(k, i)) *slot = 0.0;
+    double record[6] = {};  // what series 1 .. 6 keep of this record
 
     for (int k = 1; k <= 5; ++k) {
         const ChannelConversion cell = row.ch[k - 1];
@@ -225,13 +215,13 @@ void updateOneRecord() {
             if (cell.rule == Rule::Truncated) stored = std::trunc(shown);
         }
         AppState.CurrentValues[k - 1] = shown;
-        if (double *slot = seriesSlot(k, i)) *slot = stored;
+        record[k - 1] = stored;
         ++rs.ValueCount;
     }
 
-    climateQuantities(row, i);
+    climateQuantities(row, record);
 
-    ++rs.RecordCount;
+    rs.append(record, top);
     AppState.RangeFirst = 0;
     AppState.RangeEnd = rs.RecordCount;
     AppState.RangeChosen = false;
@@ -240,9 +230,9 @@ void updateOneRecord() {
 void updatePoint() {
     RecordStoreT &rs = AppState.RecordStore;
     const int i = rs.RecordCount;
-    if (i < kMaxRecords && rs.TimeCodes)
-        rs.TimeCodes[i] = AppState.StartTimeCode +
-                          static_cast<uint32_t>(AppState.SampleInterval) * static_cast<uint32_t>(i);
+    if (uint32_t *timeCode = rs.timeCodeAt(i))
+        *timeCode = AppState.StartTimeCode +
+                    static_cast<uint32_t>(AppState.SampleInterval) * static_cast<uint32_t>(i);
     updateOneRecord();
 
     char text[48];

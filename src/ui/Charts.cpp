@@ -19,19 +19,6 @@ const ChartComposition &rowOf(int deviceType) { return modelProfile(deviceType).
 
 int panel() { return AppState.MainWindow; }
 
-const double *seriesData(int k) {
-    const RecordStoreT &rs = AppState.RecordStore;
-    const double *s[6] = {rs.Series1, rs.Series2, rs.Series3, rs.Series4, rs.Series5, rs.Series6};
-    return (k >= 1 && k <= 6) ? s[k - 1] : nullptr;
-}
-
-// Records that series k holds: the record count, within the series' capacity.
-int recordCount(int k) {
-    int n = AppState.RecordStore.RecordCount;
-    const int cap = k <= 2 ? kMaxRecords : kMaxRecordsHalf;
-    return n < 0 ? 0 : (n > cap ? cap : n);
-}
-
 int colourOf(int k) { return (k >= 1 && k <= 6) ? AppState.SeriesColour[k - 1] : VAL_BLACK; }
 
 void activate(int xAxis, int yAxis) {
@@ -41,8 +28,9 @@ void activate(int xAxis, int yAxis) {
 
 // One array plot of series k on the active axis pair, labelled at its first or last point.
 void drawSeries(int k, PlotLineStyle line, bool labelAtEnd, const std::string &label) {
-    const double *y = seriesData(k);
-    const int n = recordCount(k);
+    const RecordStoreT &rs = AppState.RecordStore;
+    const double *y = rs.series(k);
+    const int n = rs.recordsIn(k);
     if (!y || n <= 0) return;
     PlotY(panel(), kGraph, y, n, VAL_CONNECTED_POINTS, line, colourOf(k));
     if (label.empty()) return;

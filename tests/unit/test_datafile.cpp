@@ -113,11 +113,7 @@ protected:
     }
 
     RecordStoreT &rs() { return AppState.RecordStore; }
-    double *series(int n) {
-        double *s[6] = {rs().Series1, rs().Series2, rs().Series3,
-                        rs().Series4, rs().Series5, rs().Series6};
-        return s[n - 1];
-    }
+    double *series(int n) { return rs().series(n); }
 
     // A record set of `records` records of a model, as after a download.
     void fill(int deviceType, int selection, int records, char unit = 'M',
