@@ -101,7 +101,6 @@ void analysisComPortData() {
     line[sizeof AppState.ReceiveLine - 1] = '\0';  // the line never runs past its buffer
     traceLine(TraceDirection::Received, line);
     eiPaser(line);
-    linkEventHandler(AppState.LastKeyword);
 }
 
 void sendUserMessage(const char *text) {
