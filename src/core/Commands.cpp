@@ -5,11 +5,11 @@
 #include "core/Parts.h"
 #include "core/Startup.h"
 #include "core/Vrx.h"
-#include "files/DataFile.h"
 #include "link/Serial.h"
 #include "locale/Local.h"
 #include "platform/Rs232.h"
 #include "platform/Ui.h"
+#include "ui/FileCommands.h"
 #include "ui/panels/Panels.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "platform/Rs232.h"
 #include "platform/Ui.h"
 #include "time/Clock.h"
+#include "ui/WindowEvents.h"
 #include "ui/panels/Panels.h"
 
 namespace {
@@ -66,6 +67,7 @@ int lpInit() {
 int startProgram(int &argc, char **argv) {
     if (!InitUserInterface(argc, argv)) return -1;
     RegisterVrxResources();
+    useWindowEvents();
     AppState.MainWindow = LoadPanel(0, "Vrx.uir", 2);
     if (AppState.MainWindow < 0) return -1;
     AppState.TableWindow = LoadPanel(0, "Vrx.uir", 7);

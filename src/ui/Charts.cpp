@@ -6,6 +6,7 @@
 #include "core/Vrx.h"
 #include "locale/Local.h"
 #include "platform/Ui.h"
+#include "ui/DataTable.h"
 #include "ui/panels/Panels.h"
 
 YAxisSettings YAxisSetting;

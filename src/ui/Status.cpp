@@ -9,6 +9,7 @@
 #include "devices/meter.h"
 #include "locale/Local.h"
 #include "platform/Ui.h"
+#include "ui/DataTable.h"
 #include "ui/panels/Panels.h"
 
 namespace {

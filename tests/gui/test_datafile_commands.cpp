@@ -20,6 +20,7 @@
 #include "locale/Local.h"
 #include "measure/RecordStore.h"
 #include "platform/Ui.h"
+#include "ui/FileCommands.h"
 #include "ui/panels/Panels.h"
 
 namespace {

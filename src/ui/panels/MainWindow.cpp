@@ -1,7 +1,7 @@
 // MainWindow and its menu bar.
 #include "core/Parts.h"
-#include "files/DataFile.h"
 #include "platform/UiBuild.h"
+#include "ui/FileCommands.h"
 #include "ui/panels/PanelBuilders.h"
 #include "ui/panels/Panels.h"
 
