@@ -7,7 +7,7 @@
 
 #include "core/DomainEvents.h"
 #include "core/Vrx.h"
-#include "locale/Local.h"
+#include "locale/Catalogue.h"
 #include "measure/RecordStore.h"
 
 bool lookupDevice(const char *received, const char *code) {

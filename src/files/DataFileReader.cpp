@@ -10,7 +10,7 @@
 #include "core/Vrx.h"
 #include "devices/meter.h"
 #include "files/DataFile.h"
-#include "locale/Local.h"
+#include "locale/Catalogue.h"
 #include "measure/RecordStore.h"
 #include "time/Clock.h"
 

@@ -14,7 +14,7 @@
 #include "core/DomainEvents.h"
 #include "core/Vrx.h"
 #include "files/DataFile.h"
-#include "locale/Local.h"
+#include "locale/Catalogue.h"
 #include "time/Clock.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "core/DomainEvents.h"
 #include "core/Vrx.h"
-#include "locale/Local.h"
+#include "locale/Catalogue.h"
 #include "measure/Features.h"
 
 namespace {

@@ -2,8 +2,6 @@
 // and the download of the logger's stored records.
 #pragma once
 
-#include "core/Parts.h"
-
 // Empties the record set: time codes and Series1 zeroed, no records, no values.
 void clearLoggedData();
 // Converts AppState.RawChannelValues into the next record by the model's rules (values that
