@@ -166,10 +166,10 @@ void TableModel::columnChanged(int col0, int row0, int count) {
 
 void TableModel::headerChanged(int col0) { emit headerDataChanged(Qt::Horizontal, col0, col0); }
 
-TableCtl::TableCtl(Ctrl &c, std::vector<TableColumnOptions> columns, QWidget *parent)
+TableCtl::TableCtl(Ctrl &c, const std::vector<TableColumnOptions> &columns, QWidget *parent)
     : QObject(parent), ctrl_(c) {
     view_ = new QTableView(parent);
-    model_ = new TableModel(std::move(columns), this);
+    model_ = new TableModel(columns, this);
     view_->setModel(model_);
     view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     view_->setSelectionBehavior(QAbstractItemView::SelectRows);

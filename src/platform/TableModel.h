@@ -67,7 +67,7 @@ private:
 class TableCtl : public QObject {
     Q_OBJECT
 public:
-    TableCtl(Ctrl &c, std::vector<TableColumnOptions> columns, QWidget *parent);
+    TableCtl(Ctrl &c, const std::vector<TableColumnOptions> &columns, QWidget *parent);
     QTableView *view() const { return view_; }
     TableModel *model() const { return model_; }
 

@@ -77,7 +77,7 @@ public:
     // A timer ticks (EVENT_TIMER_TICK) from the moment the panel is loaded.
     void timer(int id, double intervalSeconds, CtrlCallbackPtr cb);
     QWidget *graph(int id, std::string_view label, CtrlCallbackPtr cb = nullptr);
-    QWidget *table(int id, std::string_view label, std::vector<TableColumnOptions> columns,
+    QWidget *table(int id, std::string_view label, const std::vector<TableColumnOptions> &columns,
                    CtrlCallbackPtr cb = nullptr);
     QWidget *tabControl(int id, CtrlCallbackPtr cb = nullptr);
     // Adds a page to a tab control; the page is a panel of its own, built by `build`.

@@ -271,9 +271,9 @@ QWidget *PanelBuilder::graph(int id, std::string_view label, CtrlCallbackPtr cb)
 }
 
 QWidget *PanelBuilder::table(int id, std::string_view label,
-                             std::vector<TableColumnOptions> columns, CtrlCallbackPtr cb) {
+                             const std::vector<TableColumnOptions> &columns, CtrlCallbackPtr cb) {
     Ctrl &c = newCtrl(p_, id, Kind::Table, cb);
-    c.table = new TableCtl(c, std::move(columns), p_.content);
+    c.table = new TableCtl(c, columns, p_.content);
     c.w = c.table->view();
     wrap(c, p_.content, label, LabelSide::Above);
     QFont f = c.label->font();

@@ -68,13 +68,13 @@ void BuildCommSetWindow(PanelBuilder &b) {
 
     std::vector<RingItem> ports;
     for (int n = 1; n <= 30; ++n) ports.push_back({"COM" + std::to_string(n), n});
-    grid->addWidget(b.ring(COMMSETWINDOW_PORTSELECTOR, "Port", std::move(ports), 0, sPortNoCallBack,
-                           LabelSide::Left));
+    grid->addWidget(
+        b.ring(COMMSETWINDOW_PORTSELECTOR, "Port", ports, 0, sPortNoCallBack, LabelSide::Left));
     std::vector<RingItem> bauds;
     for (int rate : {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200})
         bauds.push_back({std::to_string(rate), rate});
-    grid->addWidget(b.ring(COMMSETWINDOW_BAUDSELECTOR, "Baud rate", std::move(bauds), 5,
-                           sBaudRateCallBack, LabelSide::Left));
+    grid->addWidget(b.ring(COMMSETWINDOW_BAUDSELECTOR, "Baud rate", bauds, 5, sBaudRateCallBack,
+                           LabelSide::Left));
     grid->addWidget(b.ring(COMMSETWINDOW_DATABITSSELECTOR, "Data bits",
                            {{"5", 5}, {"6", 6}, {"7", 7}, {"8", 8}}, 3, sDataBitsCallBack,
                            LabelSide::Left));
@@ -130,7 +130,7 @@ void BuildTableWindow(PanelBuilder &b) {
     };
     for (int s = 1; s <= 6; ++s)
         cols.push_back({"Series " + std::to_string(s), TableCellKind::Number, 1, 100});
-    lay->addWidget(b.table(TABLEWINDOW_DATATABLE, "Records", std::move(cols)), 1);
+    lay->addWidget(b.table(TABLEWINDOW_DATATABLE, "Records", cols), 1);
     auto *row = new QHBoxLayout();
     row->addStretch(1);
     QWidget *print = b.button(TABLEWINDOW_PRINTBUTTON, "Print...", cTablePrintCallBack);

@@ -101,7 +101,7 @@ void buildAlarmPage(PanelBuilder &b) {
     std::vector<RingItem> units;
     units.reserve(6);
     for (int i = 0; i < 6; ++i) units.push_back({"Unit " + std::to_string(i + 1), 0x100 << i});
-    lay->addWidget(b.ring(TABPAGE2_UNITCHOICERING, "Unit of channel 3", std::move(units), 0,
+    lay->addWidget(b.ring(TABPAGE2_UNITCHOICERING, "Unit of channel 3", units, 0,
                           logSetSensorCallBack, LabelSide::Left));
     lay->addStretch(1);
 }
