@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -45,8 +44,11 @@ TEST_F(ReceivePathTest, SeedCorpusReplaysCleanly) {
     ASSERT_GE(files.size(), 5u) << dir;
     for (const auto &file : files) {
         SCOPED_TRACE(file.filename().string());
+        // Read in one piece: GCC 12 reports a null dereference inside istreambuf_iterator.
+        std::string input(fs::file_size(file), '\0');
         std::ifstream in(file, std::ios::binary);
-        const std::string input((std::istreambuf_iterator<char>(in)), {});
+        in.read(input.data(), static_cast<std::streamsize>(input.size()));
+        ASSERT_TRUE(in) << file;
         const receive_path::Outcome out = run(input);
         EXPECT_EQ(out.problem, "");
         EXPECT_GT(out.lines, 0);
