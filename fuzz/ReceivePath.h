@@ -10,8 +10,9 @@
 //   rest     received bytes
 // The bytes are cut into lines the way the serial layer delivers them (up to a carriage return,
 // which is consumed; at most 127 bytes a piece; what is left at the end arrives as one piece
-// after the time-out; empty lines are skipped), and each line goes through
-// analysisComPortData() into AppState, with the program's own reply handlers.
+// after the time-out; empty lines are skipped), and each line is handed as a string to eiPaser()
+// and so into AppState, with the program's own reply handlers. Each line sits in an allocation of
+// its own length, so a read past its end is a sanitizer report.
 #pragma once
 
 #include <algorithm>
@@ -25,6 +26,7 @@
 #include "core/Vrx.h"
 #include "link/Command.h"
 #include "link/Link.h"
+#include "link/ReplyParser.h"
 #include "measure/Features.h"
 #include "measure/RecordStore.h"
 #include "platform/Ui.h"
@@ -111,9 +113,8 @@ inline Outcome run(const uint8_t *data, std::size_t size, std::vector<unsigned c
             length = consumed = window;  // a full piece, or the rest after the time-out
         }
         if (length > 0) {
-            std::memcpy(AppState.ReceiveLine, p, length);
-            AppState.ReceiveLine[length] = '\0';
-            analysisComPortData();
+            const std::vector<char> line(p, p + length);
+            eiPaser({line.data(), line.size()});
             ++out.lines;
             check(out);
             if (tickEvery != 0 && out.lines % tickEvery == 0)

@@ -2,19 +2,16 @@
 
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "core/Vrx.h"
+#include "link/ReplyParser.h"
 #include "link/Trace.h"
 #include "locale/Local.h"
 #include "platform/Ui.h"
 #include "time/Clock.h"
 
 namespace {
-
-// Tokenizer state: one line is parsed at a time, on the one UI thread.
-char *cursor = nullptr;
-bool firstToken = true;
-bool endOfLine = false;
 
 CommandSink commandSink = nullptr;
 ReplyHandlers handlers;
@@ -93,174 +90,64 @@ void setCommandSink(CommandSink sink) { commandSink = sink; }
 
 void setReplyHandlers(const ReplyHandlers &replacement) { handlers = replacement; }
 
-// ---- Tokenizer --------------------------------------------------------------------------------
+// ---- Replies ----------------------------------------------------------------------------------
 
-void startTokens() {
-    firstToken = true;
-    endOfLine = false;
+namespace {
+
+ReplyContext replyContext() {
+    const AppStateRecord &s = AppState;
+    return {s.DataSelection, s.ChannelMask, (s.LinkFlags & RealTimeActive) != 0};
 }
 
-bool tokensEnded() { return endOfLine; }
-
-bool delimits(char c) {
-    switch (c) {
-        case '\0':
-            endOfLine = true;
-            return true;
-        case '\t':
-        case '\n':
-        case '\r':
-        case ' ':
-            return true;
-        default:
-            return false;
-    }
+void storeChannels(const ChannelReply &channels) {
+    for (int i = 0; i < kReplyChannels; ++i)
+        if (channels.present & (1u << i)) AppState.RawChannelValues[i] = channels.values[i];
 }
 
-char *nextToken() {
-    if (endOfLine) return nullptr;
-    char *const line = AppState.ReceiveLine;
-    if (firstToken) {
-        firstToken = false;
-        cursor = line;
-        // The line never runs past its buffer, whatever was put there.
-        line[sizeof AppState.ReceiveLine - 1] = '\0';
-    }
-    if (delimits(*cursor)) {
-        // An empty token; the cursor never moves past the line's NUL.
-        if (!endOfLine) ++cursor;
-        return nullptr;
-    }
-    char *const token = cursor;
-    int length = 0;
-    while (length < kTokenMaxLength && !delimits(*cursor)) {
-        ++cursor;
-        ++length;
-    }
-    // After a full-length token, the character that follows is cut off too (unless it is the
-    // line's end): the rest of the run becomes the next token.
-    if (length == kTokenMaxLength) delimits(*cursor);
-    if (!endOfLine) {
-        *cursor = '\0';
-        ++cursor;
-    }
-    return token;
-}
-
-bool lookupCommand(const char *token, const char *keyword) {
-    return token != nullptr && keyword != nullptr && std::strcmp(token, keyword) == 0;
-}
-
-int isCommand() {
-    static constexpr struct {
-        const char *text;
-        int code;
-    } keywords[] = {
-        {">", KeywordPrompt}, {"i", KeywordIdentify}, {"m", KeywordStatus},
-        {"d", KeywordRecord}, {"v", KeywordReading},  {"'", KeywordRecord},
-    };
-    const char *token = nextToken();
-    if (token == nullptr) return 0;
-    for (const auto &k : keywords)
-        if (lookupCommand(token, k.text)) return k.code;
-    return 0;
-}
-
-int32_t isNumber() {
-    const char *p = nextToken();
-    if (p == nullptr) return 0;
-    bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    int32_t value = 0;
-    for (; *p >= '0' && *p <= '9'; ++p) {
-        value = value * 10 + (*p - '0');
-        if (value > kNumberLimit) {
-            value = kNumberLimit;
-            break;
-        }
-    }
-    return negative ? -value : value;
-}
-
-int32_t isHexNumber() {
-    const char *p = nextToken();
-    if (p == nullptr) return 0;
-    int32_t value = 0;
-    for (int i = 0; i < 4 && p[i] != '\0'; ++i) value = value * 16 + hex2Dec(p[i]);
-    return value;
-}
-
-char isCharacter() {
-    const char *p = nextToken();
-    return p != nullptr ? *p : '\0';
-}
-
-void isString(char *destination, std::size_t cap) {
-    const char *p = nextToken();
-    if (destination == nullptr || cap == 0) return;
-    const std::size_t n = p != nullptr ? strnlen(p, cap - 1) : 0;
-    if (n > 0) std::memcpy(destination, p, n);
-    destination[n] = '\0';
-}
-
-int hex2Dec(char c) {
-    if (c >= '1' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return 0;
-}
-
-bool CheckHexNumber(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
-
-// ---- Reply parser -----------------------------------------------------------------------------
-
-void eiPaser() {
+void actOnReply(const Reply &reply) {
     AppStateRecord &s = AppState;
-    startTokens();
-    while (!endOfLine) {
-        const int keyword = isCommand();
-        s.LastKeyword = keyword;
-        switch (keyword) {
-            case KeywordIdentify:
-                isString(s.LoggerIdentifier);
-                isString(s.ModelCode);
-                isString(s.VersionText);
-                call(handlers.identified);
-                call(handlers.deviceNamed);
-                break;
-            case KeywordStatus: {
-                s.LoggedPoints = isNumber();
-                s.SampleInterval = isNumber();
-                s.LoggerUnit = isCharacter();
-                const uint32_t high = static_cast<uint32_t>(isHexNumber());
-                const uint32_t low = static_cast<uint32_t>(isHexNumber());
-                s.StartTimeCode = high * 65536u + low;
-                s.DataSelection = isNumber();
-                if (s.DataSelection == 0) s.DataSelection = 3;
-                call(handlers.statusArrived);
-                break;
+    switch (reply.kind) {
+        case ReplyKind::Identify:
+            copyToken(s.LoggerIdentifier, reply.identify.identifier);
+            copyToken(s.ModelCode, reply.identify.modelCode);
+            copyToken(s.VersionText, reply.identify.version);
+            call(handlers.identified);
+            call(handlers.deviceNamed);
+            break;
+        case ReplyKind::Status:
+            s.LoggedPoints = reply.status.loggedPoints;
+            s.SampleInterval = reply.status.sampleInterval;
+            s.LoggerUnit = reply.status.unit;
+            s.StartTimeCode = reply.status.startTimeCode;
+            s.DataSelection = reply.status.dataSelection;
+            call(handlers.statusArrived);
+            break;
+        case ReplyKind::Record:
+            storeChannels(reply.channels);
+            call(handlers.recordArrived);
+            break;
+        case ReplyKind::Reading:
+            if (s.LinkFlags & RealTimeActive) {
+                storeChannels(reply.channels);
+                call(handlers.readingArrived);
+            } else {
+                // A logger left streaming: stop it.
+                send("Q\r");
             }
-            case KeywordRecord:
-                for (int i = 0; i < 4; ++i)
-                    if (s.DataSelection & (1 << i)) s.RawChannelValues[i] = isNumber();
-                if (s.ChannelMask & s.DataSelection & 0x10) s.RawChannelValues[4] = isNumber();
-                call(handlers.recordArrived);
-                break;
-            case KeywordReading:
-                if (s.LinkFlags & RealTimeActive) {
-                    s.RawChannelValues[0] = isNumber();
-                    for (int i = 1; i < 5; ++i)
-                        if (s.ChannelMask & (1 << i)) s.RawChannelValues[i] = isNumber();
-                    call(handlers.readingArrived);
-                } else {
-                    // A logger left streaming: stop it.
-                    send("Q\r");
-                }
-                break;
-            default:
-                break;  // the prompt, or no keyword: go on with the next token
-        }
+            break;
+        case ReplyKind::Prompt:
+        case ReplyKind::Other:
+            break;  // go on with the next token
+    }
+}
+
+}  // namespace
+
+void eiPaser(std::string_view line) {
+    ReplyParser parser(line);
+    // The context is read afresh for every reply: a handler may change what the next one holds.
+    while (const std::optional<Reply> reply = parser.next(replyContext())) {
+        AppState.LastKeyword = static_cast<int>(reply->kind);
+        actOnReply(*reply);
     }
 }

@@ -4,6 +4,7 @@
 
 #include "core/Vrx.h"
 #include "link/Command.h"
+#include "link/ReplyParser.h"
 #include "link/Trace.h"
 #include "locale/Local.h"
 #include "platform/Ui.h"
@@ -92,10 +93,14 @@ void linkEventHandler(int event) {
     }
 }
 
+// The serial layer's entry for a line it has put into AppState.ReceiveLine; a full buffer is
+// the longest line the parser takes.
+static_assert(sizeof AppState.ReceiveLine - 1 == kReplyLineMax);
 void analysisComPortData() {
-    traceLine(TraceDirection::Received, AppState.ReceiveLine);
-    eiPaser();
-    linkEventHandler(AppState.LastKeyword);
+    char *const line = AppState.ReceiveLine;
+    line[sizeof AppState.ReceiveLine - 1] = '\0';  // the line never runs past its buffer
+    traceLine(TraceDirection::Received, line);
+    eiPaser(line);
 }
 
 void sendUserMessage(const char *text) {

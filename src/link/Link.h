@@ -7,7 +7,7 @@
 
 #include "core/Parts.h"
 
-// Sequencer events (linkEventHandler).
+// Sequencer events (linkEventHandler); only the timer tick raises them.
 enum : int {
     LinkEventIdentify = 'n',
     LinkEventStatus = 's',

@@ -15,6 +15,7 @@
 
 #include "core/Vrx.h"
 #include "link/Command.h"
+#include "link/ReplyParser.h"
 #include "link/Trace.h"
 #include "locale/Local.h"
 #include "platform/Ui.h"
@@ -64,12 +65,10 @@ protected:
         std::memcpy(AppState.ReceiveLine, line.data(),
                     std::min(line.size(), sizeof AppState.ReceiveLine - 1));
     }
-    static void parse(const std::string &line) {
-        setLine(line);
-        eiPaser();
-    }
+    static void parse(const std::string &line) { eiPaser(line); }
     static std::vector<std::string> handlerNames() {
         std::vector<std::string> names;
+        names.reserve(calls.size());
         for (const auto &c : calls) names.push_back(c.handler);
         return names;
     }
@@ -195,15 +194,12 @@ TEST_F(ProtocolTest, InvalidClockIsRefusedWithAPopupAndNothingSent) {
 
 // Every token request until the line has ended and one more: "<none>" for no token.
 Strings tokensOf(const std::string &line) {
-    std::memset(AppState.ReceiveLine, 0, sizeof AppState.ReceiveLine);
-    std::memcpy(AppState.ReceiveLine, line.data(),
-                std::min(line.size(), sizeof AppState.ReceiveLine));
-    startTokens();
+    ReplyTokens tokens(line);
     Strings out;
     for (int guard = 0; guard < 200; ++guard) {
-        const bool ended = tokensEnded();
-        const char *t = nextToken();
-        out.push_back(t != nullptr ? std::string(t) : "<none>");
+        const bool ended = tokens.tokensEnded();
+        const std::string_view t = tokens.nextToken();
+        out.push_back(!t.empty() ? std::string(t) : "<none>");
         if (ended) break;
     }
     return out;
@@ -238,7 +234,7 @@ TEST_F(ProtocolTest, TokensFollowTheDelimiterAndLengthRules) {
     }
 }
 
-TEST_F(ProtocolTest, TokensNeverRunPastTheReceiveBuffer) {
+TEST_F(ProtocolTest, TokensNeverRunPastTheLongestLine) {
     // 128 characters and no terminator: the line is taken as its first 127.
     const Strings tokens = tokensOf(std::string(128, 'q'));
     // 5 × (23 + 1 lost) + 7 = 127.
@@ -278,35 +274,22 @@ TEST_F(ProtocolTest, ReadersConvertTheirToken) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.token);
-        setLine(c.token);
-        startTokens();
-        EXPECT_EQ(isNumber(), c.number);
-        setLine(c.token);
-        startTokens();
-        EXPECT_EQ(isHexNumber(), c.hex);
-        setLine(c.token);
-        startTokens();
-        EXPECT_EQ(isCharacter(), c.character);
+        EXPECT_EQ(ReplyTokens(c.token).isNumber(), c.number);
+        EXPECT_EQ(ReplyTokens(c.token).isHexNumber(), c.hex);
+        EXPECT_EQ(ReplyTokens(c.token).isCharacter(), c.character);
     }
 
     // No token: 0, 0, NUL and an empty text.
-    setLine(" ");
-    startTokens();
-    EXPECT_EQ(isNumber(), 0);
+    EXPECT_EQ(ReplyTokens(" ").isNumber(), 0);
     char text[8] = "old";
-    startTokens();
-    isString(text);
+    copyToken(text, ReplyTokens(" ").isString());
     EXPECT_STREQ(text, "");
-    startTokens();
-    EXPECT_EQ(isCharacter(), '\0');
-    startTokens();
-    EXPECT_EQ(isHexNumber(), 0);
+    EXPECT_EQ(ReplyTokens(" ").isCharacter(), '\0');
+    EXPECT_EQ(ReplyTokens(" ").isHexNumber(), 0);
 
     // A text is cut to its capacity.
-    setLine("ABCDEFGHIJ");
-    startTokens();
     char small[5];
-    isString(small);
+    copyToken(small, ReplyTokens("ABCDEFGHIJ").isString());
     EXPECT_STREQ(small, "ABCD");
 }
 
@@ -320,13 +303,11 @@ TEST_F(ProtocolTest, KeywordsMatchExactly) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.token);
-        setLine(c.token);
-        startTokens();
-        EXPECT_EQ(isCommand(), c.code);
+        EXPECT_EQ(static_cast<int>(ReplyTokens(c.token).isCommand()), c.code);
     }
     EXPECT_TRUE(lookupCommand("m", "m"));
     EXPECT_FALSE(lookupCommand("m", "M"));
-    EXPECT_FALSE(lookupCommand(nullptr, "m"));
+    EXPECT_FALSE(lookupCommand({}, "m"));  // no token
 }
 
 TEST_F(ProtocolTest, HexDigits) {
@@ -342,15 +323,15 @@ TEST_F(ProtocolTest, HexDigits) {
 }
 
 TEST_F(ProtocolTest, DelimitersAndTheEndOfLine) {
-    startTokens();
+    ReplyTokens tokens("");
     for (char c : {' ', '\t', '\n', '\r'}) {
-        EXPECT_TRUE(delimits(c));
-        EXPECT_FALSE(tokensEnded());
+        EXPECT_TRUE(tokens.delimits(c));
+        EXPECT_FALSE(tokens.tokensEnded());
     }
-    for (char c : {'a', ',', ';', '\x7f', '\x01'}) EXPECT_FALSE(delimits(c));
-    EXPECT_FALSE(tokensEnded());
-    EXPECT_TRUE(delimits('\0'));
-    EXPECT_TRUE(tokensEnded());
+    for (char c : {'a', ',', ';', '\x7f', '\x01'}) EXPECT_FALSE(tokens.delimits(c));
+    EXPECT_FALSE(tokens.tokensEnded());
+    EXPECT_TRUE(tokens.delimits('\0'));
+    EXPECT_TRUE(tokens.tokensEnded());
 }
 
 // ---- Replies ----------------------------------------------------------------------------------
@@ -511,6 +492,20 @@ TEST_F(ProtocolTest, SeveralKeywordGroupsOnOneLine) {
     EXPECT_EQ(handlerNames(), (Strings{"updateId", "updateDeviceName", "updateSchedule"}));
     EXPECT_STREQ(AppState.LoggerIdentifier, "LAB-7");
     EXPECT_EQ(AppState.DataSelection, 1);
+}
+
+TEST_F(ProtocolTest, StatusDecidesTheRecordsLaterOnItsLine) {
+    // The record is read with the selection the status reply has just stored, not the one
+    // the line started with.
+    constexpr int32_t K = 7777;
+    AppState.ChannelMask = 3;
+    AppState.DataSelection = 3;
+    for (int32_t &v : AppState.RawChannelValues) v = K;
+    parse("m 2 60 M 0 0 1 d 5 6");
+    ASSERT_EQ(handlerNames(), (Strings{"updateSchedule", "updatePoint"}));
+    EXPECT_EQ(calls[1].state.RawChannelValues[0], 5);
+    EXPECT_EQ(calls[1].state.RawChannelValues[1], K);
+    EXPECT_EQ(AppState.LastKeyword, 0);  // the 6 was skipped
 }
 
 TEST_F(ProtocolTest, LineWithoutKeywordChangesNothing) {
