@@ -43,6 +43,55 @@ struct RecordStoreT {
     double *Series6 = nullptr;      // kMaxRecordsHalf
     int32_t RecordCount = 0;
     int32_t ValueCount = 0;
+
+    // Records series k has room for: 32,400 in series 1 and 2, 16,200 in series 3 to 6. Series
+    // 0 stands for the time codes (32,400), so that the capacity of a record set that fills
+    // series 1 .. n is capacity(n) for any n from 0 to 6.
+    static constexpr int capacity(int k) { return k <= 2 ? kMaxRecords : kMaxRecordsHalf; }
+
+    // Series k (1 .. 6); null for any other k and while the series are not placed.
+    double *series(int k) {
+        double *const all[6] = {Series1, Series2, Series3, Series4, Series5, Series6};
+        return k >= 1 && k <= 6 ? all[k - 1] : nullptr;
+    }
+    const double *series(int k) const { return const_cast<RecordStoreT *>(this)->series(k); }
+
+    // Record i of series k, or null when series k has no room for record i.
+    double *at(int k, int i) {
+        double *s = series(k);
+        return s && i >= 0 && i < capacity(k) ? s + i : nullptr;
+    }
+    // Time code of record i, or null when the time codes have no room for it.
+    uint32_t *timeCodeAt(int i) {
+        return TimeCodes && i >= 0 && i < capacity(0) ? TimeCodes + i : nullptr;
+    }
+
+    // True when the time codes and all six series are placed.
+    bool placed() const {
+        for (int k = 1; k <= 6; ++k)
+            if (!series(k)) return false;
+        return TimeCodes != nullptr;
+    }
+
+    // Records of the set that series 1 .. highestSeries all hold: the record count, within 0
+    // and capacity(highestSeries).
+    int recordsIn(int highestSeries) const {
+        const int cap = capacity(highestSeries);
+        return RecordCount < 0 ? 0 : RecordCount > cap ? cap : RecordCount;
+    }
+
+    // True when one more record that fills series 1 .. highestSeries has room.
+    bool hasRoomFor(int highestSeries) const { return RecordCount < capacity(highestSeries); }
+    // Appends a record that fills series 1 .. highestSeries: values[k - 1] goes to series k
+    // wherever that series has room for it (the other series of the record are written too,
+    // where they have room). Without room for the record nothing is written: returns false.
+    bool append(const double (&values)[6], int highestSeries) {
+        if (!hasRoomFor(highestSeries)) return false;
+        for (int k = 1; k <= 6; ++k)
+            if (double *slot = at(k, RecordCount)) *slot = values[k - 1];
+        ++RecordCount;
+        return true;
+    }
 };
 
 struct AppStateRecord {

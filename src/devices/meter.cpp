@@ -24,7 +24,7 @@ bool lookupDevice(const char *received, const char *code) {
 
 int deviceTypeOf(const char *modelCode) {
     for (int type = 1; type <= kModelCount; ++type)
-        if (lookupDevice(modelCode, kModels[type - 1].code)) return type;
+        if (lookupDevice(modelCode, kModelTable[type - 1].code)) return type;
     return kUnknownModel;
 }
 
@@ -71,10 +71,6 @@ const char *sensorText(int sensor, UnitVariant variant) {
 
 namespace {
 
-// Models whose channel mask and data selection a running real-time start leaves alone.
-constexpr bool keepsSelectionInRealTime(int deviceType) {
-    return deviceType == 2 || deviceType == 3 || deviceType == 14 || deviceType == 23;
-}
 constexpr uint8_t kRealTimeStartMode = 2;
 
 }  // namespace
@@ -85,15 +81,14 @@ void getDeviceAttributes() {
         AppState.ChannelNameMetric[k] = kNoChannelName;
         AppState.ChannelNameImperial[k] = kNoChannelName;
     }
-    const int type = AppState.DeviceType;
-    const ModelRow &row = modelRow(type);
+    const ModelProfile &row = modelProfile(AppState.DeviceType);
     for (int k = 0; k < 5; ++k) {
         if (row.sensor[k] <= 0) continue;
         AppState.ChannelName[k] = sensorText(row.sensor[k], UnitVariant::Plain);
         AppState.ChannelNameMetric[k] = sensorText(row.sensor[k], UnitVariant::Metric);
         AppState.ChannelNameImperial[k] = sensorText(row.sensor[k], UnitVariant::Imperial);
     }
-    if (!(keepsSelectionInRealTime(type) && AppState.StartModeChoice == kRealTimeStartMode)) {
+    if (!(row.keepsSelectionInRealTime && AppState.StartModeChoice == kRealTimeStartMode)) {
         AppState.ChannelMask = row.mask;
         AppState.DataSelection = row.mask;
     }
@@ -106,14 +101,14 @@ void getFeatureNames() {
     AppState.FeatureCount = 0;
     const char *filler = Txt("Sensor-1");
     for (auto &name : AppState.FeatureName) name = filler;
-    if (!hasFeatures(AppState.DeviceType)) return;
+    if (!modelProfile(AppState.DeviceType).derivedQuantities) return;
     for (int k = 0; k < 4; ++k)
         if (AppState.DataSelection & kFeatureBits[k])
             AppState.FeatureName[AppState.FeatureCount++] = Txt(kFeatureKeys[k]);
 }
 
 void unitHeadings(int deviceType, char unit, const char *headings[3]) {
-    const ModelRow &row = modelRow(deviceType);
+    const ModelProfile &row = modelProfile(deviceType);
     const UnitVariant variant = unitVariant(unit);
     for (int k = 0; k < 3; ++k)
         headings[k] = row.unitHeading[k] > 0 ? sensorText(row.unitHeading[k], variant) : nullptr;

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "devices/FileLayout.h"
+
 // Result codes of the file functions (0 is success).
 enum DataFileResult : int {
     DataFileOk = 0,
@@ -22,28 +24,7 @@ enum DataFileResult : int {
 
 // ---- The per-model layout ------------------------------------------------------------------
 
-// Where a column title comes from.
-struct DataFileTitle {
-    const char *key;  // catalogue key, or null for a channel name
-    int8_t channel;   // 1 .. 3: the model profile's name of that channel (key null)
-};
-
-struct DataFileLayout {
-    // First line up to the model's last title, without the line break. Formats holding
-    // "%x %x" take DeviceType and DataSelection; the others DeviceType alone. The date, time
-    // and title texts follow in that order.
-    const char *header;
-    DataFileTitle titles[5];
-    // Row up to the last value: row number, date text, time text, then one double per value.
-    const char *row;
-    int8_t values;      // series 1 .. values are written, in order
-    int8_t featureSet;  // derived quantities after the values: 0 none, 1 .. 4
-    bool chosenRange;   // rows of the chosen range (else every record)
-    int8_t infoSet;     // information texts of rows 1 .. 5: 1, 2 or 3
-};
-
-// The layout of a DeviceType; a type outside 1 .. 38 writes like DeviceType 2, the profile it
-// gets.
+// The layout of a DeviceType: its profile's (outside 1 .. kModelCount, DeviceType 2's).
 const DataFileLayout &dataFileLayout(int deviceType);
 // True when the layout's first line carries the selection mask ("#%x %x").
 bool dataFileHeaderHasMask(const DataFileLayout &layout);

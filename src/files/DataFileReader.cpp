@@ -9,6 +9,7 @@
 
 #include "core/Parts.h"
 #include "core/Vrx.h"
+#include "devices/ModelTable.h"
 #include "files/DataFile.h"
 #include "locale/Local.h"
 #include "platform/Ui.h"
@@ -19,76 +20,8 @@ namespace {
 
 constexpr int kFeatureBitsMask = 0xF0;
 constexpr float kFileFirmwareVersion = 2.0f;
-constexpr int kMilliModel = 7;  // series 5 is stored divided by 1000
-constexpr int kMaxValues = 6;   // value fields 4 .. 9 of a row
+constexpr int kMaxValues = 6;  // value fields 4 .. 9 of a row
 constexpr int kMaxFields = 3 + kMaxValues;
-
-// How the values of a row go into the series. Values 1 .. channels go to series 1 ..
-// channels when the model has that channel (value 1 always when firstAlways); then each
-// derived quantity whose bit is selected takes the next value not yet taken.
-struct Derived {
-    int bit;
-    int8_t series;
-};
-struct Storage {
-    int8_t channels;
-    bool firstAlways;
-    Derived derived[4];
-};
-constexpr Storage kThreeWithDerived{3, true, {{0x10, 4}, {0x20, 5}, {0x40, 6}, {}}};
-constexpr Storage kThree{3, true, {}};
-constexpr Storage kFive{5, true, {}};
-constexpr Storage kTwoByMask{2, false, {}};
-constexpr Storage kTwoWithDerived{2, true, {{0x10, 3}, {0x20, 4}, {0x40, 5}, {0x80, 6}}};
-constexpr Storage kTwoWithThreeDerived{2, true, {{0x10, 3}, {0x20, 4}, {0x80, 5}, {}}};
-constexpr Storage kFiveByMask{5, false, {}};
-
-// Entry 0 stands for any model outside 1 .. 38; entry k for DeviceType k.
-constexpr const Storage *kStorage[39] = {
-    &kTwoWithDerived,
-    /*  1 */ &kTwoWithDerived,
-    /*  2 */ &kTwoWithDerived,
-    /*  3 */ &kTwoWithDerived,
-    /*  4 */ &kThreeWithDerived,
-    /*  5 */ &kThree,
-    /*  6 */ &kThree,
-    /*  7 */ &kFive,
-    /*  8 */ &kThreeWithDerived,
-    /*  9 */ &kTwoByMask,
-    /* 10 */ &kFive,
-    /* 11 */ &kTwoByMask,
-    /* 12 */ &kThree,
-    /* 13 */ &kThree,
-    /* 14 */ &kTwoWithDerived,
-    /* 15 */ &kThree,
-    /* 16 */ &kThree,
-    /* 17 */ &kThreeWithDerived,
-    /* 18 */ &kFiveByMask,
-    /* 19 */ &kFiveByMask,
-    /* 20 */ &kFiveByMask,
-    /* 21 */ &kThree,
-    /* 22 */ &kThreeWithDerived,
-    /* 23 */ &kTwoWithThreeDerived,
-    /* 24 */ &kThree,
-    /* 25 */ &kThree,
-    /* 26 */ &kThreeWithDerived,
-    /* 27 */ &kThree,
-    /* 28 */ &kTwoByMask,
-    /* 29 */ &kThree,
-    /* 30 */ &kFiveByMask,
-    /* 31 */ &kTwoByMask,
-    /* 32 */ &kFiveByMask,
-    /* 33 */ &kThree,
-    /* 34 */ &kFiveByMask,
-    /* 35 */ &kFiveByMask,
-    /* 36 */ &kThree,
-    /* 37 */ &kThree,
-    /* 38 */ &kFiveByMask,
-};
-
-const Storage &storageOf(int deviceType) {
-    return *kStorage[deviceType >= 1 && deviceType <= 38 ? deviceType : 0];
-}
 
 // Where each value of a row goes under the current model and selection: series number per
 // value (0: not stored) and whether it counts as a measured value.
@@ -99,7 +32,7 @@ struct Placement {
 };
 
 Placement placementOf(int deviceType, int channelMask, int selection) {
-    const Storage &s = storageOf(deviceType);
+    const SeriesStorage &s = modelProfile(deviceType).storage;
     Placement p;
     bool taken[kMaxValues] = {};
     for (int k = 0; k < s.channels; ++k) {
@@ -108,7 +41,7 @@ Placement placementOf(int deviceType, int channelMask, int selection) {
         p.measured[k] = true;
         taken[k] = true;
     }
-    for (const Derived &d : s.derived) {
+    for (const StoredDerived &d : s.derived) {
         if (!d.bit || !(selection & d.bit)) continue;
         int next = 0;
         while (next < kMaxValues && taken[next]) ++next;
@@ -119,18 +52,6 @@ Placement placementOf(int deviceType, int channelMask, int selection) {
     for (int k = 0; k < kMaxValues; ++k)
         if (p.series[k] > p.highestSeries) p.highestSeries = p.series[k];
     return p;
-}
-
-double *seriesOf(int n) {
-    RecordStoreT &rs = AppState.RecordStore;
-    double *series[6] = {rs.Series1, rs.Series2, rs.Series3, rs.Series4, rs.Series5, rs.Series6};
-    return n >= 1 && n <= 6 ? series[n - 1] : nullptr;
-}
-
-bool storeAllocated() {
-    for (int n = 1; n <= 6; ++n)
-        if (!seriesOf(n)) return false;
-    return AppState.RecordStore.TimeCodes != nullptr;
 }
 
 bool isHexDigit(char c) {
@@ -247,8 +168,8 @@ bool parseDataFileHeader(const char *line, std::size_t length, int &deviceType, 
     if (i == length || !isHexDigit(line[i])) return false;
     int model = hexValue(line[i++]);
     if (i < length && isHexDigit(line[i])) model = model * 16 + hexValue(line[i++]);
-    // A model the program does not know (0, 39 ...) is read with the temperature/humidity
-    // storage, as the storage table's entry 0 says.
+    // A model the program does not know (0, 39 ...) is read with its fallback profile's
+    // temperature/humidity storage.
 
     // "#%x %x": one separator (blank), an optional '_', then one or two digits. The forms
     // without a mask have a comma after the model.
@@ -269,7 +190,7 @@ bool parseDataFileHeader(const char *line, std::size_t length, int &deviceType, 
 int dataFileRecordCapacity() {
     const Placement p =
         placementOf(AppState.DeviceType, AppState.ChannelMask, AppState.DataSelection);
-    return p.highestSeries > 2 ? kMaxRecordsHalf : kMaxRecords;
+    return RecordStoreT::capacity(p.highestSeries);
 }
 
 int readDataFileStream(std::FILE *file, const char *name) {
@@ -299,10 +220,9 @@ int readDataFileStream(std::FILE *file, const char *name) {
     updatePanelMonitor();
 
     RecordStoreT &rs = AppState.RecordStore;
+    const bool thousandths = modelProfile(type).series5Thousandths;
     const Placement place = placementOf(type, AppState.ChannelMask, AppState.DataSelection);
-    const int capacity = !storeAllocated()         ? 0
-                         : place.highestSeries > 2 ? kMaxRecordsHalf
-                                                   : kMaxRecords;
+    const int capacity = rs.placed() ? RecordStoreT::capacity(place.highestSeries) : 0;
     const char *menuText = Txt("Menu11");
     const char *recordsText = Txt("Records");
     long long lastRow = 0;
@@ -325,7 +245,7 @@ int readDataFileStream(std::FILE *file, const char *name) {
 
         rs.TimeCodes[i] = 0;
         for (int n = 1; n <= 6; ++n)
-            if (n <= 2 || i < kMaxRecordsHalf) seriesOf(n)[i] = 0.0;
+            if (double *slot = rs.at(n, i)) *slot = 0.0;
         char dateText[kDateTextCap];
         char timeText[kTimeTextCap];
         copyField(f.text[1], f.length[1], dateText, kDateTextCap - 1);
@@ -335,8 +255,8 @@ int readDataFileStream(std::FILE *file, const char *name) {
         for (int k = 0; k < kMaxValues; ++k) {
             if (!place.series[k]) continue;
             double v = values[k];
-            if (type == kMilliModel && place.series[k] == 5) v /= 1000.0;
-            seriesOf(place.series[k])[i] = v;
+            if (thousandths && place.series[k] == 5) v /= 1000.0;
+            if (double *slot = rs.at(place.series[k], i)) *slot = v;
             if (place.measured[k]) ++rs.ValueCount;
         }
         ++rs.RecordCount;

@@ -1,4 +1,4 @@
-// Data file writer: the per-model layouts, the row writer and the save command.
+// Data file writer: the rows in the model's file layout, and the save command.
 #include <fcntl.h>
 #include <locale.h>
 #include <sys/stat.h>
@@ -13,101 +13,13 @@
 
 #include "core/Parts.h"
 #include "core/Vrx.h"
+#include "devices/ModelTable.h"
 #include "files/DataFile.h"
 #include "locale/Local.h"
 #include "platform/Ui.h"
 #include "time/Clock.h"
 
 namespace {
-
-constexpr DataFileTitle K(const char *key) { return {key, 0}; }
-constexpr DataFileTitle Ch(int8_t channel) { return {nullptr, channel}; }
-constexpr DataFileTitle No{nullptr, 0};
-
-constexpr bool kChosen = true;
-constexpr bool kAll = false;
-
-// Row k-1 is DeviceType k. Headers and rows are the model's formats without the line break.
-// clang-format off
-constexpr DataFileLayout kLayouts[38] = {
-    /*  1 */ {"#%x %x,%s,%s,%s",                     {K("Sensor-1"), No, No, No, No},
-              "%d,%s,%s,%5.1f,",                                1, 1, kChosen, 1},
-    /*  2 */ {"#%x %x,%s,%s,%s,%s",                  {K("Sensor-1"), K("Sensor-2"), No, No, No},
-              "%d,%s,%s,%5.1f,%5.1f,",                          2, 1, kChosen, 1},
-    /*  3 */ {"#%x %x,%s,%s,%s,%s",                  {K("Sensor-1"), K("Sensor-2"), No, No, No},
-              "%d,%s,%s,%5.1f,%5.1f,",                          2, 1, kChosen, 1},
-    /*  4 */ {"#%x %x,%s,%s,%s,%s,%s",               {K("Sensor-1"), K("Sensor-2"), K("Sensor-3"), No, No},
-              "%d,%s,%s,%5.1f,%5.1f,%5.1f,",                    3, 1, kChosen, 1},
-    /*  5 */ {"  #%x,%s,%s,%s,%s,%s",                {K("Sensor-8"), K("Sensor-1"), K("Sensor-2"), No, No},
-              "%d,%s,%s,%5.0f,%5.1f,%5.1f,",                    3, 0, kAll, 1},
-    /*  6 */ {"  #%x,%s,%s,%s",                      {K("Sensor-8"), No, No, No, No},
-              "%d,%s,%s,%5.0f,",                                1, 0, kAll, 1},
-    /*  7 */ {"  #%x,%10s,%8s,%s,%s,%s,%s,%s,",      {K("Sensor-3"), K("Sensor-5"), K("Sensor-1"), K("Sensor-2"), K("Sensor-7")},
-              "%5d,%s,%s,%3.2f,%3.1f,%5.1f,%5.1f,%5.0f,",       5, 0, kAll, 1},
-    /*  8 */ {"#%x %x,%s,%s,%s,%s,%s",               {K("Sensor-1"), K("Sensor-2"), K("Sensor-1"), No, No},
-              "%d,%s,%s,%5.1f,%5.1f,%5.1f,",                    3, 2, kAll, 1},
-    /*  9 */ {"  #%x,%s,%s,%s1,%s2",                 {K("Sensor-1"), K("Sensor-1"), No, No, No},
-              "%d,%s,%s,%5.1f,%5.1f,",                          2, 0, kAll, 1},
-    /* 10 */ {"  #%x,%10s,%8s,%s,%s,%s,%s,%s,",      {K("Sensor-3"), K("Sensor-5"), K("Sensor-1"), K("Sensor-2"), K("Sensor-7")},
-              "%5d,%s,%s,%3.2f,%3.1f,%5.1f,%5.1f,%5.0f,",       5, 0, kAll, 1},
-    /* 11 */ {"  #%x,%s,%s,%s1,%s",                  {Ch(1), Ch(2), No, No, No},
-              "%d,%s,%s,%4.1f,%3.0f,",                          2, 0, kChosen, 1},
-    /* 12 */ {"  #%x,%10s,%8s,%s,%s,%s,",            {Ch(1), Ch(2), Ch(3), No, No},
-              "%5d,%s,%s,%4.1f,%3.1f,%.0f,",                    3, 0, kAll, 1},
-    /* 13 */ {"  #%x,%s,%s,%s,%s,%s",                {K("Sensor-1"), K("Sensor-1"), K("Sensor-2"), No, No},
-              "%d,%s,%s,%5.1f,%5.1f,%5.1f,",                    3, 0, kChosen, 1},
-    /* 14 */ {"#%x %x,%s,%s,%s,%s",                  {K("Sensor-1"), K("Sensor-2"), No, No, No},
-              "%d,%s,%s,%5.1f,%5.1f,",                          2, 1, kChosen, 1},
-    /* 15 */ {"  #%x,%s,%s,%s,%s,%s",                {K("Sensor-9"), K("Sensor-1"), K("Sensor-2"), No, No},
-              "%d,%s,%s,%5.3f,%5.1f,%5.1f,",                    3, 0, kAll, 2},
-    /* 16 */ {"  #%x,%s,%s,%s",                      {K("Sensor-9"), No, No, No, No},
-              "%d,%s,%s,%5.3f,",                                1, 0, kAll, 2},
-    /* 17 */ {"  #%x %x,%s,%s,%s,%s,%s",             {K("Sensor-1"), K("Sensor-2"), K("Sensor-11-M"), No, No},
-              "%d,%s,%s,%4.1f,%3.1f,%4.2f,",                    3, 3, kAll, 3},
-    /* 18 */ {"  #%x,%10s,%8s,%s,%s,%s,%s,",         {K("Sensor-1"), K("Sensor-2"), K("Sensor-3"), K("Sensor-7"), No},
-              "%5d,%s,%s,%4.1f,%3.1f,%5.0f,%5.0f,",             4, 0, kAll, 1},
-    /* 19 */ {"  #%x,%10s,%8s,%s,%s,%s,%s,%s,",      {K("Sensor-1"), K("Sensor-2"), K("Sensor-3"), K("Sensor-10"), K("Sensor-7")},
-              "%5d,%s,%s,%4.1f,%3.1f,%5.0f,%3.2f,%5.0f,",       5, 0, kAll, 1},
-    /* 20 */ {"  #%x,%10s,%8s,%s,%s,%s,",            {K("Sensor-3"), K("Sensor-10"), K("Sensor-7"), No, No},
-              "%5d,%s,%s,%0.0f,%0.0f,%0.0f,",                   3, 0, kChosen, 1},
-    /* 21 */ {"  #%x,%10s,%8s,%s,%s,%s,",            {Ch(1), Ch(2), Ch(3), No, No},
-              "%5d,%s,%s,%4.1f,%3.1f,%4.2f,",                   3, 0, kChosen, 1},
-    /* 22 */ {"#%x %x,%s,%s,%s,%s,%s",               {K("Sensor-1"), K("Sensor-2"), K("Sensor-3"), No, No},
-              "%d,%s,%s,%5.1f,%5.1f,%5.0f,",                    3, 0, kAll, 1},
-    /* 23 */ {"#%x %x,%s,%s,%s,%s",                  {K("Sensor-1"), K("Sensor-2"), No, No, No},
-              "%d,%s,%s,%5.1f,%5.1f,",                          2, 4, kChosen, 1},
-    /* 24 */ {"  #%x,%10s,%8s,%s,%s,%s,",            {Ch(1), Ch(2), Ch(3), No, No},
-              "%5d,%s,%s,%4.1f,%3.1f,%4.1f,",                   3, 0, kAll, 1},
-    /* 25 */ {"  #%x,%10s,%8s,%s,%s,%s,",            {Ch(1), Ch(2), Ch(3), No, No},
-              "%5d,%s,%s,%4.1f,%3.1f,%.0f,",                    3, 0, kAll, 1},
-    /* 26 */ {"  #%x %x,%s,%s,%s,%s,%s",             {K("Sensor-1"), K("Sensor-2"), K("Sensor-11-M"), No, No},
-              "%d,%s,%s,%4.1f,%3.1f,%4.2f,",                    3, 3, kAll, 3},
-    /* 27 */ {"  #%x,%10s,%8s,%s,%s,%s,",            {Ch(1), Ch(2), Ch(3), No, No},
-              "%5d,%s,%s,%4.1f,%3.1f,%.2f,",                    3, 0, kAll, 1},
-    /* 28 */ {"  #%x,%s,%s,%s,%s",                   {K("Sensor-13"), K("Sensor-1"), No, No, No},
-              "%d,%s,%s,%5.1f,%5.1f,",                          2, 0, kAll, 1},
-    /* 29 */ {"  #%x,%s,%s,%s,%s,%s",                {K("Sensor-13"), K("Sensor-1"), K("Sensor-2"), No, No},
-              "%d,%s,%s,%5.1f,%5.1f,%5.1f,",                    3, 0, kAll, 1},
-    /* 30 */ {"  #%x,%10s,%8s,%s,%s,%s,%s,",         {K("Sensor-1"), K("Sensor-2"), K("Sensor-3"), K("Sensor-6"), No},
-              "%5d,%s,%s,%4.1f,%3.1f,%5.0f,%5.0f,",             4, 0, kAll, 1},
-    /* 31 */ {"  #%x,%s,%s,%s,%s",                   {K("Sensor-1"), K("Sensor-1"), No, No, No},
-              "%d,%s,%s,%5.1f,%5.1f,",                          2, 0, kAll, 1},
-    /* 32 */ {"  #%x,%10s,%8s,%s,%s,%s,%s,%s,",      {K("Sensor-1"), K("Sensor-2"), K("Sensor-3"), K("Sensor-11"), K("Sensor-14")},
-              "%5d,%s,%s,%4.1f,%3.1f,%5.0f,%3.2f,%5.0f,",       5, 0, kAll, 1},
-    /* 33 */ {"  #%x,%10s,%8s,%s,%s,%s,",            {Ch(1), Ch(2), Ch(3), No, No},
-              "%5d,%s,%s,%4.1f,%3.1f,%4.1f,",                   3, 0, kAll, 1},
-    /* 34 */ {"  #%x,%10s,%8s,%s,%s,%s,%s,",         {K("Sensor-1"), K("Sensor-2"), K("Sensor-14"), K("Sensor-15"), No},
-              "%5d,%s,%s,%4.1f,%3.1f,%4.1f,%4.1f,",             4, 0, kAll, 1},
-    /* 35 */ {"  #%x,%10s,%8s,%s,%s,%s,%s,%s,",      {K("Sensor-1"), K("Sensor-2"), K("Sensor-10"), K("Sensor-14"), K("Sensor-15")},
-              "%5d,%s,%s,%4.1f,%3.1f,%3.0f,%4.1f,%4.1f,",       5, 0, kAll, 1},
-    /* 36 */ {"  #%x,%10s,%8s,%s,%s,%s,",            {Ch(1), Ch(2), Ch(3), No, No},
-              "%5d,%s,%s,%4.1f,%3.1f,%3.2f,",                   3, 0, kAll, 1},
-    /* 37 */ {"  #%x,%10s,%8s,%s,%s,%s,",            {Ch(1), Ch(2), Ch(3), No, No},
-              "%5d,%s,%s,%4.1f,%3.1f,%3.0f,",                   3, 0, kChosen, 1},
-    /* 38 */ {"  #%x,%10s,%8s,%s,%s,%s,%s,",         {K("Sensor-1"), K("Sensor-2"), K("Sensor-3"), K("Sensor-11"), No},
-              "%5d,%s,%s,%4.1f,%3.1f,%5.0f,%3.2f,",             4, 0, kAll, 1},
-};
-// clang-format on
 
 // Derived quantities written after the values: the selection bit, the title's catalogue key,
 // the series the value comes from and its format. A set ends at the first empty entry.
@@ -149,7 +61,7 @@ constexpr InfoTexts kInfoSets[3] = {
     // clang-format on
 };
 
-// DeviceType 21: qualifier of the third title by the unit bits of the selection.
+// Air velocity models: qualifier of the third title by the unit bits of the selection.
 struct Qualifier {
     int bits;
     const char *key;
@@ -161,8 +73,6 @@ constexpr Qualifier kVelocityQualifiers[] = {
     // clang-format on
 };
 constexpr int kVelocityUnitBits = 0x3F00;
-constexpr int kVelocityModel = 21;
-constexpr int kMilliModel = 7;  // writes series 5 multiplied by 1000
 
 constexpr const char *kEol = "\r\n";
 
@@ -181,26 +91,6 @@ void identifierText(char (&out)[sizeof AppState.LoggerIdentifier + 1]) {
         out[i] = c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c);
     }
     out[n] = '\0';
-}
-
-const double *seriesOf(int n) {
-    const RecordStoreT &rs = AppState.RecordStore;
-    switch (n) {
-        case 1:
-            return rs.Series1;
-        case 2:
-            return rs.Series2;
-        case 3:
-            return rs.Series3;
-        case 4:
-            return rs.Series4;
-        case 5:
-            return rs.Series5;
-        case 6:
-            return rs.Series6;
-        default:
-            return nullptr;
-    }
 }
 
 // Numbers are written with a decimal point whatever LC_NUMERIC the process runs under.
@@ -239,9 +129,7 @@ const char *titleText(const DataFileTitle &t, char *buf, std::size_t cap, bool q
 
 }  // namespace
 
-const DataFileLayout &dataFileLayout(int deviceType) {
-    return deviceType >= 1 && deviceType <= 38 ? kLayouts[deviceType - 1] : kLayouts[2 - 1];
-}
+const DataFileLayout &dataFileLayout(int deviceType) { return modelProfile(deviceType).fileLayout; }
 
 bool dataFileHeaderHasMask(const DataFileLayout &layout) {
     return std::strstr(layout.header, "%x %x") != nullptr;
@@ -256,7 +144,8 @@ int temp_SaveFile(std::FILE *file) {
     if (!file) return DataFileWriteError;
     CNumericLocale numbers;
     const int type = AppState.DeviceType;
-    const DataFileLayout &layout = dataFileLayout(type);
+    const ModelProfile &profile = modelProfile(type);
+    const DataFileLayout &layout = profile.fileLayout;
     const unsigned model = static_cast<uint8_t>(type);
     const int selection = AppState.DataSelection;
 
@@ -266,7 +155,7 @@ int temp_SaveFile(std::FILE *file) {
     for (int k = 0; k < 5; ++k)
         titles[k] = layout.titles[k].key || layout.titles[k].channel
                         ? titleText(layout.titles[k], titleBuf[k], sizeof titleBuf[k],
-                                    type == kVelocityModel && k == 2)
+                                    profile.airVelocity && k == 2)
                         : "";
     const char *date = Txt("TXTDate");
     const char *time = Txt("TXTTime");
@@ -284,15 +173,13 @@ int temp_SaveFile(std::FILE *file) {
 
     // The records to write, kept within the store and the capacity of the series read.
     const RecordStoreT &rs = AppState.RecordStore;
-    int count = rs.RecordCount;
     int highestSeries = layout.values;
     if (features)
         for (int f = 0; f < 4 && features[f].key; ++f)
             if ((selection & features[f].bit) && features[f].series > highestSeries)
                 highestSeries = features[f].series;
-    const int capacity = highestSeries > 2 ? kMaxRecordsHalf : kMaxRecords;
-    if (count > capacity) count = capacity;
-    if (count < 0 || !rs.TimeCodes || !seriesOf(highestSeries)) count = 0;
+    int count = rs.recordsIn(highestSeries);
+    if (!rs.TimeCodes || !rs.series(highestSeries)) count = 0;
     int first = 0;
     int end = count;
     if (layout.chosenRange) {
@@ -304,7 +191,7 @@ int temp_SaveFile(std::FILE *file) {
     const int rows = end - first;
 
     const double *series[6];
-    for (int n = 1; n <= 6; ++n) series[n - 1] = seriesOf(n);
+    for (int n = 1; n <= 6; ++n) series[n - 1] = rs.series(n);
     const InfoTexts &info = kInfoSets[layout.infoSet - 1];
     char identifier[sizeof AppState.LoggerIdentifier + 1];
     identifierText(identifier);
@@ -319,7 +206,7 @@ int temp_SaveFile(std::FILE *file) {
         cRtc2Rtc(rs.TimeCodes[i], dateText, timeText);
         double v[5] = {};
         for (int n = 0; n < layout.values; ++n) v[n] = series[n][i];
-        if (type == kMilliModel) v[4] *= 1000.0;
+        if (profile.series5Thousandths) v[4] *= 1000.0;
         std::fprintf(file, layout.row, k + 1, dateText, timeText, v[0], v[1], v[2], v[3], v[4]);
         if (features)
             for (int f = 0; f < 4 && features[f].key; ++f)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/Vrx.h"
+#include "devices/ModelTable.h"
 #include "locale/Local.h"
 #include "platform/Ui.h"
 #include "ui/panels/Panels.h"
@@ -14,85 +15,9 @@ namespace {
 
 constexpr int kGraph = MAINWINDOW_MAINGRAPH;
 
-// How the graph of one model is composed.
-struct ChartRow {
-    uint8_t left[4];     // left-axis series in drawing order, 0 ends
-    uint8_t right[4];    // right-axis series, 0 ends
-    int gate;            // selection bits that call for the right axis
-    int8_t rightColour;  // series whose colour the right axis takes; 0 unchanged; -1 series 3
-                         // only when channel 3 is selected
-    uint8_t derived[4];  // series of derived quantity 1..4 (left axis), 0 none
-    bool featureRight;   // the one derived quantity (series 4) goes on the right axis
-    bool secondCopy;     // series 1 drawn again against the top axis (no right-axis data)
-};
-
-// Index = DeviceType; row 0 also serves values outside 1 .. 38 (see rowOf).
-constexpr ChartRow kCharts[39] = {
-    /* 0 */ {{1}, {}, 0, 0, {}, false, true},
-    /* 1 */ {{1}, {}, 0, 0, {}, false, true},
-    /* 2 */ {{1}, {2}, 0x0E, 2, {3, 4, 5, 6}, false, false},
-    /* 3 */ {{1}, {2}, 0x0E, 2, {3, 4, 5, 6}, false, false},
-    /* 4 */ {{1, 2}, {3}, 0x0E, 3, {}, false, false},
-    /* 5 */ {{1}, {2, 3}, 0x0E, 3, {}, false, false},
-    /* 6 */ {{1}, {}, 0, 0, {}, false, true},
-    /* 7 */ {{1, 5}, {2, 3, 4}, 0x0E, 2, {}, false, false},
-    /* 8 */ {{1, 3}, {2}, 0x0E, 2, {4, 5, 6}, false, false},
-    /* 9 */ {{1}, {2}, 0x0E, 2, {}, false, false},
-    /* 10 */ {{1, 5}, {2, 3, 4}, 0x0E, 2, {}, false, false},
-    /* 11 */ {{1}, {2}, 0x0E, 2, {}, false, false},
-    /* 12 */ {{1, 2}, {3}, 0x0E, 3, {}, false, false},
-    /* 13 */ {{1}, {2, 3}, 0x0E, 3, {}, false, false},
-    /* 14 */ {{1}, {2}, 0x0E, 2, {}, false, false},
-    /* 15 */ {{1}, {2, 3}, 0x0E, 3, {}, false, false},
-    /* 16 */ {{1}, {2}, 0x0E, 0, {}, false, false},
-    /* 17 */ {{1, 2}, {3, 4}, 0x0C, -1, {4}, true, false},
-    /* 18 */ {{1, 2}, {3, 4}, 0x0C, 3, {}, false, false},
-    /* 19 */ {{1, 2, 3, 5}, {4}, 0x08, 4, {}, false, false},
-    /* 20 */ {{1, 3}, {2}, 0x02, 2, {}, false, false},
-    /* 21 */ {{1, 2}, {3}, 0x04, 3, {}, false, false},
-    /* 22 */ {{1, 2}, {3}, 0x0E, 3, {}, false, false},
-    /* 23 */ {{1}, {2}, 0x0E, 2, {3, 4, 0, 5}, false, false},
-    /* 24 */ {{1, 2}, {3}, 0x0E, 3, {}, false, false},
-    /* 25 */ {{1, 2}, {3}, 0x0E, 3, {}, false, false},
-    /* 26 */ {{1, 2}, {3, 4}, 0x0C, -1, {4}, true, false},
-    /* 27 */ {{1, 2}, {3}, 0x0E, 3, {}, false, false},
-    /* 28 */ {{1}, {2}, 0x0E, 2, {}, false, false},
-    /* 29 */ {{1}, {2, 3}, 0x0E, 3, {}, false, false},
-    /* 30 */ {{1, 2}, {3, 4}, 0x0C, 3, {}, false, false},
-    /* 31 */ {{1}, {2}, 0x0E, 2, {}, false, false},
-    /* 32 */ {{1, 2, 3, 5}, {4}, 0x08, 4, {}, false, false},
-    /* 33 */ {{1, 2}, {3}, 0x0E, 3, {}, false, false},
-    /* 34 */ {{1, 2}, {3, 4}, 0x0C, 3, {}, false, false},
-    /* 35 */ {{1, 2}, {3, 4, 5}, 0x1C, 3, {}, false, false},
-    /* 36 */ {{1, 2}, {3}, 0x0E, 3, {}, false, false},
-    /* 37 */ {{1, 2}, {3}, 0x0E, 3, {}, false, false},
-    /* 38 */ {{1, 2}, {3, 4}, 0x0C, 3, {}, false, false},
-};
-
-// Values above 38: series 1 left, series 2 right under gate 0x0E.
-constexpr ChartRow kBeyond = {{1}, {2}, 0x0E, 0, {}, false, false};
-
-const ChartRow &rowOf(int deviceType) {
-    if (deviceType >= 0 && deviceType <= 38) return kCharts[deviceType];
-    return deviceType > 38 ? kBeyond : kCharts[0];
-}
-
-bool unknownModel(int deviceType) { return deviceType <= 0 || deviceType > 38; }
+const ChartComposition &rowOf(int deviceType) { return modelProfile(deviceType).chart; }
 
 int panel() { return AppState.MainWindow; }
-
-const double *seriesData(int k) {
-    const RecordStoreT &rs = AppState.RecordStore;
-    const double *s[6] = {rs.Series1, rs.Series2, rs.Series3, rs.Series4, rs.Series5, rs.Series6};
-    return (k >= 1 && k <= 6) ? s[k - 1] : nullptr;
-}
-
-// Records that series k holds: the record count, within the series' capacity.
-int recordCount(int k) {
-    int n = AppState.RecordStore.RecordCount;
-    const int cap = k <= 2 ? kMaxRecords : kMaxRecordsHalf;
-    return n < 0 ? 0 : (n > cap ? cap : n);
-}
 
 int colourOf(int k) { return (k >= 1 && k <= 6) ? AppState.SeriesColour[k - 1] : VAL_BLACK; }
 
@@ -103,8 +28,9 @@ void activate(int xAxis, int yAxis) {
 
 // One array plot of series k on the active axis pair, labelled at its first or last point.
 void drawSeries(int k, PlotLineStyle line, bool labelAtEnd, const std::string &label) {
-    const double *y = seriesData(k);
-    const int n = recordCount(k);
+    const RecordStoreT &rs = AppState.RecordStore;
+    const double *y = rs.series(k);
+    const int n = rs.recordsIn(k);
     if (!y || n <= 0) return;
     PlotY(panel(), kGraph, y, n, VAL_CONNECTED_POINTS, line, colourOf(k));
     if (label.empty()) return;
@@ -122,10 +48,10 @@ bool selected(int k) { return (AppState.DataSelection & (1 << (k - 1))) != 0; }
 }  // namespace
 
 void xLabelString() {
-    const ChartRow &row = rowOf(AppState.DeviceType);
+    const ChartComposition &row = rowOf(AppState.DeviceType);
     int rightColour = row.rightColour;
-    if (rightColour == -1) rightColour = selected(3) ? 3 : 0;
-    if (unknownModel(AppState.DeviceType))
+    if (rightColour == kRightColourIfCh3Selected) rightColour = selected(3) ? 3 : 0;
+    if (rightColour == kRightColourByChannelMask)
         rightColour = (AppState.ChannelMask & 0x04) ? 3 : (AppState.ChannelMask & 0x02) ? 2 : 0;
     SetCtrlAttribute(panel(), kGraph, ATTR_ACTIVE_YAXIS, VAL_RIGHT_YAXIS);
     if (rightColour > 0) SetCtrlAttribute(panel(), kGraph, ATTR_YAXIS_COLOR, colourOf(rightColour));
@@ -142,7 +68,7 @@ void xLabelString() {
 }
 
 void update2ndChart() {
-    const ChartRow &row = rowOf(AppState.DeviceType);
+    const ChartComposition &row = rowOf(AppState.DeviceType);
     getDisplayControlSetting();
     activate(VAL_TOP_XAXIS, VAL_RIGHT_YAXIS);
     SetCtrlAttribute(panel(), kGraph, ATTR_XLABEL_VISIBLE, 1);
@@ -154,7 +80,7 @@ void update2ndChart() {
 }
 
 void updateFeaturesChart() {
-    const ChartRow &row = rowOf(AppState.DeviceType);
+    const ChartComposition &row = rowOf(AppState.DeviceType);
     const int sel = AppState.DataSelection;
     if (row.featureRight) {
         if (sel & 0x10) {
@@ -171,8 +97,7 @@ void updateFeaturesChart() {
 
 void updateMonitorCharts() {
     if (panel() <= 0) return;
-    const int type = AppState.DeviceType;
-    const ChartRow &row = rowOf(type);
+    const ChartComposition &row = rowOf(AppState.DeviceType);
     const int sel = AppState.DataSelection;
     const int n = AppState.RecordStore.RecordCount;
 
@@ -190,8 +115,8 @@ void updateMonitorCharts() {
         if (k == 0) break;
         if (!selected(k) || n <= 0) continue;
         std::string label = channelName(k);
-        if (type == 8 && k == 3) label = "Ext." + channelName(3);
-        if ((type == 9 || type == 28) && k == 1) label = channelName(1) + "1";
+        if (k == 1) label += row.series1Suffix;
+        if (k == 3) label = row.series3Prefix + label;
         drawSeries(k, VAL_SOLID, false, label);
     }
     if (row.secondCopy) {
@@ -202,9 +127,7 @@ void updateMonitorCharts() {
     } else if (sel & row.gate) {
         update2ndChart();
     }
-    if ((type == 2 || type == 3 || type == 8 || type == 17 || type == 23 || type == 26) &&
-        (sel & 0xF0))
-        updateFeaturesChart();
+    if (row.drawsDerived() && (sel & 0xF0)) updateFeaturesChart();
     updateCursorLocation();
 }
 

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int kModelRows = kModelCount + 1;  // DeviceType 0 .. 38
-
 struct GroupControls {
     int value;   // value display
     int colour;  // colour selector of the series
@@ -31,95 +29,10 @@ constexpr GroupControls kGroupControls[6] = {
 };
 constexpr int kGraph = MAINWINDOW_MAINGRAPH;
 
-// How the graph's Y axes are named.
-enum class Axes : uint8_t {
-    Single,          // left: temperature; right: none
-    TempHum,         // left: temperature; right: humidity
-    SplitCh3,        // left: temperature | humidity; right: channel 3 (4, 22)
-    Counter,         // left: counter or voltage; right: temperature/humidity (5, 15)
-    CounterOnly,     // left: counter or voltage; right: none (6, 16)
-    Climate7,        // left: CO2/pressure with kPa; right: UV/temperature/humidity
-    Climate10,       // left: CO2/pressure; right: UV/temperature/humidity
-    TwoChannels,     // left: channel 1; right: channel 2
-    OneAndPair,      // left: channel 1; right: channels 2/3
-    FourOnLeft,      // left: channels 1/2/3/5; right: channel 4 (19, 32)
-    Gas20,           // left: channels 1/3; right: channel 2
-    TwoAndTwo,       // left: temperature / humidity; right: channels 3 / 4
-    TwoAndThree,     // left: temperature / humidity; right: channels 3 / 4 , 5 (35)
-    SplitQualified,  // left: channel 1 | channel 2; right: channel 3 with its unit qualifier
-};
+using Axes = MonitorAxes;
+using Labels = MonitorLabels;
 
-// How the value displays are labelled and which selection bits enable which group.
-enum class Labels : uint8_t {
-    Channels,   // groups 1 to 5: the channel names
-    One,        // group 1: temperature
-    TempHum,    // 2, 3: temperature, humidity, four derived quantities (firmware 2.0 on)
-    External8,  // 8: temperature, humidity, external temperature, three derived quantities
-    Twin9,      // 9: two temperatures numbered 1 and 2
-    Dust,       // 17, 26: each group only while its quantity is selected
-    Air21,      // 21: air velocity with its unit qualifier
-    Heat23,     // 23: temperature, humidity, dew point, wet bulb, heat index
-    Probe28,    // 28: probe temperature, temperature
-};
-
-struct MonitorRow {
-    char groups[7];  // groups 1 .. 6: 'S' shown, 'D' dimmed, 'H' hidden
-    Axes axes;
-    Labels labels;
-    int8_t rightDecimals;  // -1: unchanged
-    int8_t leftDecimals;   // -1: unchanged
-};
-
-// Row k is DeviceType k; row 0 (no model identified) is laid out like DeviceType 1.
-constexpr MonitorRow kMonitorRows[kModelRows] = {
-    // clang-format off
-    /*  0 */ {"SDHHHH", Axes::Single, Labels::One, -1, -1},
-    /*  1 */ {"SDHHHH", Axes::Single, Labels::One, -1, -1},
-    /*  2 */ {"SSDDDH", Axes::TempHum, Labels::TempHum, -1, -1},
-    /*  3 */ {"SSDDDH", Axes::TempHum, Labels::TempHum, -1, -1},
-    /*  4 */ {"SSSHHH", Axes::SplitCh3, Labels::Channels, -1, -1},
-    /*  5 */ {"SSSHHH", Axes::Counter, Labels::Channels, -1, -1},
-    /*  6 */ {"SHHHHH", Axes::CounterOnly, Labels::Channels, -1, -1},
-    /*  7 */ {"SSSDDH", Axes::Climate7, Labels::Channels, -1, -1},
-    /*  8 */ {"SSSDDH", Axes::TempHum, Labels::External8, -1, -1},
-    /*  9 */ {"SSHHHH", Axes::TwoChannels, Labels::Twin9, -1, -1},
-    /* 10 */ {"SSSSSH", Axes::Climate10, Labels::Channels, -1, -1},
-    /* 11 */ {"SSHHHH", Axes::TwoChannels, Labels::Channels, -1, -1},
-    /* 12 */ {"SSSHHH", Axes::SplitQualified, Labels::Channels, 0, 1},
-    /* 13 */ {"SSSHHH", Axes::OneAndPair, Labels::Channels, -1, -1},
-    /* 14 */ {"SSHHHH", Axes::TempHum, Labels::Channels, -1, -1},
-    /* 15 */ {"SSSHHH", Axes::Counter, Labels::Channels, -1, -1},
-    /* 16 */ {"SHHHHH", Axes::CounterOnly, Labels::Channels, -1, -1},
-    /* 17 */ {"SSSDHH", Axes::SplitQualified, Labels::Dust, -1, -1},
-    /* 18 */ {"SSSSHH", Axes::TwoAndTwo, Labels::Channels, 0, -1},
-    /* 19 */ {"SSSSSH", Axes::FourOnLeft, Labels::Channels, -1, -1},
-    /* 20 */ {"SSSHHH", Axes::Gas20, Labels::Channels, 0, 0},
-    /* 21 */ {"SSSHHH", Axes::SplitQualified, Labels::Air21, -1, -1},
-    /* 22 */ {"SSSHHH", Axes::SplitCh3, Labels::Channels, -1, -1},
-    /* 23 */ {"SSDDDH", Axes::TempHum, Labels::Heat23, -1, -1},
-    /* 24 */ {"SSSHHH", Axes::SplitQualified, Labels::Channels, -1, -1},
-    /* 25 */ {"SSSHHH", Axes::SplitQualified, Labels::Channels, 0, 1},
-    /* 26 */ {"SSSHHH", Axes::SplitQualified, Labels::Dust, -1, -1},
-    /* 27 */ {"SSSHHH", Axes::SplitQualified, Labels::Channels, 2, 1},
-    /* 28 */ {"SSHHHH", Axes::TwoChannels, Labels::Probe28, -1, -1},
-    /* 29 */ {"SSSHHH", Axes::OneAndPair, Labels::Channels, -1, -1},
-    /* 30 */ {"SSSSHH", Axes::TwoAndTwo, Labels::Channels, 0, -1},
-    /* 31 */ {"SSHHHH", Axes::TwoChannels, Labels::Channels, -1, -1},
-    /* 32 */ {"SSSSSH", Axes::FourOnLeft, Labels::Channels, -1, -1},
-    /* 33 */ {"SSSHHH", Axes::SplitQualified, Labels::Channels, -1, -1},
-    /* 34 */ {"SSSSHH", Axes::TwoAndTwo, Labels::Channels, 1, 1},
-    /* 35 */ {"SSSSSH", Axes::TwoAndThree, Labels::Channels, 1, 1},
-    /* 36 */ {"SSSHHH", Axes::SplitQualified, Labels::Channels, 2, 1},
-    /* 37 */ {"SSSHHH", Axes::SplitQualified, Labels::Channels, 0, 1},
-    /* 38 */ {"SSSSHH", Axes::TwoAndTwo, Labels::Channels, 2, -1},
-    // clang-format on
-};
-// Any other DeviceType: the two-channel temperature/humidity layout.
-constexpr MonitorRow kOtherMonitorRow = {"SSDDDH", Axes::TempHum, Labels::Channels, -1, -1};
-
-const MonitorRow &monitorRow(int deviceType) {
-    return deviceType >= 0 && deviceType < kModelRows ? kMonitorRows[deviceType] : kOtherMonitorRow;
-}
+const MonitorLayout &monitorRow(int deviceType) { return modelProfile(deviceType).monitor; }
 
 constexpr const char *kSeparator = "  |  ";
 
@@ -154,9 +67,9 @@ void setActive(int xAxis, int yAxis) {
 }
 
 void nameAxes() {
-    const int type = AppState.DeviceType;
+    const ModelProfile &profile = modelProfile(AppState.DeviceType);
     const int sel = AppState.DataSelection;
-    const MonitorRow &row = monitorRow(type);
+    const MonitorLayout &row = profile.monitor;
     char left[256] = "";
     char right[256] = "";
     bool rightLabels = true;
@@ -174,11 +87,13 @@ void nameAxes() {
             std::snprintf(right, sizeof right, "%s", sel & 0x04 ? Txt("Sensor-3") : "");
             break;
         case Axes::Counter:
-            std::snprintf(left, sizeof left, "%s", Txt(type == 15 ? "Sensor-9-M" : "Sensor-8-M"));
+            std::snprintf(left, sizeof left, "%s",
+                          sensorText(profile.sensor[0], UnitVariant::Metric));
             std::snprintf(right, sizeof right, "%s/%s", unitKey("Sensor-1"), unitKey("Sensor-2"));
             break;
         case Axes::CounterOnly:
-            std::snprintf(left, sizeof left, "%s", Txt(type == 16 ? "Sensor-9-M" : "Sensor-8-M"));
+            std::snprintf(left, sizeof left, "%s",
+                          sensorText(profile.sensor[0], UnitVariant::Metric));
             rightLabels = false;
             break;
         case Axes::Climate7:
@@ -247,7 +162,7 @@ void nameAxes() {
 }
 
 void setGroupStates() {
-    const MonitorRow &row = monitorRow(AppState.DeviceType);
+    const MonitorLayout &row = monitorRow(AppState.DeviceType);
     const int panel = AppState.MainWindow;
     for (int g = 0; g < 6; ++g) {
         const GroupControls &c = kGroupControls[g];
@@ -359,7 +274,7 @@ void labelGroups() {
 }
 
 void setDecimals() {
-    const MonitorRow &row = monitorRow(AppState.DeviceType);
+    const MonitorLayout &row = monitorRow(AppState.DeviceType);
     const int panel = AppState.MainWindow;
     if (row.rightDecimals >= 0) {
         SetCtrlAttribute(panel, kGraph, ATTR_ACTIVE_YAXIS, VAL_RIGHT_YAXIS);
@@ -383,6 +298,6 @@ void updatePanelMonitor() {
     for (const auto &c : kGroupControls) SetCtrlVal(AppState.MainWindow, c.value, "");
     labelGroups();
     setDecimals();
-    if (AppState.DeviceType == 7)
+    if (modelProfile(AppState.DeviceType).noLoggerSetup)
         SetMenuBarAttribute(AppState.MainMenuBar, MAINMENUBAR_SETUP_LOGGER, ATTR_MENU_DIMMED, 1);
 }

@@ -23,13 +23,6 @@ void append(char *buf, int cap, int &used, const char *format, ...) {
     if (n > 0) used = n < cap - used ? used + n : cap - 1;
 }
 
-// The models whose fifth channel is listed.
-constexpr bool listsFiveChannels(int type) {
-    for (int t : {7, 10, 18, 19, 30, 32, 34, 35, 38})
-        if (t == type) return true;
-    return false;
-}
-
 const char *channelName(int k) {
     return AppState.ChannelName[k] ? AppState.ChannelName[k] : kNoChannelName;
 }
@@ -39,15 +32,15 @@ const char *channelName(int k) {
 void buildChannelList(char *buf, int cap) {
     if (!buf || cap <= 0) return;
     buf[0] = '\0';
-    const int type = AppState.DeviceType;
+    const ModelProfile &profile = modelProfile(AppState.DeviceType);
     const int sel = AppState.DataSelection;
     int used = 0;
-    if (type < 0 || type > kModelCount) {
+    if (profile.scheduleChannels == 0) {
         append(buf, cap, used, "%s", "(,,,) ");
         return;
     }
     append(buf, cap, used, "%s", "(");
-    if (type == 21) {
+    if (profile.airVelocity) {
         if (sel & 0x01) append(buf, cap, used, "%s ", channelName(0));
         if (sel & 0x02) append(buf, cap, used, "%s ", channelName(1));
         if (sel & 0x04) {
@@ -55,8 +48,7 @@ void buildChannelList(char *buf, int cap) {
             if (const char *q = airVelocityQualifier(sel)) append(buf, cap, used, "(%s)", q);
         }
     } else {
-        const int channels = listsFiveChannels(type) ? 5 : 4;
-        for (int k = 0; k < channels; ++k)
+        for (int k = 0; k < profile.scheduleChannels; ++k)
             if (sel & (1 << k)) append(buf, cap, used, "%s ", channelName(k));
     }
     append(buf, cap, used, "%s", ") ");
@@ -75,10 +67,10 @@ void updateSchedule() {
     if (AppState.LoggerUnit >= 'a' && AppState.LoggerUnit <= 'z')
         AppState.LoggerUnit = static_cast<char>(AppState.LoggerUnit - 'a' + 'A');
 
-    const int type = AppState.DeviceType;
-    if ((type == 2 || type == 3) && AppState.FirmwareVersion < 2.0f)
+    const ModelProfile &profile = modelProfile(AppState.DeviceType);
+    if (profile.derivedNeedFirmware2 && AppState.FirmwareVersion < 2.0f)
         AppState.DataSelection &= ~0xF0;  // these loggers compute no derived quantities
-    if (type == 2 || type == 3 || type == 8) AppState.DataSelection &= ~0xC0;
+    AppState.DataSelection &= ~profile.scheduleDropsSelection;
 
     updateUnit(AppState.LoggerUnit);
     xLabelString();

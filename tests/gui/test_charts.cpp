@@ -48,10 +48,9 @@ protected:
         AppState.DataSelection = selection;
         AppState.SampleInterval = interval;
         RecordStoreT &rs = AppState.RecordStore;
-        double *s[6] = {rs.Series1, rs.Series2, rs.Series3, rs.Series4, rs.Series5, rs.Series6};
         for (int i = 0; i < n; ++i) {
             rs.TimeCodes[i] = t0 + static_cast<uint32_t>(interval * i);
-            for (int k = 1; k <= 6; ++k) s[k - 1][i] = value(k, i);
+            for (int k = 1; k <= 6; ++k) rs.series(k)[i] = value(k, i);
         }
         rs.RecordCount = n;
     }

@@ -85,11 +85,7 @@ protected:
     }
 
     RecordStoreT &rs() { return AppState.RecordStore; }
-    double *series(int n) {
-        double *s[6] = {rs().Series1, rs().Series2, rs().Series3,
-                        rs().Series4, rs().Series5, rs().Series6};
-        return s[n - 1];
-    }
+    double *series(int n) { return rs().series(n); }
 
     // A record set of `records` records of a model, as after a download.
     void fill(int deviceType, int selection, int records, char unit = 'M',
@@ -152,7 +148,7 @@ TEST(DataFileLayout, FormatsTakeTheArgumentsTheWriterPasses) {
         int titles = 0;
         while (titles < 5 && (l.titles[titles].key || l.titles[titles].channel)) ++titles;
         // One value per channel of the model, one title per value.
-        EXPECT_EQ(l.values, modelRow(type).count);
+        EXPECT_EQ(l.values, modelProfile(type).count);
         EXPECT_EQ(titles, l.values);
         const std::string head = dataFileHeaderHasMask(l) ? "xxss" : "xss";
         EXPECT_EQ(conversions(l.header), head + std::string(titles, 's'));
@@ -163,8 +159,9 @@ TEST(DataFileLayout, FormatsTakeTheArgumentsTheWriterPasses) {
         EXPECT_TRUE(l.featureSet == 0 || dataFileHeaderHasMask(l));
     }
     // Outside 1 .. 38: the layout of the profile it gets.
-    EXPECT_EQ(&dataFileLayout(0), &dataFileLayout(2));
-    EXPECT_EQ(&dataFileLayout(39), &dataFileLayout(2));
+    EXPECT_EQ(dataFileLayout(0), dataFileLayout(2));
+    EXPECT_EQ(dataFileLayout(39), dataFileLayout(2));
+    EXPECT_EQ(dataFileLayout(-1), dataFileLayout(2));
 }
 
 // ---- Golden files: every model -------------------------------------------------------------

@@ -20,11 +20,11 @@ namespace {
 // ---- The model table itself -----------------------------------------------------------------
 
 TEST(ModelTable, HasOneConsistentRowPerModel) {
-    ASSERT_EQ(std::size(kModels), 38u);
+    ASSERT_EQ(std::size(kModelTable), 38u);
     std::set<std::string> prefixes;
     for (int type = 1; type <= kModelCount; ++type) {
         SCOPED_TRACE(type);
-        const ModelRow &row = kModels[type - 1];
+        const ModelProfile &row = kModelTable[type - 1];
         const std::size_t len = std::strlen(row.code);
         EXPECT_GE(len, 5u);
         EXPECT_LE(len, 8u);
@@ -44,12 +44,70 @@ TEST(ModelTable, HasOneConsistentRowPerModel) {
         }
         // Each code identifies its own row.
         EXPECT_EQ(deviceTypeOf(row.code), type) << row.code;
+        // Every model has a file layout and a storage for its channels, a monitor layout and
+        // a graph of series 1 .. 6 that begins with series 1.
+        EXPECT_EQ(row.fileLayout.values, row.count);
+        EXPECT_GE(row.storage.channels, row.count);
+        EXPECT_EQ(std::strspn(row.monitor.groups, "SDH"), 6u) << row.monitor.groups;
+        EXPECT_EQ(row.chart.left[0], 1);
+        for (int k = 0; k < 4; ++k) {
+            EXPECT_LE(row.chart.left[k], 6);
+            EXPECT_LE(row.chart.right[k], 6);
+            EXPECT_LE(row.chart.derived[k], 6);
+        }
+        // The derived quantities a logger computes are converted into series.
+        if (row.derivedQuantities) {
+            EXPECT_NE(row.conversion.derived, DerivedQuantities::None);
+        }
     }
+}
+
+// DeviceTypes outside the table: the three fallback profiles differ only in how the model is
+// shown; the rest is the two-channel temperature/humidity profile.
+TEST(ModelTable, FallbackProfilesOutsideTheTable) {
+    struct {
+        int type;
+        const ModelProfile *profile;
+        const MonitorLayout *monitor;  // the layout it is shown with
+        int chartRightSeries;          // first right-axis series of the graph
+        bool secondCopy;
+        int scheduleChannels;
+    } cases[] = {
+        {0, &kNoModelProfile, &kModelTable[0].monitor, 0, true, 4},
+        {-1, &kBelowRangeProfile, &kBelowRangeProfile.monitor, 0, true, 0},
+        {-128, &kBelowRangeProfile, &kBelowRangeProfile.monitor, 0, true, 0},
+        {kModelCount + 1, &kBeyondRangeProfile, &kBelowRangeProfile.monitor, 2, false, 0},
+        {127, &kBeyondRangeProfile, &kBelowRangeProfile.monitor, 2, false, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.type);
+        const ModelProfile &p = modelProfile(c.type);
+        ASSERT_EQ(&p, c.profile);
+        EXPECT_EQ(p.mask, 0x03);
+        EXPECT_EQ(p.count, 2);
+        EXPECT_EQ(p.sensor[0], 1);
+        EXPECT_EQ(p.sensor[1], 2);
+        EXPECT_EQ(p.conversion.derived, DerivedQuantities::Climate);
+        EXPECT_EQ(p.conversion.ch[0].rule, kModelTable[0].conversion.ch[0].rule);
+        EXPECT_EQ(p.storage.channels, kModelTable[0].storage.channels);
+        EXPECT_EQ(p.storage.derived[3].bit, 0x80);
+        EXPECT_EQ(p.fileLayout, kModelTable[1].fileLayout);
+        EXPECT_STREQ(p.monitor.groups, c.monitor->groups);
+        EXPECT_EQ(p.monitor.axes, c.monitor->axes);
+        EXPECT_EQ(p.monitor.labels, c.monitor->labels);
+        EXPECT_EQ(p.chart.rightColour, kRightColourByChannelMask);
+        EXPECT_EQ(p.chart.right[0], c.chartRightSeries);
+        EXPECT_EQ(p.chart.secondCopy, c.secondCopy);
+        EXPECT_EQ(p.scheduleChannels, c.scheduleChannels);
+        EXPECT_FALSE(p.derivedQuantities || p.keepsSelectionInRealTime || p.airVelocity ||
+                     p.series5Thousandths || p.noLoggerSetup || p.scheduleDropsSelection);
+    }
+    EXPECT_EQ(kBelowRangeProfile.monitor.axes, MonitorAxes::TempHum);
 }
 
 TEST(ModelTable, DataTableColumnTitlesNameKnownTexts) {
     const char *unknown = Txt("no such key");
-    auto check = [unknown](int type, const ModelRow &row) {
+    auto check = [unknown](int type, const ModelProfile &row) {
         SCOPED_TRACE(type);
         // Labelled columns come first, at least as many as the model has channels.
         int labelled = 0;
@@ -69,12 +127,14 @@ TEST(ModelTable, DataTableColumnTitlesNameKnownTexts) {
             }
         }
     };
-    for (int type = 1; type <= kModelCount; ++type) check(type, kModels[type - 1]);
-    check(0, kFallbackModel);
-    EXPECT_EQ(&modelRow(0), &kFallbackModel);
-    EXPECT_EQ(&modelRow(39), &kFallbackModel);
-    EXPECT_EQ(&modelRow(-1), &kFallbackModel);
-    EXPECT_STREQ(modelRow(9).column[1].suffix, "2");
+    for (int type = 1; type <= kModelCount; ++type) check(type, kModelTable[type - 1]);
+    for (const ModelProfile *fallback :
+         {&kNoModelProfile, &kBelowRangeProfile, &kBeyondRangeProfile})
+        check(0, *fallback);
+    EXPECT_EQ(&modelProfile(0), &kNoModelProfile);
+    EXPECT_EQ(&modelProfile(39), &kBeyondRangeProfile);
+    EXPECT_EQ(&modelProfile(-1), &kBelowRangeProfile);
+    EXPECT_STREQ(modelProfile(9).column[1].suffix, "2");
 }
 
 // ---- Identification --------------------------------------------------------------------------
@@ -263,9 +323,9 @@ TEST_F(Profile, RealTimeStartKeepsTheSelectionOfTheTemperatureHumidityModels) {
         AppState.DataSelection = 0x33;
         getDeviceAttributes();
         const bool keeps = type == 2 || type == 3 || type == 14 || type == 23;
-        EXPECT_EQ(AppState.DataSelection, keeps ? 0x33 : modelRow(type).mask);
-        EXPECT_EQ(AppState.ChannelMask, keeps ? 0x13 : modelRow(type).mask);
-        EXPECT_EQ(AppState.ChannelCount, modelRow(type).count);
+        EXPECT_EQ(AppState.DataSelection, keeps ? 0x33 : modelProfile(type).mask);
+        EXPECT_EQ(AppState.ChannelMask, keeps ? 0x13 : modelProfile(type).mask);
+        EXPECT_EQ(AppState.ChannelCount, modelProfile(type).count);
     }
     for (uint8_t mode : {0, 1, 3, 5, 21}) {
         AppState = AppStateRecord{};

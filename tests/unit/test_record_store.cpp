@@ -34,11 +34,7 @@ protected:
         updatePoint();
         return AppState.RecordStore.RecordCount - 1;
     }
-    double series(int k, int i) {
-        RecordStoreT &rs = AppState.RecordStore;
-        double *s[6] = {rs.Series1, rs.Series2, rs.Series3, rs.Series4, rs.Series5, rs.Series6};
-        return s[k - 1][i];
-    }
+    double series(int k, int i) { return AppState.RecordStore.series(k)[i]; }
 };
 
 struct ConversionCase {
@@ -180,6 +176,85 @@ TEST_F(RecordStoreTest, DownloadOutrunningASeriesCapacityStillCompletes) {
         EXPECT_EQ(AppState.RecordStore.ValueCount, kMaxRecords);
         EXPECT_NE(AppState.LinkFlags & DownloadUnsaved, 0);
     }
+}
+
+// ---- The record set type -------------------------------------------------------------------
+
+TEST_F(RecordStoreTest, SeriesCapacitiesAndBounds) {
+    RecordStoreT &rs = AppState.RecordStore;
+    const struct {
+        int k;
+        const double *series;
+        int capacity;
+    } cases[] = {
+        {0, nullptr, 32400},    {1, rs.Series1, 32400}, {2, rs.Series2, 32400},
+        {3, rs.Series3, 16200}, {4, rs.Series4, 16200}, {5, rs.Series5, 16200},
+        {6, rs.Series6, 16200}, {7, nullptr, 16200},    {-1, nullptr, 32400},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.k);
+        EXPECT_EQ(RecordStoreT::capacity(c.k), c.capacity);
+        EXPECT_EQ(rs.series(c.k), c.series);
+        EXPECT_EQ(std::as_const(rs).series(c.k), c.series);
+        if (!c.series) {
+            EXPECT_EQ(rs.at(c.k, 0), nullptr);
+            continue;
+        }
+        EXPECT_EQ(rs.at(c.k, 0), c.series);
+        EXPECT_EQ(rs.at(c.k, c.capacity - 1), c.series + c.capacity - 1);
+        EXPECT_EQ(rs.at(c.k, c.capacity), nullptr);
+        EXPECT_EQ(rs.at(c.k, -1), nullptr);
+    }
+    EXPECT_EQ(rs.timeCodeAt(kMaxRecords - 1), rs.TimeCodes + kMaxRecords - 1);
+    EXPECT_EQ(rs.timeCodeAt(kMaxRecords), nullptr);
+    EXPECT_EQ(rs.timeCodeAt(-1), nullptr);
+    EXPECT_TRUE(rs.placed());
+    EXPECT_FALSE(RecordStoreT{}.placed());
+    EXPECT_EQ(RecordStoreT{}.series(1), nullptr);
+    EXPECT_EQ(RecordStoreT{}.timeCodeAt(0), nullptr);
+}
+
+TEST_F(RecordStoreTest, RecordsHeldByTheSeriesInUse) {
+    RecordStoreT &rs = AppState.RecordStore;
+    const struct {
+        int recordCount;
+        int highestSeries;
+        int held;
+    } cases[] = {
+        {0, 1, 0},         {-5, 1, 0},        {100, 6, 100},     {20000, 2, 20000},
+        {20000, 3, 16200}, {20000, 0, 20000}, {40000, 1, 32400}, {40000, 6, 16200},
+    };
+    for (const auto &c : cases) {
+        rs.RecordCount = c.recordCount;
+        EXPECT_EQ(rs.recordsIn(c.highestSeries), c.held)
+            << c.recordCount << " records, series 1 .. " << c.highestSeries;
+    }
+}
+
+TEST_F(RecordStoreTest, AppendStopsAtTheCapacityOfTheSeriesItFills) {
+    RecordStoreT &rs = AppState.RecordStore;
+    const double values[6] = {1, 2, 3, 4, 5, 6};
+    // A record of series 1 and 2 beyond 16,200 leaves series 3 .. 6 alone.
+    rs.RecordCount = kMaxRecordsHalf;
+    EXPECT_TRUE(rs.append(values, 2));
+    EXPECT_EQ(rs.RecordCount, kMaxRecordsHalf + 1);
+    EXPECT_EQ(rs.Series1[kMaxRecordsHalf], 1.0);
+    EXPECT_EQ(rs.Series2[kMaxRecordsHalf], 2.0);
+    // One that fills series 3 has no room there: nothing is written.
+    rs.Series1[kMaxRecordsHalf + 1] = -7.0;
+    EXPECT_FALSE(rs.append(values, 3));
+    EXPECT_EQ(rs.RecordCount, kMaxRecordsHalf + 1);
+    EXPECT_EQ(rs.Series1[kMaxRecordsHalf + 1], -7.0);
+    // Below 16,200 every series takes its value.
+    rs.RecordCount = 10;
+    EXPECT_TRUE(rs.append(values, 6));
+    for (int k = 1; k <= 6; ++k) EXPECT_EQ(rs.series(k)[10], values[k - 1]) << k;
+    // The last record the time codes and series 1 have room for, then none.
+    rs.RecordCount = kMaxRecords - 1;
+    EXPECT_TRUE(rs.append(values, 1));
+    EXPECT_FALSE(rs.append(values, 1));
+    EXPECT_FALSE(rs.append(values, 0));
+    EXPECT_EQ(rs.RecordCount, kMaxRecords);
 }
 
 TEST_F(RecordStoreTest, ClearZeroesTimesAndSeries1Only) {
