@@ -9,7 +9,11 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/Parts.h"
+#include "core/Notifications.h"
+#include "devices/meter.h"
+#include "link/Serial.h"
+#include "measure/RecordStore.h"
+#include "ui/Status.h"
 
 inline constexpr int kTokenMaxLength = 23;
 inline constexpr int kNumberLimit = 99999;  // isNumber clamps to ±kNumberLimit
@@ -52,6 +56,11 @@ void isString(char (&destination)[N]) {
 
 int hex2Dec(char c);          // '1'..'9', 'A'..'F', 'a'..'f' -> 1..15; anything else 0
 bool CheckHexNumber(char c);  // '0'..'9', 'A'..'F', 'a'..'f'
+
+// Parses the reply line in AppState.ReceiveLine and calls its handler.
+void eiPaser();  // (sic) the parser's name since the first version
+// Composes and sends the command of a letter (I, M, D, Q, J, C, S, A).
+void sendCommand(char letter);
 
 // What the parser calls once a reply's fields are stored. Tests and the fuzzer may observe the
 // calls; a default-constructed set restores the program's handlers.

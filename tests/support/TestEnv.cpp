@@ -2,6 +2,7 @@
 
 #include "platform/Ui.h"
 #include "platform/UiInput.h"
+#include "ui/WindowEvents.h"
 #include "ui/panels/Panels.h"
 
 #include <QCoreApplication>
@@ -29,6 +30,7 @@ void StartUi() {
         }
     }
     RegisterVrxResources();
+    useWindowEvents();
 }
 
 TempHome::TempHome() {

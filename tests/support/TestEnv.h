@@ -25,7 +25,8 @@
 namespace vrxtest {
 
 // Creates the Qt application once for the test program (QT_QPA_PLATFORM=offscreen unless set
-// otherwise) and registers the panels of "Vrx.uir". Safe to call any number of times.
+// otherwise), registers the panels of "Vrx.uir" and sends the domain's events to them. Safe to
+// call any number of times.
 void StartUi();
 
 // A new empty-but-seeded program directory: a temporary folder holding a copy of every file

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "locale/Local.h"
+#include "locale/Catalogue.h"
 #include "time/Clock.h"
 
 namespace {

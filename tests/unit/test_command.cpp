@@ -12,6 +12,7 @@
 
 #include "core/Vrx.h"
 #include "link/Command.h"
+#include "link/Link.h"
 #include "link/Trace.h"
 #include "locale/Local.h"
 #include "platform/Ui.h"

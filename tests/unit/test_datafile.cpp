@@ -21,13 +21,11 @@
 #include <string>
 #include <vector>
 
-#include "core/Parts.h"
 #include "core/Vrx.h"
 #include "devices/meter.h"
 #include "files/DataFile.h"
-#include "locale/Local.h"
+#include "locale/Catalogue.h"
 #include "measure/RecordStore.h"
-#include "platform/Ui.h"
 
 namespace {
 
@@ -58,22 +56,6 @@ void spit(const fs::path &p, const std::string &bytes) {
     out << bytes;
 }
 
-// Answers every pop-up and records it.
-class RecordingUser : public User {
-public:
-    void message(std::string_view title, std::string_view text) override {
-        popups.push_back(std::string(title) + "|" + std::string(text));
-    }
-    bool confirm(std::string_view, std::string_view) override { return false; }
-    bool prompt(std::string_view, std::string_view, std::string &) override { return false; }
-    std::string selectFile(std::string_view, std::string_view, std::string_view, std::string_view,
-                           bool) override {
-        return {};
-    }
-    bool printDialog(std::string_view) override { return false; }
-    std::vector<std::string> popups;
-};
-
 const char *pinnedDate = "03-08-2024";
 const char *pinnedToday() { return pinnedDate; }
 
@@ -88,10 +70,9 @@ protected:
         fs::copy_file(kData / "local.ini", home_ / "local.ini");
         fs::copy_file(kData / "Language.ini", home_ / "Language.ini");
         setenv("VRX_HOME", home_.c_str(), 1);
-        SetUser(&user_);
         localInit();
-        localized();
-        localMainWindow();
+        readGeneralSettings(home_.string());
+        loadTextCatalogue(home_.string());
         ASSERT_STREQ(Txt("TXTDate"), "Date");
 
         block_ = std::make_unique<unsigned char[]>(kSampleBufferBytes);
@@ -105,7 +86,6 @@ protected:
     }
     void TearDown() override {
         setDataFileDateSource(nullptr);
-        SetUser(nullptr);
         AppState = saved_;
         GeneralSettings = savedSettings_;
         std::error_code ec;
@@ -156,7 +136,6 @@ protected:
     }
 
     fs::path home_;
-    RecordingUser user_;
     std::unique_ptr<unsigned char[]> block_;
 
 private:

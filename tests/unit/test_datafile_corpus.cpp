@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,8 +43,9 @@ TEST_F(DataFileCorpusTest, SeedCorpusReplaysCleanly) {
     for (const auto &file : files) {
         SCOPED_TRACE(file.filename().string());
         std::ifstream in(file, std::ios::binary);
-        const std::string input((std::istreambuf_iterator<char>(in)), {});
-        const datafile_read::Outcome out = run(input);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        const datafile_read::Outcome out = run(bytes.str());
         EXPECT_EQ(out.problem, "");
         dataFiles += out.result == DataFileOk;
     }

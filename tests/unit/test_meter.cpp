@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/Parts.h"
 #include "core/Vrx.h"
 #include "devices/meter.h"
-#include "locale/Local.h"
+#include "locale/Catalogue.h"
 
 namespace {
 

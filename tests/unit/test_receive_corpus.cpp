@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,7 +47,9 @@ TEST_F(ReceivePathTest, SeedCorpusReplaysCleanly) {
     for (const auto &file : files) {
         SCOPED_TRACE(file.filename().string());
         std::ifstream in(file, std::ios::binary);
-        const std::string input((std::istreambuf_iterator<char>(in)), {});
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        const std::string input = bytes.str();
         const receive_path::Outcome out = run(input);
         EXPECT_EQ(out.problem, "");
         EXPECT_GT(out.lines, 0);

@@ -5,7 +5,6 @@
 #include <memory>
 #include <vector>
 
-#include "core/Parts.h"
 #include "core/Vrx.h"
 #include "measure/Features.h"
 #include "measure/RecordStore.h"
