@@ -15,11 +15,12 @@
 #include "SimClient.h"
 #include "TestEnv.h"
 
-#include "core/Parts.h"
 #include "core/Vrx.h"
+#include "devices/meter.h"
 #include "locale/Local.h"
 #include "measure/RecordStore.h"
 #include "platform/Ui.h"
+#include "ui/Charts.h"
 #include "ui/panels/Panels.h"
 
 using loggersim::client::nowMs;

@@ -11,11 +11,12 @@
 #include "SimClient.h"
 #include "TestEnv.h"
 
-#include "core/Parts.h"
 #include "core/Startup.h"
 #include "core/Vrx.h"
 #include "link/Command.h"
+#include "link/Serial.h"
 #include "locale/Local.h"
+#include "measure/RecordStore.h"
 #include "platform/Rs232.h"
 #include "platform/Ui.h"
 #include "platform/UiInput.h"

@@ -17,8 +17,9 @@
 #include "SimClient.h"
 #include "TestEnv.h"
 
-#include "core/Parts.h"
 #include "core/Vrx.h"
+#include "devices/meter.h"
+#include "link/Serial.h"
 #include "locale/Local.h"
 #include "measure/RecordStore.h"
 #include "platform/Rs232.h"

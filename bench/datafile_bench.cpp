@@ -14,8 +14,8 @@
 
 #include "ScriptedUser.h"
 #include "TestEnv.h"
-#include "core/Parts.h"
 #include "core/Vrx.h"
+#include "devices/meter.h"
 #include "files/DataFile.h"
 #include "locale/Local.h"
 #include "measure/RecordStore.h"

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "core/Parts.h"
 #include "core/Vrx.h"
+#include "devices/meter.h"
 #include "files/DataFile.h"
-#include "locale/Local.h"
+#include "locale/Catalogue.h"
 #include "measure/RecordStore.h"
 
 namespace datafile_read {

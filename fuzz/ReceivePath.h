@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "core/Parts.h"
 #include "core/Vrx.h"
+#include "devices/meter.h"
 #include "link/Command.h"
 #include "link/Link.h"
 #include "link/ReplyParser.h"

@@ -20,13 +20,15 @@
 #include <string>
 
 #include "batch/Batch.h"
-#include "core/Parts.h"
+#include "core/Commands.h"
 #include "core/Startup.h"
 #include "core/Vrx.h"
 #include "files/DataFile.h"
 #include "link/Command.h"
+#include "link/Link.h"
 #include "link/Serial.h"
 #include "locale/Local.h"
+#include "measure/RecordStore.h"
 #include "platform/Rs232.h"
 #include "time/Clock.h"
 #include "ui/panels/Panels.h"

@@ -2,14 +2,17 @@
 // the menu.
 #include <cstdio>
 
-#include "core/Parts.h"
+#include "core/Notifications.h"
 #include "core/Startup.h"
 #include "core/Vrx.h"
-#include "files/DataFile.h"
+#include "link/Link.h"
 #include "link/Serial.h"
 #include "locale/Local.h"
+#include "measure/RecordStore.h"
 #include "platform/Rs232.h"
 #include "platform/Ui.h"
+#include "ui/Charts.h"
+#include "ui/FileCommands.h"
 #include "ui/panels/Panels.h"
 
 namespace {
@@ -104,7 +107,7 @@ int tTitle1CallBack(int, int, int event, void *, int, int) {
 int colorCallBack(int panel, int control, int event, void *, int, int) {
     if (event != EVENT_VAL_CHANGED) return 0;
     for (int i = 0; i < 6; ++i) {
-        if (kSeriesColourControls[i] != control) continue;
+        if (MAINWINDOW_SERIESCOLOUR[i + 1] != control) continue;
         int colour = 0;
         if (GetCtrlVal(panel, control, colour) == 0) AppState.SeriesColour[i] = colour;
     }

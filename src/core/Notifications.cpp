@@ -1,7 +1,5 @@
-// No-op notifications for entry points whose subsystem has not landed yet.
-// Delete a stub here when its real definition is added.
-#include "core/Parts.h"
-#include "locale/Local.h"
+// No-op stubs of the entry points declared in core/Notifications.h.
+#include "core/Notifications.h"
 
 // locale
 void localLoggerSetWindow() {}
@@ -64,5 +62,3 @@ int pTableCallBack(int, int, void *, int, int) { return 0; }
 int pSettingCallBack(int, int, void *, int, int) { return 0; }
 int pSetLoggerCallBack(int, int, void *, int, int) { return 0; }
 int pSaveCutCallBack(int, int, void *, int, int) { return 0; }
-
-// menu callbacks

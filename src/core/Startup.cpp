@@ -3,14 +3,17 @@
 #include <cstdlib>
 #include <new>
 
-#include "core/Parts.h"
 #include "core/Vrx.h"
+#include "devices/meter.h"
+#include "link/Link.h"
 #include "link/Serial.h"
 #include "locale/Local.h"
 #include "measure/RecordStore.h"
 #include "platform/Rs232.h"
 #include "platform/Ui.h"
 #include "time/Clock.h"
+#include "ui/Monitor.h"
+#include "ui/WindowEvents.h"
 #include "ui/panels/Panels.h"
 
 namespace {
@@ -22,7 +25,7 @@ void setStartupPortOpener(StartupPortOpener opener) { gPortOpener = opener; }
 void getDisplayControlSetting() {
     for (int i = 0; i < 6; ++i) {
         int colour = 0;
-        if (GetCtrlVal(AppState.MainWindow, kSeriesColourControls[i], colour) == 0)
+        if (GetCtrlVal(AppState.MainWindow, MAINWINDOW_SERIESCOLOUR[i + 1], colour) == 0)
             AppState.SeriesColour[i] = colour;
     }
 }
@@ -66,23 +69,24 @@ int lpInit() {
 int startProgram(int &argc, char **argv) {
     if (!InitUserInterface(argc, argv)) return -1;
     RegisterVrxResources();
-    AppState.MainWindow = LoadPanel(0, "Vrx.uir", 2);
+    useWindowEvents();
+    AppState.MainWindow = LoadPanel(0, VRX_UIR, MAINWINDOW);
     if (AppState.MainWindow < 0) return -1;
-    AppState.TableWindow = LoadPanel(0, "Vrx.uir", 7);
+    AppState.TableWindow = LoadPanel(0, VRX_UIR, TABLEWINDOW);
     if (AppState.TableWindow < 0) return -1;
-    AppState.MainMenuBar = LoadMenuBar(AppState.MainWindow, "Vrx.uir", 1);
+    AppState.MainMenuBar = LoadMenuBar(AppState.MainWindow, VRX_UIR, MAINMENUBAR);
     if (AppState.MainMenuBar < 0) return -1;
-    AppState.CutWindow = LoadPanel(0, "Vrx.uir", 3);
+    AppState.CutWindow = LoadPanel(0, VRX_UIR, CUTWINDOW);
 
     lpInit();
 
-    SetCtrlVal(AppState.MainWindow, kMainDateDisplayCtrl, dateStr());
-    SetCtrlVal(AppState.MainWindow, kMainTimeDisplayCtrl, TimeStr());
+    SetCtrlVal(AppState.MainWindow, MAINWINDOW_DATEDISPLAY, dateStr());
+    SetCtrlVal(AppState.MainWindow, MAINWINDOW_TIMEDISPLAY, TimeStr());
     // Without device-change detection the program still runs: the port is searched on demand.
     InstallWinMsgCallback(AppState.MainWindow, WM_DEVICECHANGE_MSG, usbMsgCallback, 1001, nullptr,
                           nullptr);
     linkInit();
-    HideBuiltInCtrlMenuItem(AppState.TableWindow, kTableDataTableCtrl, kHiddenTableMenuItem);
+    HideBuiltInCtrlMenuItem(AppState.TableWindow, TABLEWINDOW_DATATABLE, kHiddenTableMenuItem);
     return 0;
 }
 

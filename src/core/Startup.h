@@ -1,12 +1,13 @@
 // Program start-up: the window program's whole life from runtime to exit code.
 #pragma once
 
-// MainWindow's six colour selectors, series 1 to 6.
-inline constexpr int kSeriesColourControls[6] = {43, 38, 35, 32, 29, 26};
-inline constexpr int kMainTimeDisplayCtrl = 2;
-inline constexpr int kMainDateDisplayCtrl = 3;
-inline constexpr int kTableDataTableCtrl = 2;
+// The data table's built-in menu item that start-up hides.
 inline constexpr int kHiddenTableMenuItem = -4;
+
+// Settings, texts, port, record memory and the first model profile of the program.
+int lpInit();
+// SeriesColour from MainWindow's colour selectors.
+void getDisplayControlSetting();
 
 // How start-up opens the logger's port. By default the saved port, or a search of COM1 to COM30
 // (comPortInit); the headless commands open the one port they were given. Null restores the

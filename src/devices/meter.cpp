@@ -5,12 +5,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/Parts.h"
+#include "core/DomainEvents.h"
 #include "core/Vrx.h"
-#include "locale/Local.h"
+#include "locale/Catalogue.h"
 #include "measure/RecordStore.h"
-#include "platform/Ui.h"
-#include "ui/panels/Panels.h"
 
 bool lookupDevice(const char *received, const char *code) {
     if (!received) received = "";
@@ -56,7 +54,7 @@ int chkDeviceMode(const char *modelCode) {
 
 void updateDeviceName() {
     chkDeviceMode(AppState.ModelCode);
-    updatePanelMonitor();
+    domainEvents().refreshPanelLayout();
 }
 
 const char *sensorText(int sensor, UnitVariant variant) {
@@ -112,15 +110,6 @@ void unitHeadings(int deviceType, char unit, const char *headings[3]) {
     const UnitVariant variant = unitVariant(unit);
     for (int k = 0; k < 3; ++k)
         headings[k] = row.unitHeading[k] > 0 ? sensorText(row.unitHeading[k], variant) : nullptr;
-}
-
-void updateUnit(char unit) {
-    const char *headings[3];
-    unitHeadings(AppState.DeviceType, unit, headings);
-    for (int k = 0; k < 3; ++k)
-        if (headings[k])
-            SetTableColumnAttribute(AppState.TableWindow, TABLEWINDOW_DATATABLE, 4 + k,
-                                    ATTR_COLUMN_LABEL, headings[k]);
 }
 
 const char *airVelocityQualifier(int dataSelection) {

@@ -24,6 +24,14 @@ void getDeviceIDName(const char *modelCode);
 // getDeviceIDName, getDeviceAttributes, then FirmwareVersion from AppState.VersionText.
 // Returns DeviceType.
 int chkDeviceMode(const char *modelCode);
+// The identify reply named a model: chkDeviceMode on AppState.ModelCode, then the monitor is
+// laid out for it.
+void updateDeviceName();
+// Channel names, mask, selection and count of the current DeviceType, then the feature names
+// and the series placement.
+void getDeviceAttributes();
+// FeatureName and FeatureCount from the derived quantities DataSelection selects.
+void getFeatureNames();
 
 // Feature (derived quantity) bits of DataSelection and their catalogue keys, in bit order.
 inline constexpr int kFeatureBits[4] = {0x10, 0x20, 0x40, 0x80};

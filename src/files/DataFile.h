@@ -78,7 +78,3 @@ int dataFileRecordCapacity();
 int readDataFileStream(std::FILE *file, const char *name);
 // Opens `path` and reads it (DataFileCannotOpen when it cannot be opened).
 int readDataFile(const char *path);
-
-// The save and open commands (commit event only; both return 0).
-int cSaveFileCallBack(int panel, int control, int event, void *data, int e1, int e2);
-int cOpenFileCallBack(int panel, int control, int event, void *data, int e1, int e2);

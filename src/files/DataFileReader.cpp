@@ -1,20 +1,19 @@
-// Data file reader: a saved data file back into the record store, and the open command.
+// Data file reader: a saved data file back into the record store.
 #include <charconv>
-#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "core/Parts.h"
+#include "core/DomainEvents.h"
 #include "core/Vrx.h"
 #include "devices/ModelTable.h"
+#include "devices/meter.h"
 #include "files/DataFile.h"
-#include "locale/Local.h"
-#include "platform/Ui.h"
+#include "locale/Catalogue.h"
+#include "measure/RecordStore.h"
 #include "time/Clock.h"
-#include "ui/panels/Panels.h"
 
 namespace {
 
@@ -217,7 +216,7 @@ int readDataFileStream(std::FILE *file, const char *name) {
         AppState.FirmwareVersion = kFileFirmwareVersion;
         getFeatureNames();  // the names of the quantities the file adds
     }
-    updatePanelMonitor();
+    domainEvents().refreshPanelLayout();
 
     RecordStoreT &rs = AppState.RecordStore;
     const bool thousandths = modelProfile(type).series5Thousandths;
@@ -230,7 +229,7 @@ int readDataFileStream(std::FILE *file, const char *name) {
         if (row <= 0) return;
         char progress[160];
         std::snprintf(progress, sizeof progress, "%s: %4lld %s.", menuText, row, recordsText);
-        sendUserMessage(progress);
+        domainEvents().showMessage(progress);
     };
     double values[kMaxValues] = {};
 
@@ -268,12 +267,10 @@ int readDataFileStream(std::FILE *file, const char *name) {
 
     AppState.SampleInterval =
         rs.RecordCount >= 2 ? static_cast<int32_t>(rs.TimeCodes[1] - rs.TimeCodes[0]) : 0;
-    updateMonitorCharts();
-    sendUserMessage(Txt("MSG4"));
-    if (AppState.MainWindow > 0) {
-        const std::string text = std::string("File name: ") + (name ? name : "");
-        SetCtrlVal(AppState.MainWindow, MAINWINDOW_SCHEDULETEXT, text);  // the file name
-    }
+    domainEvents().redrawRecords();
+    domainEvents().showMessage(Txt("MSG4"));
+    const std::string text = std::string("File name: ") + (name ? name : "");
+    domainEvents().showScheduleText(text.c_str());
     AppState.LoggerIdentifier[0] = '\0';
     AppState.RangeFirst = 0;
     AppState.RangeEnd = rs.RecordCount;
@@ -290,17 +287,4 @@ int readDataFile(const char *path) {
     const int result = readDataFileStream(file, path);
     std::fclose(file);
     return result;
-}
-
-// The open command: asks for the file and reads it.
-int cOpenFileCallBack(int, int, int event, void *, int, int) {
-    if (event != EVENT_COMMIT) return 0;
-    char path[PATH_MAX] = {};
-    const int chosen = FileSelectPopup(GeneralSettings.OpenDirectory, "*.csv", "*.csv;*.txt",
-                                       Txt("Menu11"), VAL_LOAD_BUTTON, false, false, true, false,
-                                       path, static_cast<int>(sizeof path));
-    if (chosen == VAL_NO_FILE_SELECTED || !path[0]) return 0;
-    // A file that cannot be opened or is not a data file leaves the record set as it was.
-    if (readDataFile(path) != DataFileOk) MessagePopup(Txt("WARN6"), path);
-    return 0;
 }

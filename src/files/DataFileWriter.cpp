@@ -1,4 +1,4 @@
-// Data file writer: the rows in the model's file layout, and the save command.
+// Data file writer: the rows in the model's file layout and the atomic save.
 #include <fcntl.h>
 #include <locale.h>
 #include <sys/stat.h>
@@ -11,12 +11,11 @@
 #include <cstring>
 #include <string>
 
-#include "core/Parts.h"
+#include "core/DomainEvents.h"
 #include "core/Vrx.h"
 #include "devices/ModelTable.h"
 #include "files/DataFile.h"
-#include "locale/Local.h"
-#include "platform/Ui.h"
+#include "locale/Catalogue.h"
 #include "time/Clock.h"
 
 namespace {
@@ -236,7 +235,7 @@ int temp_SaveFile(std::FILE *file) {
         if ((k + 1) % kDataFileProgressRows == 0 || k + 1 == rows) {
             char progress[160];
             std::snprintf(progress, sizeof progress, "%s: %4d %s.", menuText, k + 1, recordsText);
-            sendUserMessage(progress);
+            domainEvents().showMessage(progress);
         }
     }
     return std::ferror(file) ? DataFileWriteError : DataFileOk;
@@ -317,38 +316,4 @@ int saveDataFile(const char *path) {
     }
     syncDirectory(dir);
     return DataFileOk;
-}
-
-// The save command: asks for the file, saves atomically and marks the record set saved.
-int cSaveFileCallBack(int, int, int event, void *, int, int) {
-    if (event != EVENT_COMMIT) return 0;
-    // The time-range dialog closes before the file is asked for.
-    if (AppState.CutWindow > 0 && PanelExists(AppState.CutWindow)) {
-        int visible = 0;
-        if (GetPanelAttribute(AppState.CutWindow, ATTR_PANEL_VISIBLE, visible) == 0 && visible)
-            DiscardPanel(AppState.CutWindow);
-    }
-    const std::string directory = ProjectDir() + "/SaveFile";
-    mkdir(directory.c_str(), 0777);  // the dialog opens there; it may not exist yet
-    char path[PATH_MAX] = {};
-    const int chosen =
-        FileSelectPopup(directory, "*.csv", "ASCII files(*.csv)", Txt("Menu12"), VAL_SAVE_BUTTON,
-                        false, false, true, true, path, static_cast<int>(sizeof path));
-    if (chosen == VAL_NO_FILE_SELECTED || !path[0]) return 0;
-    const int result = saveDataFile(path);
-    if (result != DataFileOk) {
-        // The previous file is untouched and the record set stays unsaved. A failure after
-        // the file was opened (disk full, I/O error) also names its cause.
-        const int error = errno;
-        if (result == DataFileWriteError && error) {
-            std::string text = std::string(path) + "\n" + std::strerror(error);
-            MessagePopup(Txt("WARN6"), text);
-        } else {
-            MessagePopup(Txt("WARN6"), path);
-        }
-        return 0;
-    }
-    AppState.LinkFlags &= static_cast<uint8_t>(~(DownloadUnsaved | RealTimeUnsaved));
-    sendUserMessage(Txt("MSG5"));
-    return 0;
 }

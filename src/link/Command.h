@@ -8,7 +8,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/Parts.h"
+#include "core/Notifications.h"
+#include "devices/meter.h"
+#include "link/Serial.h"
+#include "measure/RecordStore.h"
+#include "ui/Status.h"
 
 // Blocks of a thousand points the S command announces: SetupPoints / 1000 rounded up, one more
 // for real-time monitoring (start mode 2).
@@ -18,6 +22,9 @@ int32_t setupKiloPoints(int32_t setupPoints, int32_t setupStart);
 // AppState, then the subsystem that acts on it is called. The name is the one the reply parser
 // has always had, typo included.
 void eiPaser(std::string_view line);
+
+// Composes and sends the command of a letter (I, M, D, Q, J, C, S, A).
+void sendCommand(char letter);
 
 // What eiPaser calls once a reply's fields are stored. Tests and the fuzzer may observe the
 // calls; a default-constructed set restores the program's handlers.

@@ -5,7 +5,15 @@
 // unsaved downloaded records.
 #pragma once
 
-#include "core/Parts.h"
+void linkInit();
+// The main window's timer tick: the sequencer's clock.
+int timeTickCallBack(int panel, int control, int event, void *data, int e1, int e2);
+void linkEventHandler(int event);
+// A received reply line (AppState.ReceiveLine): traced, parsed, then the sequencer.
+void analysisComPortData();
+// The main window's message line.
+void sendUserMessage(const char *text);
+void sendWarnMessage(const char *text);
 
 // Sequencer events (linkEventHandler); only the timer tick raises them.
 enum : int {

@@ -4,9 +4,11 @@
 #include <cstring>
 
 #include "core/Vrx.h"
+#include "link/Link.h"
 #include "locale/Local.h"
 #include "platform/Rs232.h"
 #include "platform/Ui.h"
+#include "ui/panels/Panels.h"
 
 namespace {
 
@@ -47,16 +49,16 @@ bool openComPort() {
 
 void comPortInit(bool restoreSettings) {
     setSearchSettings();
-    AppState.CommSetWindow = LoadPanel(0, "Vrx.uir", 5);
+    AppState.CommSetWindow = LoadPanel(0, VRX_UIR, COMMSETWINDOW);
     const int panel = AppState.CommSetWindow;
     if (panel >= 0) {
         if (restoreSettings) RecallPanelState(panel, "Vrx.ini", kCommSetState);
         int v = 0;
-        if (GetCtrlVal(panel, COMMSET_PORT, v) == 0) AppState.PortNumber = v;
-        if (GetCtrlVal(panel, COMMSET_BAUD, v) == 0) AppState.BaudRate = v;
-        if (GetCtrlVal(panel, COMMSET_DATABITS, v) == 0) AppState.DataBits = v;
-        if (GetCtrlVal(panel, COMMSET_PARITY, v) == 0) AppState.Parity = v;
-        if (GetCtrlVal(panel, COMMSET_STOPBITS, v) == 0) AppState.StopBits = v;
+        if (GetCtrlVal(panel, COMMSETWINDOW_PORTSELECTOR, v) == 0) AppState.PortNumber = v;
+        if (GetCtrlVal(panel, COMMSETWINDOW_BAUDSELECTOR, v) == 0) AppState.BaudRate = v;
+        if (GetCtrlVal(panel, COMMSETWINDOW_DATABITSSELECTOR, v) == 0) AppState.DataBits = v;
+        if (GetCtrlVal(panel, COMMSETWINDOW_PARITYSELECTOR, v) == 0) AppState.Parity = v;
+        if (GetCtrlVal(panel, COMMSETWINDOW_STOPBITSSELECTOR, v) == 0) AppState.StopBits = v;
         openComPort();
     }
     if (!AppState.PortReady) comPortSearch();
@@ -84,7 +86,7 @@ void comPortSearch() {
     }
     const int panel = AppState.CommSetWindow;
     if (panel > 0 && PanelExists(panel)) {
-        SetCtrlVal(panel, COMMSET_PORT, AppState.PortNumber);
+        SetCtrlVal(panel, COMMSETWINDOW_PORTSELECTOR, AppState.PortNumber);
         SavePanelState(panel, "Vrx.ini", kCommSetState);
     }
 }

@@ -2,14 +2,11 @@
 // sending command texts and reacting to device changes.
 #pragma once
 
-#include "core/Parts.h"
-
-// CommSetWindow controls read and written by the port logic.
-inline constexpr int COMMSET_STOPBITS = 2;
-inline constexpr int COMMSET_PARITY = 3;
-inline constexpr int COMMSET_DATABITS = 4;
-inline constexpr int COMMSET_PORT = 5;
-inline constexpr int COMMSET_BAUD = 6;
+// Opens the saved port (restoreSettings) or searches COM1 .. COM30.
+void comPortInit(bool restoreSettings);
+void comPortSearch();
+// Sends a command text on the logger's port; -1 when the line is not alive.
+int txCommand(const char *command);
 
 inline constexpr int kCommSetState = 1;       // slot of the dialog in Vrx.ini
 inline constexpr int kSerialQueueSize = 127;  // input and output queue sizes

@@ -4,9 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/DomainEvents.h"
 #include "core/Vrx.h"
 #include "devices/ModelTable.h"
-#include "locale/Local.h"
+#include "locale/Catalogue.h"
 #include "measure/Features.h"
 
 namespace {
@@ -237,10 +238,10 @@ void updatePoint() {
 
     char text[48];
     std::snprintf(text, sizeof text, ">>> %d/%d", rs.ValueCount, rs.RecordCount);
-    sendUserMessage(text);
+    domainEvents().showMessage(text);
     if (rs.ValueCount >= AppState.LoggedPoints) {
-        updateMonitorCharts();
+        domainEvents().redrawRecords();
         AppState.LinkFlags |= DownloadUnsaved;
-        sendUserMessage(Txt("MSG3"));
+        domainEvents().showMessage(Txt("MSG3"));
     }
 }

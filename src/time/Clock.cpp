@@ -2,10 +2,9 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
+#include <ctime>
 
-#include "locale/Local.h"
-#include "platform/Ui.h"
+#include "locale/Catalogue.h"
 
 namespace {
 
@@ -182,8 +181,14 @@ void arrangeDateText(const char *monthFirst, int order, char (&out)[kDateTextCap
 }
 
 const char *dateStr() {
+    // The PC's date as "MM-DD-YYYY", then in the settings' order.
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char today[40];
+    std::snprintf(today, sizeof today, "%02d-%02d-%04d", local.tm_mon + 1, local.tm_mday,
+                  local.tm_year + 1900);
     static char text[kDateTextCap];
-    const std::string today = DateStr();
-    arrangeDateText(today.c_str(), GeneralSettings.DateOrder, text);
+    arrangeDateText(today, GeneralSettings.DateOrder, text);
     return text;
 }

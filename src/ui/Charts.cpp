@@ -3,10 +3,14 @@
 #include <cstdio>
 #include <string>
 
+#include "core/Notifications.h"
+#include "core/Startup.h"
 #include "core/Vrx.h"
 #include "devices/ModelTable.h"
+#include "link/Link.h"
 #include "locale/Local.h"
 #include "platform/Ui.h"
+#include "ui/DataTable.h"
 #include "ui/panels/Panels.h"
 
 YAxisSettings YAxisSetting;

@@ -2,7 +2,19 @@
 // Y-axis range dialog.
 #pragma once
 
-#include "core/Parts.h"
+// Redraws the main graph from the record set.
+void updateMonitorCharts();
+// The bottom axis: time labels or record numbers.
+void xLabelString();
+
+// Graph, chart offset and gain, and the Y-axis dialog's controls.
+int mDataChartCallBack(int panel, int control, int event, void *data, int e1, int e2);
+int sChartOffsetCallBack(int panel, int control, int event, void *data, int e1, int e2);
+int sChartGainCallBack(int panel, int control, int event, void *data, int e1, int e2);
+int cSetYaxisCallBack(int panel, int control, int event, void *data, int e1, int e2);
+int SetTopLeftYaxisAutoCallBack(int panel, int control, int event, void *data, int e1, int e2);
+int SetYaxisOKCallBack(int panel, int control, int event, void *data, int e1, int e2);
+int SetYaxisCancelCallBack(int panel, int control, int event, void *data, int e1, int e2);
 
 // Remembered Y-axis settings (for the program run).
 struct YAxisSettings {

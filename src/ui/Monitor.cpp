@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "core/Parts.h"
 #include "core/Vrx.h"
 #include "devices/meter.h"
 #include "locale/Local.h"

@@ -4,11 +4,14 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "core/Parts.h"
 #include "core/Vrx.h"
 #include "devices/meter.h"
+#include "link/Link.h"
 #include "locale/Local.h"
 #include "platform/Ui.h"
+#include "ui/Charts.h"
+#include "ui/DataTable.h"
+#include "ui/Monitor.h"
 #include "ui/panels/Panels.h"
 
 namespace {

@@ -1,5 +1,10 @@
-// Status display of the main window (updateId and updateSchedule are in core/Parts.h).
+// Status display of the main window: the logger's identifier and schedule.
 #pragma once
+
+// The identifier line after an identify reply.
+void updateId();
+// The schedule line and the channel list after a status reply.
+void updateSchedule();
 
 // Room for the channel list: five catalogue texts, a qualifier and the brackets.
 inline constexpr int kChannelListCap = 320;

@@ -20,12 +20,14 @@
 #include "SimClient.h"
 #include "TestEnv.h"
 #include "batch/Batch.h"
-#include "core/Parts.h"
 #include "core/Vrx.h"
+#include "devices/meter.h"
 #include "files/DataFile.h"
+#include "link/Link.h"
 #include "locale/Local.h"
 #include "measure/RecordStore.h"
 #include "platform/Ui.h"
+#include "ui/FileCommands.h"
 #include "ui/panels/Panels.h"
 
 namespace {

@@ -15,7 +15,6 @@
 
 #include "../../tools/loggersim/ModelTable.h"
 
-#include "core/Parts.h"
 #include "core/Startup.h"
 #include "core/Vrx.h"
 #include "locale/Local.h"

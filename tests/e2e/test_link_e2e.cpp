@@ -10,8 +10,9 @@
 
 #include "SimClient.h"
 #include "TestEnv.h"
-#include "core/Parts.h"
 #include "core/Vrx.h"
+#include "devices/meter.h"
+#include "link/Link.h"
 #include "link/Serial.h"
 #include "locale/Local.h"
 #include "measure/RecordStore.h"

@@ -13,7 +13,6 @@
 
 #include "SimClient.h"
 #include "TestEnv.h"
-#include "core/Parts.h"
 #include "core/Startup.h"
 #include "core/Vrx.h"
 #include "link/Serial.h"

@@ -22,7 +22,6 @@
 #include "../gui/CatalogueText.h"
 #include "TestEnv.h"
 
-#include "core/Parts.h"
 #include "core/Startup.h"
 #include "core/Vrx.h"
 #include "platform/Rs232.h"

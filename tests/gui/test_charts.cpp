@@ -11,7 +11,6 @@
 
 #include "TestEnv.h"
 
-#include "core/Parts.h"
 #include "core/Vrx.h"
 #include "devices/meter.h"
 #include "locale/Local.h"

@@ -16,10 +16,12 @@
 
 #include "TestEnv.h"
 
-#include "core/Parts.h"
 #include "core/Startup.h"
 #include "core/Vrx.h"
+#include "devices/meter.h"
 #include "link/Command.h"
+#include "link/Link.h"
+#include "link/Serial.h"
 #include "locale/Local.h"
 #include "measure/RecordStore.h"
 #include "platform/Rs232.h"

@@ -14,12 +14,14 @@
 
 #include "TestEnv.h"
 
-#include "core/Parts.h"
 #include "core/Vrx.h"
+#include "devices/meter.h"
 #include "files/DataFile.h"
 #include "locale/Local.h"
 #include "measure/RecordStore.h"
 #include "platform/Ui.h"
+#include "ui/Charts.h"
+#include "ui/FileCommands.h"
 #include "ui/panels/Panels.h"
 
 namespace {

@@ -8,7 +8,6 @@
 #include "CatalogueText.h"
 #include "TestEnv.h"
 
-#include "core/Parts.h"
 #include "core/Vrx.h"
 #include "devices/meter.h"
 #include "locale/Local.h"

@@ -2,8 +2,7 @@
 
 #include "core/Vrx.h"
 #include "files/DataFile.h"
-#include "link/Command.h"
-#include "locale/Local.h"
+#include "locale/Catalogue.h"
 #include "measure/Features.h"
 #include "measure/RecordStore.h"
 
@@ -15,6 +14,18 @@
 namespace fs = std::filesystem;
 
 namespace vrxtest {
+
+namespace {
+std::string text(const char *t) { return t ? t : "(null)"; }
+}  // namespace
+
+void RecordedEvents::showMessage(const char *t) { lines.push_back("message: " + text(t)); }
+void RecordedEvents::redrawRecords() { lines.push_back("redraw"); }
+void RecordedEvents::refreshPanelLayout() { lines.push_back("layout"); }
+void RecordedEvents::showPopup(const char *title, const char *t) {
+    lines.push_back("popup: " + text(title) + " | " + text(t));
+}
+void RecordedEvents::showScheduleText(const char *t) { lines.push_back("schedule: " + text(t)); }
 
 TempHome::TempHome() {
     static int serial = 0;
@@ -66,19 +77,25 @@ void ResetProgramState() {
     GeneralSettings = GeneralSettingsRecord{};
     ClimateValues = ClimateValuesRecord{};
     resetTextCatalogue();
-    setCommandSink(nullptr);
-    setReplyHandlers(ReplyHandlers{});
     setDataFileDateSource(nullptr);
 }
 
 void DomainTest::SetUp() {
     home_ = std::make_unique<TempHome>();
     ResetProgramState();
+    events_.lines.clear();
+    setDomainEvents(&events_);
 }
 
 void DomainTest::TearDown() {
+    setDomainEvents(nullptr);
     ResetProgramState();  // before the sample buffer goes: nothing may point into it
     home_.reset();
+}
+
+void DomainTest::loadCatalogue() {
+    ASSERT_TRUE(readGeneralSettings(home_->path().string()));
+    ASSERT_TRUE(loadTextCatalogue(home_->path().string()));
 }
 
 void DomainTest::useSampleBuffer() {

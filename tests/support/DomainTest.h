@@ -1,17 +1,19 @@
 // The base of every test fixture: a fresh program directory and the program's global state as a
-// fresh start finds it, before and after each test. Needs no Qt and no panels, so the domain's
-// unit tests can use it alone; UiTest (TestEnv.h) adds the Qt application and a scripted user.
+// fresh start finds it, before and after each test. Needs no Qt and no panels: it links only the
+// domain library, so the domain's unit tests use it alone. LinkTest and UiTest (TestEnv.h) add
+// the link's hooks, the Qt application and a scripted user.
 //
 //   class MyTest : public vrxtest::DomainTest {};   // fresh VRX_HOME + clean AppState per test
 //   TEST_F(MyTest, Something) {
 //       useSampleBuffer();                          // record store placed in a test-owned block
 //       home().write("local.ini", "[General]\n...");
-//       ...
+//       updatePoint();
+//       EXPECT_EQ(events().lines, (std::vector<std::string>{"message: >>> 2/1"}));
 //   }
 //
 // What is reset (ResetProgramState): AppState, GeneralSettings, ClimateValues, the text
-// catalogue (emptied), and the hooks tests replace: the command sink, the reply handlers and the
-// data file date source go back to the program's own.
+// catalogue (emptied) and the data file date source. While a test runs, a recorder is the
+// domain's events (UiTest puts the window's in its place).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -21,6 +23,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/DomainEvents.h"
 
 namespace vrxtest {
 
@@ -47,6 +51,19 @@ private:
     bool hadPrevious_ = false;
 };
 
+// Every event of the domain as one line, in order: "message: <text>", "redraw", "layout",
+// "popup: <title> | <text>", "schedule: <text>".
+class RecordedEvents : public DomainEvents {
+public:
+    void showMessage(const char *text) override;
+    void redrawRecords() override;
+    void refreshPanelLayout() override;
+    void showPopup(const char *title, const char *text) override;
+    void showScheduleText(const char *text) override;
+
+    std::vector<std::string> lines;
+};
+
 // Whole content of any file, byte for byte ("" when it cannot be read).
 std::string ReadFile(const std::filesystem::path &path);
 
@@ -63,10 +80,14 @@ protected:
     // Gives AppState a zeroed sample buffer that lives until the end of the test, with the
     // record series placed in it.
     void useSampleBuffer();
+    // Reads local.ini and the language file of the program directory.
+    void loadCatalogue();
+    RecordedEvents &events() { return events_; }
 
 private:
     std::unique_ptr<TempHome> home_;
     std::vector<unsigned char> sampleBuffer_;
+    RecordedEvents events_;
 };
 
 }  // namespace vrxtest

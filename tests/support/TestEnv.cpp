@@ -5,7 +5,9 @@
 #include "platform/Rs232.h"
 #include "platform/Ui.h"
 #include "platform/UiInput.h"
+#include "link/Command.h"
 #include "ui/Charts.h"
+#include "ui/WindowEvents.h"
 #include "ui/panels/Panels.h"
 
 #include <QEventLoop>
@@ -27,6 +29,7 @@ void StartUi() {
         }
     }
     RegisterVrxResources();
+    useWindowEvents();
 }
 
 void Pump(int ms) {
@@ -40,9 +43,22 @@ void Pump(int ms) {
     ProcessSystemEvents();
 }
 
+void LinkTest::SetUp() {
+    DomainTest::SetUp();
+    setCommandSink(nullptr);
+    setReplyHandlers(ReplyHandlers{});
+}
+
+void LinkTest::TearDown() {
+    setCommandSink(nullptr);
+    setReplyHandlers(ReplyHandlers{});
+    DomainTest::TearDown();
+}
+
 void UiTest::SetUp() {
     StartUi();
-    DomainTest::SetUp();
+    LinkTest::SetUp();
+    useWindowEvents();
     YAxisSetting = YAxisSettings{};
     user_ = std::make_unique<ScriptedUser>();
 }
@@ -56,7 +72,7 @@ void UiTest::TearDown() {
     EXPECT_EQ(user_->pendingAnswers(), 0u) << "scripted answers were never asked for";
     user_.reset();
     YAxisSetting = YAxisSettings{};
-    DomainTest::TearDown();
+    LinkTest::TearDown();
 }
 
 void UiTest::openMainWindow(unsigned parts) {

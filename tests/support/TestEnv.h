@@ -11,8 +11,8 @@
 //
 // UiTest::SetUp and TearDown also reset the main graph's remembered Y-axis settings. TearDown
 // closes every COM port and forgets its mapping, discards every panel left loaded, and fails the
-// test when scripted answers were never used. Tests that need no panels use DomainTest, or
-// TempHome alone.
+// test when scripted answers were never used. Tests that need no panels use LinkTest or
+// DomainTest, or TempHome alone.
 #pragma once
 
 #include "DomainTest.h"
@@ -25,13 +25,22 @@
 namespace vrxtest {
 
 // Creates the Qt application once for the test program (QT_QPA_PLATFORM=offscreen unless set
-// otherwise) and registers the panels of "Vrx.uir". Safe to call any number of times.
+// otherwise), registers the panels of "Vrx.uir" and sends the domain's events to them. Safe to
+// call any number of times.
 void StartUi();
 
 // Runs the event loop for about ms milliseconds (0: pending events only).
 void Pump(int ms = 0);
 
-class UiTest : public DomainTest {
+// DomainTest with the link's hooks (the command sink and the reply handlers) put back to the
+// program's own before and after each test.
+class LinkTest : public DomainTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+class UiTest : public LinkTest {
 protected:
     void SetUp() override;
     void TearDown() override;

@@ -8,7 +8,7 @@
 
 #include "DomainTest.h"
 
-#include "locale/Local.h"
+#include "locale/Catalogue.h"
 #include "time/Clock.h"
 
 namespace {

@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "DomainTest.h"
 #include "ScriptedUser.h"
+#include "TestEnv.h"
 
 #include "core/Vrx.h"
 #include "link/Command.h"
+#include "link/Link.h"
 #include "link/ReplyParser.h"
 #include "link/Trace.h"
 #include "locale/Local.h"
@@ -42,10 +43,10 @@ void onStatus() { calls.push_back({"updateSchedule", AppState}); }
 void onRecord() { calls.push_back({"updatePoint", AppState}); }
 void onReading() { calls.push_back({"updateRealTimePoint", AppState}); }
 
-class ProtocolTest : public vrxtest::DomainTest {
+class ProtocolTest : public vrxtest::LinkTest {
 protected:
     void SetUp() override {
-        DomainTest::SetUp();
+        LinkTest::SetUp();
         user_.setStrict(false);
         sent.clear();
         calls.clear();

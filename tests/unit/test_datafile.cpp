@@ -21,13 +21,11 @@
 #include <vector>
 
 #include "DomainTest.h"
-#include "ScriptedUser.h"
 
-#include "core/Parts.h"
 #include "core/Vrx.h"
 #include "devices/meter.h"
 #include "files/DataFile.h"
-#include "locale/Local.h"
+#include "locale/Catalogue.h"
 #include "measure/RecordStore.h"
 
 namespace {
@@ -71,10 +69,9 @@ protected:
                       fs::copy_options::overwrite_existing);
         fs::copy_file(kData / "Language.ini", home().path() / "Language.ini",
                       fs::copy_options::overwrite_existing);
-        user_.setStrict(false);
         localInit();
-        localized();
-        localMainWindow();
+        readGeneralSettings(home().path().string());
+        loadTextCatalogue(home().path().string());
         ASSERT_STREQ(Txt("TXTDate"), "Date");
 
         useSampleBuffer();
@@ -123,7 +120,6 @@ protected:
         return readDataFile(p.c_str());
     }
 
-    vrxtest::ScriptedUser user_;  // answers every question with no, cancel or no file
 };
 
 // ---- The layout table ------------------------------------------------------------------------

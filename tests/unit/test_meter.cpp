@@ -10,10 +10,9 @@
 
 #include "DomainTest.h"
 
-#include "core/Parts.h"
 #include "core/Vrx.h"
 #include "devices/meter.h"
-#include "locale/Local.h"
+#include "locale/Catalogue.h"
 
 namespace {
 

@@ -6,7 +6,6 @@
 
 #include "DomainTest.h"
 
-#include "core/Parts.h"
 #include "core/Vrx.h"
 #include "measure/Features.h"
 #include "measure/RecordStore.h"

@@ -1,7 +1,8 @@
 // CutWindow, CommSetWindow, YAxisWindow and TableWindow.
-#include "core/Parts.h"
-#include "files/DataFile.h"
+#include "core/Notifications.h"
 #include "platform/UiBuild.h"
+#include "ui/Charts.h"
+#include "ui/FileCommands.h"
 #include "ui/panels/PanelBuilders.h"
 #include "ui/panels/Panels.h"
 

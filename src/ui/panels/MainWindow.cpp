@@ -1,7 +1,10 @@
 // MainWindow and its menu bar.
-#include "core/Parts.h"
-#include "files/DataFile.h"
+#include "core/Commands.h"
+#include "core/Notifications.h"
+#include "link/Link.h"
 #include "platform/UiBuild.h"
+#include "ui/Charts.h"
+#include "ui/FileCommands.h"
 #include "ui/panels/PanelBuilders.h"
 #include "ui/panels/Panels.h"
 

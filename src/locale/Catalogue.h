@@ -1,0 +1,58 @@
+// The settings ("local.ini") and the text catalogue (language file), without any window: what
+// the domain reads. The window's own texts are in locale/Local.h.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+class IniText;
+
+enum DateOrderCode : int { DateOrderMonthFirst = 0, DateOrderDayFirst = 1, DateOrderYearFirst = 2 };
+
+struct GeneralSettingsRecord {
+    char OpenDirectory[260] = {};      // "File Open Path"
+    char SaveDirectory[260] = {};      // "File Save Path"
+    int DateOrder = 0;                 // "Date Format"
+    bool DefaultUnitImperial = false;  // "Default Unit"
+    char LanguageFile[20] = {};        // "Language File"
+    char GraphTimeFormat[32] = {};     // time format of the main graph's bottom axis
+    char SettingsPath[1024] = {};      // full path of local.ini (title of the settings pop-ups)
+    char LanguagePath[1024] = {};      // full path of the language file
+};
+
+extern GeneralSettingsRecord GeneralSettings;
+
+// Catalogue text by key ("MSG3", "Sensor-1-M", ...). Empty until loaded; "---" for a key the
+// language file lacks. Never null. Unknown keys give an empty text.
+const char *Txt(std::string_view key);
+
+// Empties every catalogue text (the state before the language file is read).
+void resetTextCatalogue();
+
+// The settings before local.ini is read.
+void localInit();
+// Copies text (null: "---") into buf of capacity cap, cut at the capacity; returns the
+// position of the terminator.
+char *saveString(const char *text, char *buf, int cap);
+
+// A pop-up titled with the settings file's path (the settings and language file errors).
+void settingsPopup(const char *text);
+
+// Reads `dir`/local.ini (when that cannot be read, Language.ini of the working directory) into
+// GeneralSettings. A file that cannot be read or lacks sections or [General] items raises its
+// pop-up and leaves the settings as they were; returns whether they were read.
+bool readGeneralSettings(const std::string &dir);
+
+// Reads the language file the settings name from `dir` into `ini` (LanguagePath is set). A file
+// that cannot be read or has no sections raises its pop-up; returns whether it can be used.
+bool readLanguageFile(const std::string &dir, IniText &ini);
+// Stores the text of `key` in `section` ("---" when it is missing) as the catalogue text of key
+// and returns the stored text ("" for a key the catalogue does not hold).
+const char *storeCatalogueText(const IniText &ini, const char *section, const std::string &key);
+// Stores the texts of [Commands], [Message], [Others] and [Sensor Name], in this order; each
+// section without items raises a pop-up ([Sensor Name]'s ends the loading).
+void storeLanguageSections(const IniText &ini);
+// The whole catalogue without a window: readLanguageFile, the catalogue texts of [MainWindow]
+// (a pop-up when it has no items), then storeLanguageSections. False when the file could not
+// be used.
+bool loadTextCatalogue(const std::string &dir);

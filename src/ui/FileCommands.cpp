@@ -1,0 +1,61 @@
+#include "ui/FileCommands.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <string>
+
+#include "core/Vrx.h"
+#include "files/DataFile.h"
+#include "link/Link.h"
+#include "locale/Local.h"
+#include "platform/Ui.h"
+
+// The save command: asks for the file, saves atomically and marks the record set saved.
+int cSaveFileCallBack(int, int, int event, void *, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+    // The time-range dialog closes before the file is asked for.
+    if (AppState.CutWindow > 0 && PanelExists(AppState.CutWindow)) {
+        int visible = 0;
+        if (GetPanelAttribute(AppState.CutWindow, ATTR_PANEL_VISIBLE, visible) == 0 && visible)
+            DiscardPanel(AppState.CutWindow);
+    }
+    const std::string directory = ProjectDir() + "/SaveFile";
+    mkdir(directory.c_str(), 0777);  // the dialog opens there; it may not exist yet
+    char path[PATH_MAX] = {};
+    const int chosen =
+        FileSelectPopup(directory, "*.csv", "ASCII files(*.csv)", Txt("Menu12"), VAL_SAVE_BUTTON,
+                        false, false, true, true, path, static_cast<int>(sizeof path));
+    if (chosen == VAL_NO_FILE_SELECTED || !path[0]) return 0;
+    const int result = saveDataFile(path);
+    if (result != DataFileOk) {
+        // The previous file is untouched and the record set stays unsaved. A failure after
+        // the file was opened (disk full, I/O error) also names its cause.
+        const int error = errno;
+        if (result == DataFileWriteError && error) {
+            std::string text = std::string(path) + "\n" + std::strerror(error);
+            MessagePopup(Txt("WARN6"), text);
+        } else {
+            MessagePopup(Txt("WARN6"), path);
+        }
+        return 0;
+    }
+    AppState.LinkFlags &= static_cast<uint8_t>(~(DownloadUnsaved | RealTimeUnsaved));
+    sendUserMessage(Txt("MSG5"));
+    return 0;
+}
+
+// The open command: asks for the file and reads it.
+int cOpenFileCallBack(int, int, int event, void *, int, int) {
+    if (event != EVENT_COMMIT) return 0;
+    char path[PATH_MAX] = {};
+    const int chosen = FileSelectPopup(GeneralSettings.OpenDirectory, "*.csv", "*.csv;*.txt",
+                                       Txt("Menu11"), VAL_LOAD_BUTTON, false, false, true, false,
+                                       path, static_cast<int>(sizeof path));
+    if (chosen == VAL_NO_FILE_SELECTED || !path[0]) return 0;
+    // A file that cannot be opened or is not a data file leaves the record set as it was.
+    if (readDataFile(path) != DataFileOk) MessagePopup(Txt("WARN6"), path);
+    return 0;
+}
