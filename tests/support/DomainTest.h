@@ -8,7 +8,7 @@
 //       useSampleBuffer();                          // record store placed in a test-owned block
 //       home().write("local.ini", "[General]\n...");
 //       updatePoint();
-//       EXPECT_EQ(events().lines, (std::vector<std::string>{"message: >>> 2/1"}));
+//       EXPECT_EQ(recorded().lines, (std::vector<std::string>{"message: >>> 2/1"}));
 //   }
 //
 // What is reset (ResetProgramState): AppState, GeneralSettings, ClimateValues, the text
@@ -82,7 +82,7 @@ protected:
     void useSampleBuffer();
     // Reads local.ini and the language file of the program directory.
     void loadCatalogue();
-    RecordedEvents &events() { return events_; }
+    RecordedEvents &recorded() { return events_; }
 
 private:
     std::unique_ptr<TempHome> home_;

@@ -1,11 +1,11 @@
 #include "TestEnv.h"
 
 #include "core/Vrx.h"
+#include "link/Command.h"
 #include "locale/Local.h"
 #include "platform/Rs232.h"
 #include "platform/Ui.h"
 #include "platform/UiInput.h"
-#include "link/Command.h"
 #include "ui/Charts.h"
 #include "ui/WindowEvents.h"
 #include "ui/panels/Panels.h"

@@ -119,7 +119,6 @@ protected:
         spit(p, bytes);
         return readDataFile(p.c_str());
     }
-
 };
 
 // ---- The layout table ------------------------------------------------------------------------

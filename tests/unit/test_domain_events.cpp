@@ -33,9 +33,11 @@ class DomainEvents : public vrxtest::DomainTest {
 protected:
     void SetUp() override {
         DomainTest::SetUp();
+        useSampleBuffer();
+        localInit();
         loadCatalogue();
         ASSERT_STREQ(Txt("MSG3"), "Download complete.");
-        events().lines.clear();
+        recorded().lines.clear();
     }
     // A downloaded record set of a two-channel model.
     void downloaded(int records) {
@@ -61,19 +63,19 @@ TEST_F(DomainEvents, DownloadShowsEachRecordThenRedrawsOnceTheAnnouncedValuesArr
     AppState.RawChannelValues[0] = 215;
     AppState.RawChannelValues[1] = 480;
     updatePoint();
-    EXPECT_EQ(events().lines, (Lines{"message: >>> 2/1"}));
+    EXPECT_EQ(recorded().lines, (Lines{"message: >>> 2/1"}));
     EXPECT_FALSE(AppState.LinkFlags & DownloadUnsaved);
     updatePoint();
-    EXPECT_EQ(events().lines, (Lines{"message: >>> 2/1", "message: >>> 4/2", "redraw",
-                                     "message: Download complete."}));
+    EXPECT_EQ(recorded().lines, (Lines{"message: >>> 2/1", "message: >>> 4/2", "redraw",
+                                       "message: Download complete."}));
     EXPECT_TRUE(AppState.LinkFlags & DownloadUnsaved);
 }
 
 TEST_F(DomainEvents, SaveAndReadReportProgressAndTheReadFile) {
     downloaded(600);
-    const std::string path = (home() / "records.csv").string();
+    const std::string path = (home().path() / "records.csv").string();
     ASSERT_EQ(saveDataFile(path.c_str()), DataFileOk);
-    EXPECT_EQ(events().lines,
+    EXPECT_EQ(recorded().lines,
               (Lines{"message: Save:  512 records.", "message: Save:  600 records."}));
 
     LayoutWatcher watcher;
@@ -91,11 +93,11 @@ TEST_F(DomainEvents, SaveAndReadReportProgressAndTheReadFile) {
 
 TEST_F(DomainEvents, AFileThatIsNoDataFileReportsNothing) {
     downloaded(3);
-    const std::string path = (home() / "notes.csv").string();
+    const std::string path = (home().path() / "notes.csv").string();
     std::ofstream(path) << "shopping list\r\n1,2,3\r\n";
     EXPECT_EQ(readDataFile(path.c_str()), DataFileNotDataFile);
-    EXPECT_EQ(readDataFile((home() / "missing.csv").c_str()), DataFileCannotOpen);
-    EXPECT_TRUE(events().lines.empty());
+    EXPECT_EQ(readDataFile((home().path() / "missing.csv").c_str()), DataFileCannotOpen);
+    EXPECT_TRUE(recorded().lines.empty());
     EXPECT_EQ(AppState.RecordStore.RecordCount, 3);
 }
 
@@ -113,6 +115,8 @@ class CatalogueWithoutWindow : public vrxtest::DomainTest {
 protected:
     void SetUp() override {
         DomainTest::SetUp();
+        useSampleBuffer();
+        localInit();
         resetTextCatalogue();
     }
     void TearDown() override {
@@ -120,19 +124,19 @@ protected:
         DomainTest::TearDown();
     }
     void write(const char *name, const std::string &text) {
-        std::ofstream(home() / name, std::ios::binary | std::ios::trunc) << text;
+        std::ofstream(home().path() / name, std::ios::binary | std::ios::trunc) << text;
     }
     std::string popup(const char *text) {
-        return "popup: " + (home() / "local.ini").string() + " | " + text;
+        return "popup: " + (home().path() / "local.ini").string() + " | " + text;
     }
 };
 
 TEST_F(CatalogueWithoutWindow, TheShippedFilesGiveSettingsAndEveryText) {
-    ASSERT_TRUE(readGeneralSettings(home().string()));
-    ASSERT_TRUE(loadTextCatalogue(home().string()));
-    EXPECT_TRUE(events().lines.empty());
+    ASSERT_TRUE(readGeneralSettings(home().path().string()));
+    ASSERT_TRUE(loadTextCatalogue(home().path().string()));
+    EXPECT_TRUE(recorded().lines.empty());
     EXPECT_EQ(GeneralSettings.DateOrder, DateOrderYearFirst);
-    EXPECT_STREQ(GeneralSettings.LanguagePath, (home() / "Language.ini").c_str());
+    EXPECT_STREQ(GeneralSettings.LanguagePath, (home().path() / "Language.ini").c_str());
     // The texts of [MainWindow] the window labels itself with are in the catalogue too.
     for (const char *key : {"Menu11", "Menu12", "Menu51", "TXTDate", "CMDStart", "cmdStop", "CMDOk",
                             "MSG4", "ERROR3", "Records", "Sensor-16-I", "Feature-12"}) {
@@ -144,11 +148,11 @@ TEST_F(CatalogueWithoutWindow, TheShippedFilesGiveSettingsAndEveryText) {
 TEST_F(CatalogueWithoutWindow, MissingSectionsRaiseTheirPopUpsInOrder) {
     write("local.ini", "[General]\nLanguage File = Short.ini\n");
     write("Short.ini", "[MainWindow]\nMenu11 = Open\n[Others]\nRecords = records\n");
-    ASSERT_TRUE(readGeneralSettings(home().string()));
-    ASSERT_TRUE(loadTextCatalogue(home().string()));
-    EXPECT_EQ(events().lines, (Lines{popup("ERROR 611: Error reading [General] items !"),
-                                     popup("ERROR 611: Error reading [General] items !"),
-                                     popup("ERROR 602: Error reading [General] items !")}));
+    ASSERT_TRUE(readGeneralSettings(home().path().string()));
+    ASSERT_TRUE(loadTextCatalogue(home().path().string()));
+    EXPECT_EQ(recorded().lines, (Lines{popup("ERROR 611: Error reading [General] items !"),
+                                       popup("ERROR 611: Error reading [General] items !"),
+                                       popup("ERROR 602: Error reading [General] items !")}));
     EXPECT_STREQ(Txt("Menu11"), "Open");
     EXPECT_STREQ(Txt("Menu12"), "---");
     EXPECT_STREQ(Txt("Records"), "records");
@@ -157,18 +161,18 @@ TEST_F(CatalogueWithoutWindow, MissingSectionsRaiseTheirPopUpsInOrder) {
 
 TEST_F(CatalogueWithoutWindow, UnusableFilesRaiseTheirPopUps) {
     write("local.ini", "[General]\nLanguage File = None.ini\n");
-    ASSERT_TRUE(readGeneralSettings(home().string()));
-    EXPECT_FALSE(loadTextCatalogue(home().string()));
+    ASSERT_TRUE(readGeneralSettings(home().path().string()));
+    EXPECT_FALSE(loadTextCatalogue(home().path().string()));
     write("None.ini", "; no sections\n");
-    EXPECT_FALSE(loadTextCatalogue(home().string()));
+    EXPECT_FALSE(loadTextCatalogue(home().path().string()));
     write("local.ini", "; no sections\n");
-    EXPECT_FALSE(readGeneralSettings(home().string()));
+    EXPECT_FALSE(readGeneralSettings(home().path().string()));
     write("local.ini", "[Ports]\nCOM7 = /dev/ttyUSB0\n");
-    EXPECT_FALSE(readGeneralSettings(home().string()));
-    EXPECT_EQ(events().lines, (Lines{popup("ERROR 610: Error reading ini file !"),
-                                     popup("ERROR 612: Error reading ini sections !"),
-                                     popup("ERROR 603: Error reading ini sections !"),
-                                     popup("ERROR 602: Error reading [General] items !")}));
+    EXPECT_FALSE(readGeneralSettings(home().path().string()));
+    EXPECT_EQ(recorded().lines, (Lines{popup("ERROR 610: Error reading ini file !"),
+                                       popup("ERROR 612: Error reading ini sections !"),
+                                       popup("ERROR 603: Error reading ini sections !"),
+                                       popup("ERROR 602: Error reading [General] items !")}));
 }
 
 }  // namespace
