@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Commands.h"
 #include "core/Vrx.h"
 #include "devices/meter.h"
 #include "link/Command.h"

@@ -1,11 +1,14 @@
-// The headless commands: the program starts as the window does (panels loaded, never shown),
-// opens the port it was given, and lets the main window's timer drive the sequencer. A watch
-// timer follows the link state, starts the download the way the start button does, shows the
-// progress, and ends the event loop with the command's exit status.
+// The headless commands: no window and no widget. A QCoreApplication runs the serial layer; the
+// program reads its settings and texts, opens the port it was given and sets up its state as
+// the window's start-up does; a timer with the main window's period ticks the link sequencer.
+// A watch timer follows the link state, starts the download the way the start button does,
+// shows the progress, and ends the event loop with the command's exit status. What the domain
+// reports goes to standard error (pop-ups) or nowhere (the message line).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QString>
 #include <QTimer>
@@ -20,24 +23,25 @@
 #include <string>
 
 #include "batch/Batch.h"
-#include "core/Commands.h"
-#include "core/Startup.h"
+#include "core/DomainEvents.h"
 #include "core/Vrx.h"
+#include "devices/meter.h"
 #include "files/DataFile.h"
 #include "link/Command.h"
 #include "link/Link.h"
 #include "link/Serial.h"
-#include "locale/Local.h"
+#include "locale/Catalogue.h"
 #include "measure/RecordStore.h"
 #include "platform/Rs232.h"
 #include "time/Clock.h"
-#include "ui/panels/Panels.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr int kWatchMs = 20;
+// The main window's timer period: the link sequencer ticks as often as in the window.
+constexpr int kTickMs = 250;
 constexpr qint64 kQuietMs = static_cast<qint64>(kBatchQuietSeconds * 1000);
 constexpr int kBarWidth = 30;
 // The COM number a port given as a device path is opened under (mapped for this run only).
@@ -95,7 +99,7 @@ void finish(int code) {
     if (r.result >= 0) return;
     r.result = code;
     r.phase = Phase::Done;
-    QuitUserInterface(code);
+    QCoreApplication::exit(code);
 }
 
 void fail(int code, const std::string &reason) {
@@ -193,8 +197,30 @@ void recordArrived() {
     }
 }
 
-// A device change needs no port search here: a hang-up of our port shows in its line status.
-int deviceChanged(int, int, unsigned int *, unsigned int *, void *) { return 0; }
+// Replies acted on without a window: the state the window's handlers keep, nothing shown.
+void identified() { acceptIdentify(); }
+void statusArrived() {
+    acceptStatus();
+    limitLoggedPoints();
+}
+void readingArrived() {}  // no real-time monitoring here
+
+// The domain's pop-ups go to standard error like the runtime's (one line, "title: text"); the
+// message line has no place here, the progress is shown instead.
+class BatchEvents : public DomainEvents {
+public:
+    explicit BatchEvents(BatchUser &user) : user_(user) {}
+    void showMessage(const char *) override {}
+    void redrawRecords() override {}
+    void refreshPanelLayout() override {}
+    void showPopup(const char *title, const char *text) override {
+        user_.message(title ? title : "", text ? text : "");
+    }
+    void showScheduleText(const char *) override {}
+
+private:
+    BatchUser &user_;
+};
 
 // ---- The commands -----------------------------------------------------------------------
 
@@ -296,10 +322,10 @@ void ready() {
         saveRecords();
         return;
     }
-    // The start button: clears the record set and queues the download command.
+    // As the start button: clears the record set and queues the download command.
     r.phase = Phase::Downloading;
     r.downloadSince = nowMs();
-    cStartCallBack(AppState.MainWindow, MAINWINDOW_STARTBUTTON, EVENT_COMMIT, nullptr, 0, 0);
+    startDownload();
     showProgress(false);
 }
 
@@ -323,7 +349,7 @@ void step() {
     if (downloading) showProgress(false);
     if (!(GetComLineStatus(r.port) & kComLineAlive)) {
         // Lines that arrived before the hang-up are still handled: they may complete it.
-        ProcessSystemEvents();
+        QCoreApplication::processEvents();
         if (saveWhenComplete()) return;
         fail(BatchLinkLost, "lost the connection to the logger on " + r.opt.port +
                                 (downloading ? " (hang-up) after " + received() : " (hang-up)"));
@@ -482,41 +508,62 @@ int runBatchProgram(int argc, char **argv) {
     }
     r.tty = isatty(STDERR_FILENO) != 0;
 
-    // The program as the window starts it, without a window.
-    ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    // The program as the window starts it, without a window: settings and texts, the port,
+    // the program state, the link.
     qInstallMessageHandler(quietQtMessages);
-    static BatchUser user(stderr);
-    SetUser(&user);
-    setStartupPortOpener(openGivenPort);
     static int qtArgc = 1;
     static char *qtArgv[] = {argv[0], nullptr};
-    if (startProgram(qtArgc, qtArgv) < 0) {
-        std::fprintf(stderr, "%s: the program could not start (runtime or panels)\n", r.name);
+    QCoreApplication app(qtArgc, qtArgv);
+    static BatchUser user(stderr);
+    SetUser(&user);
+    BatchEvents events(user);
+    setDomainEvents(&events);
+    localInit();
+    const std::string home = ProjectDir();
+    readGeneralSettings(home);
+    loadTextCatalogue(home);
+    openGivenPort();
+    if (!initProgramState()) {
+        std::fprintf(stderr, "%s: not enough memory for the record set\n", r.name);
+        setDomainEvents(nullptr);
+        SetUser(nullptr);
         return BatchFailed;
     }
-    InstallWinMsgCallback(AppState.MainWindow, WM_DEVICECHANGE_MSG, deviceChanged, 1001, nullptr,
-                          nullptr);
+    linkInit();
     if (!r.opened) {
         std::fprintf(stderr, "%s: %s\n", r.name, openFailure(r).c_str());
+        setDomainEvents(nullptr);
+        SetUser(nullptr);
         return BatchPortError;
     }
     ReplyHandlers handlers;
+    handlers.identified = identified;
+    handlers.statusArrived = statusArrived;
     handlers.recordArrived = recordArrived;
+    handlers.readingArrived = readingArrived;
     setReplyHandlers(handlers);
 
-    // The main window's timer drives the sequencer; this one watches.
+    // The sequencer's tick, as the main window's timer gives it; a watch timer follows.
+    QTimer tick;
+    tick.setInterval(kTickMs);
+    QObject::connect(&tick, &QTimer::timeout, [] {
+        linkSequence();
+        linkCountTick();
+    });
     QTimer watch;
     watch.setInterval(kWatchMs);
     QObject::connect(&watch, &QTimer::timeout, [] { step(); });
     r.waitingSince = nowMs();
+    tick.start();
     watch.start();
-    RunUserInterface();
+    QCoreApplication::exec();
     watch.stop();
+    tick.stop();
 
     endBar();
     setReplyHandlers(ReplyHandlers{});
     CloseCom(r.port);
-    DiscardPanel(AppState.MainWindow);
+    setDomainEvents(nullptr);
     SetUser(nullptr);
     return r.result >= 0 ? r.result : BatchFailed;
 }

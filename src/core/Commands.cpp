@@ -1,6 +1,7 @@
 // Main window commands: start and stop, end, exit, data table, identifier title, colours and
 // the menu.
 #include <cstdio>
+#include <string>
 
 #include "core/Notifications.h"
 #include "core/Startup.h"
@@ -11,6 +12,7 @@
 #include "measure/RecordStore.h"
 #include "platform/Rs232.h"
 #include "platform/Ui.h"
+#include "time/Clock.h"
 #include "ui/Charts.h"
 #include "ui/FileCommands.h"
 #include "ui/panels/Panels.h"
@@ -53,16 +55,25 @@ int cStartCallBack(int, int, int event, void *, int, int) {
     }
     if ((AppState.LinkFlags & RealTimeUnsaved) && !ConfirmPopup(Txt("WARN3"), Txt("ERROR3")))
         return 0;
-    if (comPortAlive()) {
-        FlushInQ(AppState.PortNumber);
-        InstallComCallback(AppState.PortNumber, LWRS_RXFLAG, 0, 13, comPortCharDetCallBack,
-                           nullptr);
+    startDownload();
+    return 0;
+}
+
+int timeTickCallBack(int, int, int event, void *, int, int) {
+    if (event == EVENT_TIMER_TICK) {
+        const std::string time = TimeStr();
+        SetCtrlVal(AppState.MainWindow, MAINWINDOW_DATEDISPLAY, dateStr());
+        SetCtrlVal(AppState.MainWindow, MAINWINDOW_TIMEDISPLAY, time);
+        if (AppState.TabPage1 > 0 && (AppState.LinkFlags & ClockLive)) {
+            SetCtrlVal(AppState.TabPage1, TABPAGE1_CLOCKDATEFIELD, dateStr());
+            SetCtrlVal(AppState.TabPage1, TABPAGE1_CLOCKTIMEFIELD, time);
+        }
+        linkSequence();
+        if (AppState.LinkFlags & RealTimeActive)
+            SetCtrlVal(AppState.MainWindow, MAINWINDOW_LIVEINDICATOR, 0);
     }
-    pc.PendingDownload = true;
-    pc.PendingStop = false;
-    AppState.LinkFlags &= static_cast<uint8_t>(~RealTimeUnsaved);
-    clearLoggedData();
-    sendUserMessage(Txt("WARN4"));
+    // Every call counts, whatever the event.
+    linkCountTick();
     return 0;
 }
 

@@ -4,6 +4,9 @@
 // panel); all return 0.
 #pragma once
 
+// The main window's timer: the date and time displays, the clock fields of the logger settings,
+// and the link sequencer's tick.
+int timeTickCallBack(int panel, int control, int event, void *data, int e1, int e2);
 int cStartCallBack(int panel, int control, int event, void *data, int e1, int e2);
 int cEndCallBack(int panel, int control, int event, void *data, int e1, int e2);
 int cExitCallBack(int panel, int control, int event, void *data, int e1, int e2);

@@ -1,7 +1,6 @@
 #include "core/Startup.h"
 
 #include <cstdlib>
-#include <new>
 
 #include "core/Vrx.h"
 #include "devices/meter.h"
@@ -39,29 +38,8 @@ int lpInit() {
     else
         comPortInit(true);
 
-    AppState.StartModeChoice = 0;
-    AppState.SetupPoints = 3;
-    AppState.SetupInterval = 2;
-    AppState.LoggerUnit = AppState.RequestedUnit = GeneralSettings.DefaultUnitImperial ? 'I' : 'M';
-    AppState.LinkFlags &= static_cast<uint8_t>(~RealTimeActive);
-    AppState.PendingCommands.PendingStop = false;
-    AppState.PendingCommands.PendingDownload = false;
-    AppState.RecordStore.ValueCount = 0;
-    AppState.RecordStore.RecordCount = 0;
+    if (!initProgramState()) return -1;
     getDisplayControlSetting();
-
-    // The record memory: one block for the life of the program.
-    static unsigned char *block = nullptr;
-    if (!block) block = new (std::nothrow) unsigned char[kSampleBufferBytes]();
-    if (!block) return -1;
-    AppState.SampleBuffer = block;
-    placeRecordSeries();
-
-    AppState.TableWindowOpen = false;
-    AppState.DeviceType = 2;
-    AppState.DataSelection = 3;
-    AppState.ChannelMask = 3;
-    getDeviceAttributes();
     updatePanelMonitor();
     return 0;
 }

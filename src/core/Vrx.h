@@ -177,3 +177,9 @@ struct AppStateRecord {
 };
 
 extern AppStateRecord AppState;
+
+// The state start-up leaves once the settings are read and the port is opened: no command
+// pending, the default schedule (3 points every 2 s), the unit the settings name, the record
+// memory placed (one block for the life of the program) and the default model (type 2, series 1
+// and 2). False when the record memory cannot be had.
+bool initProgramState();

@@ -52,6 +52,24 @@ int chkDeviceMode(const char *modelCode) {
     return AppState.DeviceType;
 }
 
+void acceptIdentify() { AppState.LinkFlags |= Identified; }
+
+void acceptStatus() {
+    AppState.LinkFlags |= StatusKnown;
+    if (AppState.LoggerUnit >= 'a' && AppState.LoggerUnit <= 'z')
+        AppState.LoggerUnit = static_cast<char>(AppState.LoggerUnit - 'a' + 'A');
+
+    const ModelProfile &profile = modelProfile(AppState.DeviceType);
+    if (profile.derivedNeedFirmware2 && AppState.FirmwareVersion < 2.0f)
+        AppState.DataSelection &= ~0xF0;  // these loggers compute no derived quantities
+    AppState.DataSelection &= ~profile.scheduleDropsSelection;
+}
+
+void limitLoggedPoints() {
+    // The record store holds at most this many values; the download counts against it.
+    if (AppState.LoggedPoints > kMaxRecords) AppState.LoggedPoints = kMaxRecords;
+}
+
 void updateDeviceName() {
     chkDeviceMode(AppState.ModelCode);
     domainEvents().refreshPanelLayout();

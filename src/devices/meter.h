@@ -27,6 +27,14 @@ int chkDeviceMode(const char *modelCode);
 // The identify reply named a model: chkDeviceMode on AppState.ModelCode, then the monitor is
 // laid out for it.
 void updateDeviceName();
+// The identify reply arrived: the logger counts as identified.
+void acceptIdentify();
+// The status reply's fields (already in AppState) as the program keeps them: the status counts
+// as known, the unit letter is upper case, and the selection loses what the model cannot
+// deliver (derived quantities of a firmware before 2.0, the model's dropped channels).
+void acceptStatus();
+// The record store holds at most kMaxRecords values: the download counts against that many.
+void limitLoggedPoints();
 // Channel names, mask, selection and count of the current DeviceType, then the feature names
 // and the series placement.
 void getDeviceAttributes();

@@ -7,7 +7,7 @@
 #include "core/Vrx.h"
 #include "link/ReplyParser.h"
 #include "link/Trace.h"
-#include "locale/Local.h"
+#include "locale/Catalogue.h"
 #include "platform/Ui.h"
 #include "time/Clock.h"
 

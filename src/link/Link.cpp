@@ -1,15 +1,14 @@
 #include "link/Link.h"
 
-#include <string>
-
+#include "core/DomainEvents.h"
 #include "core/Vrx.h"
 #include "link/Command.h"
 #include "link/ReplyParser.h"
+#include "link/Serial.h"
 #include "link/Trace.h"
-#include "locale/Local.h"
-#include "platform/Ui.h"
-#include "time/Clock.h"
-#include "ui/panels/Panels.h"
+#include "locale/Catalogue.h"
+#include "measure/RecordStore.h"
+#include "platform/Rs232.h"
 
 namespace {
 
@@ -28,31 +27,36 @@ void linkInit() {
     AppState.DataSelection = 3;
 }
 
-int timeTickCallBack(int /*panel*/, int /*control*/, int event, void * /*data*/, int /*e1*/,
-                     int /*e2*/) {
-    if (event == EVENT_TIMER_TICK) {
-        const std::string time = TimeStr();
-        SetCtrlVal(AppState.MainWindow, MAINWINDOW_DATEDISPLAY, dateStr());
-        SetCtrlVal(AppState.MainWindow, MAINWINDOW_TIMEDISPLAY, time);
-        if (AppState.TabPage1 > 0 && flagSet(ClockLive)) {
-            SetCtrlVal(AppState.TabPage1, TABPAGE1_CLOCKDATEFIELD, dateStr());
-            SetCtrlVal(AppState.TabPage1, TABPAGE1_CLOCKTIMEFIELD, time);
-        }
-        if (!flagSet(Identified))
-            linkEventHandler(LinkEventIdentify);
-        else if (!flagSet(StatusKnown))
-            linkEventHandler(LinkEventStatus);
-        if (commandPending()) linkEventHandler(LinkEventPending);
-        if (flagSet(RealTimeActive)) SetCtrlVal(AppState.MainWindow, MAINWINDOW_LIVEINDICATOR, 0);
-    }
-    // Every call counts, whatever the event; the counter wraps at 256, and 256 is a multiple of
-    // 16, so the warnings keep their rhythm across the wrap.
+void linkSequence() {
+    if (!flagSet(Identified))
+        linkEventHandler(LinkEventIdentify);
+    else if (!flagSet(StatusKnown))
+        linkEventHandler(LinkEventStatus);
+    if (commandPending()) linkEventHandler(LinkEventPending);
+}
+
+void linkCountTick() {
+    // The counter wraps at 256, and 256 is a multiple of 16, so the warnings keep their rhythm
+    // across the wrap.
     ++AppState.TickCounter;
     if ((AppState.TickCounter & 0x0F) == 3) {
         if (!flagSet(Identified)) sendWarnMessage(Txt("WARN2"));
         if (flagSet(DownloadUnsaved) && !flagSet(RealTimeActive)) sendWarnMessage(Txt("WARN3"));
     }
-    return 0;
+}
+
+void startDownload() {
+    PendingCommandSet &pc = AppState.PendingCommands;
+    if (comPortAlive()) {
+        FlushInQ(AppState.PortNumber);
+        InstallComCallback(AppState.PortNumber, LWRS_RXFLAG, 0, 13, comPortCharDetCallBack,
+                           nullptr);
+    }
+    pc.PendingDownload = true;
+    pc.PendingStop = false;
+    AppState.LinkFlags &= static_cast<uint8_t>(~RealTimeUnsaved);
+    clearLoggedData();
+    sendUserMessage(Txt("WARN4"));
 }
 
 void linkEventHandler(int event) {
@@ -103,8 +107,6 @@ void analysisComPortData() {
     eiPaser(line);
 }
 
-void sendUserMessage(const char *text) {
-    SetCtrlVal(AppState.MainWindow, MAINWINDOW_MESSAGELINE, text != nullptr ? text : "");
-}
+void sendUserMessage(const char *text) { domainEvents().showMessage(text != nullptr ? text : ""); }
 
 void sendWarnMessage(const char *text) { sendUserMessage(text); }

@@ -1,17 +1,23 @@
-// The link sequencer: the main window's timer tick decides what goes to the logger. Until the
-// logger has identified itself every tick sends "I\r", then "M\r" until its status has arrived;
-// on every tick at most one queued command (PendingCommands) goes out, in the order D, Q, J, C,
-// S, A. Every 16 ticks the message line repeats the warnings for a missing logger and for
-// unsaved downloaded records.
+// The link sequencer: a timer tick (the main window's, or the headless command's) decides what
+// goes to the logger. Until the logger has identified itself every tick sends "I\r", then "M\r"
+// until its status has arrived; on every tick at most one queued command (PendingCommands) goes
+// out, in the order D, Q, J, C, S, A. Every 16 ticks the message line repeats the warnings for
+// a missing logger and for unsaved downloaded records.
 #pragma once
 
 void linkInit();
-// The main window's timer tick: the sequencer's clock.
-int timeTickCallBack(int panel, int control, int event, void *data, int e1, int e2);
+// What one timer tick sends: identify, status, then at most one queued command.
+void linkSequence();
+// Counts a tick (every call of the tick callback, whatever its event) and repeats the warnings
+// every 16th.
+void linkCountTick();
 void linkEventHandler(int event);
+// The download as the start button gives it: the port's queue emptied and its line handler
+// installed, the record set cleared, the download command queued for the next tick.
+void startDownload();
 // A received reply line (AppState.ReceiveLine): traced, parsed, then the sequencer.
 void analysisComPortData();
-// The main window's message line.
+// The message line (the domain's events: the main window's, or nothing for a headless command).
 void sendUserMessage(const char *text);
 void sendWarnMessage(const char *text);
 

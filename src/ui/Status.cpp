@@ -58,7 +58,7 @@ void buildChannelList(char *buf, int cap) {
 }
 
 void updateId() {
-    AppState.LinkFlags |= Identified;
+    acceptIdentify();
     char line[64];
     std::snprintf(line, sizeof line, "ID1=%s", AppState.LoggerIdentifier);
     SetCtrlVal(AppState.MainWindow, MAINWINDOW_IDENTIFIERTEXT, line);
@@ -66,14 +66,7 @@ void updateId() {
 }
 
 void updateSchedule() {
-    AppState.LinkFlags |= StatusKnown;
-    if (AppState.LoggerUnit >= 'a' && AppState.LoggerUnit <= 'z')
-        AppState.LoggerUnit = static_cast<char>(AppState.LoggerUnit - 'a' + 'A');
-
-    const ModelProfile &profile = modelProfile(AppState.DeviceType);
-    if (profile.derivedNeedFirmware2 && AppState.FirmwareVersion < 2.0f)
-        AppState.DataSelection &= ~0xF0;  // these loggers compute no derived quantities
-    AppState.DataSelection &= ~profile.scheduleDropsSelection;
+    acceptStatus();
 
     updateUnit(AppState.LoggerUnit);
     xLabelString();
@@ -84,8 +77,7 @@ void updateSchedule() {
     char schedule[kChannelListCap + 128];
     std::snprintf(schedule, sizeof schedule, "%d %s %s, %s = %d sec.", AppState.LoggedPoints,
                   Txt("Points"), channels, Txt("Rate"), AppState.SampleInterval);
-    // The record store holds at most this many values; the download counts against it.
-    if (AppState.LoggedPoints > kMaxRecords) AppState.LoggedPoints = kMaxRecords;
+    limitLoggedPoints();
 
     SetCtrlVal(AppState.MainWindow, MAINWINDOW_SCHEDULETEXT, schedule);
     sendUserMessage(channels);

@@ -7,7 +7,9 @@
 #include "ui/Monitor.h"
 #include "ui/panels/Panels.h"
 
-void WindowEvents::showMessage(const char *text) { sendUserMessage(text); }
+void WindowEvents::showMessage(const char *text) {
+    SetCtrlVal(AppState.MainWindow, MAINWINDOW_MESSAGELINE, text ? text : "");
+}
 
 void WindowEvents::redrawRecords() { updateMonitorCharts(); }
 

@@ -5,6 +5,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,33 @@ TEST_F(BatchInfo, PortByRelativePathOrByComNumberFromTheSettings) {
     EXPECT_EQ(unmapped.status, BatchPortError);
     EXPECT_EQ(unmapped.err.rfind("vrx info: cannot open COM30: it names no device", 0), 0u)
         << unmapped.err;
+}
+
+// A cron job has no display: the headless commands load no display platform at all, so an
+// unusable one does not stop them.
+TEST_F(BatchInfo, NeedsNoDisplay) {
+    SimProcess sim;
+    ASSERT_TRUE(startSim(sim));
+    struct Environment {
+        std::string platform = std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "";
+        std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
+        Environment() {
+            ::setenv("QT_QPA_PLATFORM", "no-such-platform", 1);
+            ::unsetenv("DISPLAY");
+        }
+        ~Environment() {
+            ::setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+            if (!display.empty()) ::setenv("DISPLAY", display.c_str(), 1);
+        }
+    } environment;
+    const auto info = runVrx({"info", "--port", link(), "--settings", dir()}, dir());
+    ASSERT_EQ(info.status, BatchOk) << info.err;
+    EXPECT_EQ(info.out.rfind("model: KT117\n", 0), 0u) << info.out;
+    const auto download = runVrx(
+        {"download", "--port", link(), "--settings", dir(), "--output", home().file("d.csv")},
+        dir());
+    ASSERT_EQ(download.status, BatchOk) << download.err;
+    EXPECT_NE(home().read("d.csv").find("Date"), std::string::npos);
 }
 
 TEST_F(BatchInfo, MissingDeviceIsAPortError) {

@@ -10,6 +10,7 @@
 
 #include "SimClient.h"
 #include "TestEnv.h"
+#include "core/Commands.h"
 #include "core/Vrx.h"
 #include "devices/meter.h"
 #include "link/Link.h"

@@ -16,6 +16,7 @@
 
 #include "TestEnv.h"
 
+#include "core/Commands.h"
 #include "core/Startup.h"
 #include "core/Vrx.h"
 #include "devices/meter.h"

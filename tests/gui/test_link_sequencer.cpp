@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Commands.h"
 #include "core/Vrx.h"
 #include "link/Command.h"
 #include "link/Link.h"
