@@ -1,11 +1,9 @@
 // What the record store, the devices, the data files and the settings tell whoever shows them:
-// the main window, or a headless command on standard error. The domain calls these and knows
-// nothing of panels; the window's implementation is in ui/WindowEvents.h.
+// the main window (ui/WindowEvents.h) or a headless command (batch/BatchRun.cpp, pop-ups on
+// standard error). The domain calls these and knows nothing of panels.
 //
 // Until an implementation is installed the events go nowhere (unit tests, fuzzers).
 #pragma once
-
-#include <cstdio>
 
 class DomainEvents {
 public:
@@ -27,18 +25,3 @@ public:
 DomainEvents &domainEvents();
 // Installs `events` (not owned; it must outlive its installation). Null: silent again.
 void setDomainEvents(DomainEvents *events);
-
-// Events for a program without a window: messages, pop-ups and the schedule line become lines
-// on a stream ("title: text" for pop-ups); redraws and layouts have nothing to do.
-class StreamEvents : public DomainEvents {
-public:
-    explicit StreamEvents(std::FILE *stream) : stream_(stream) {}
-    void showMessage(const char *text) override;
-    void redrawRecords() override {}
-    void refreshPanelLayout() override {}
-    void showPopup(const char *title, const char *text) override;
-    void showScheduleText(const char *text) override;
-
-private:
-    std::FILE *stream_;
-};
