@@ -17,7 +17,8 @@
 namespace {
 
 // Appends formatted text at *used, never past cap - 1; the text stays terminated.
-void append(char *buf, int cap, int &used, const char *format, ...) {
+__attribute__((format(printf, 4, 5))) void append(char *buf, int cap, int &used, const char *format,
+                                                  ...) {
     if (used >= cap - 1) return;
     va_list args;
     va_start(args, format);
