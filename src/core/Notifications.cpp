@@ -3,16 +3,9 @@
 
 // locale
 void localLoggerSetWindow() {}
-void localTableWindow() {}
 
 // measure
 void updateRealTimePoint() {}
-
-// ui
-void updateCursorLocation() {}
-void clrCursorLocation() {}
-void updateTableTitle() {}
-void updateTableEntry() {}
 
 // files
 int cReportCallBack(int, int, int, void *, int, int) { return 0; }
@@ -27,8 +20,6 @@ int cSetLoggerCallBack(int, int, int, void *, int, int) { return 0; }
 
 // control callbacks
 int alarmFlagCallBack(int, int, int, void *, int, int) { return 0; }
-int cTableExitCallBack(int, int, int, void *, int, int) { return 0; }
-int cTableProcessCallBack(int, int, int, void *, int, int) { return 0; }
 int cOkCallBack(int, int, int, void *, int, int) { return 0; }
 int cCancelCallBack(int, int, int, void *, int, int) { return 0; }
 int sPortNoCallBack(int, int, int, void *, int, int) { return 0; }
@@ -58,7 +49,6 @@ int cSaveFileCutCallBack(int, int, int, void *, int, int) { return 0; }
 int SaveCutTimeCallBack(int, int, int, void *, int, int) { return 0; }
 
 // panel callbacks
-int pTableCallBack(int, int, void *, int, int) { return 0; }
 int pSettingCallBack(int, int, void *, int, int) { return 0; }
 int pSetLoggerCallBack(int, int, void *, int, int) { return 0; }
 int pSaveCutCallBack(int, int, void *, int, int) { return 0; }

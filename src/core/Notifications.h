@@ -5,16 +5,9 @@
 
 // locale
 void localLoggerSetWindow();
-void localTableWindow();
 
 // measure
 void updateRealTimePoint();
-
-// ui
-void updateCursorLocation();
-void clrCursorLocation();
-void updateTableTitle();
-void updateTableEntry();
 
 // files
 int cReportCallBack(int panel, int control, int event, void *data, int e1, int e2);
@@ -29,8 +22,6 @@ int cSetLoggerCallBack(int panel, int control, int event, void *data, int e1, in
 
 // control callbacks
 int alarmFlagCallBack(int panel, int control, int event, void *data, int e1, int e2);
-int cTableExitCallBack(int panel, int control, int event, void *data, int e1, int e2);
-int cTableProcessCallBack(int panel, int control, int event, void *data, int e1, int e2);
 int cOkCallBack(int panel, int control, int event, void *data, int e1, int e2);
 int cCancelCallBack(int panel, int control, int event, void *data, int e1, int e2);
 int sPortNoCallBack(int panel, int control, int event, void *data, int e1, int e2);
@@ -60,7 +51,6 @@ int cSaveFileCutCallBack(int panel, int control, int event, void *data, int e1, 
 int SaveCutTimeCallBack(int panel, int control, int event, void *data, int e1, int e2);
 
 // panel callbacks
-int pTableCallBack(int panel, int event, void *data, int e1, int e2);
 int pSettingCallBack(int panel, int event, void *data, int e1, int e2);
 int pSetLoggerCallBack(int panel, int event, void *data, int e1, int e2);
 int pSaveCutCallBack(int panel, int event, void *data, int e1, int e2);

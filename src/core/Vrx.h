@@ -174,6 +174,9 @@ struct AppStateRecord {
     int32_t RangeFirst = 0;
     int32_t RangeEnd = 0;
     bool RangeChosen = false;
+
+    // The record the main graph's cursor was last read at (cursor readout).
+    int32_t CursorIndex = 0;
 };
 
 extern AppStateRecord AppState;

@@ -4,8 +4,10 @@
 #include <string>
 
 #include "core/Vrx.h"
+#include "devices/ModelTable.h"
 #include "platform/Ini.h"
 #include "platform/Ui.h"
+#include "ui/panels/Panels.h"
 
 namespace {
 
@@ -95,4 +97,48 @@ void localCommSetWindow() {
     SetCtrlAttribute(panel, 2, ATTR_LABEL_TEXT, v("StopBits"));
     SetCtrlAttribute(panel, 9, ATTR_LABEL_TEXT, Txt("CMDOk"));
     SetCtrlAttribute(panel, 10, ATTR_LABEL_TEXT, Txt("CMDCancel"));
+}
+
+void localTableWindow() {
+    IniText ini;
+    if (!ini.readFile(GeneralSettings.LanguagePath)) {
+        popup("ERROR 619: Error reading ini file !");
+        return;
+    }
+    if (ini.sectionCount() == 0) {
+        popup("ERROR 621: Error reading ini sections !");
+        return;
+    }
+    if (ini.itemCount("TableWindow") == 0) {
+        popup("ERROR 620: Error reading [TableWindows] items !");
+        return;
+    }
+    const int panel = AppState.TableWindow;
+    constexpr int table = TABLEWINDOW_DATATABLE;
+    auto v = [&](const std::string &key) {
+        return valueOrMissing(ini, "TableWindow", key.c_str());
+    };
+    SetPanelAttribute(panel, ATTR_TITLE, v("TableTitle"));
+    SetCtrlAttribute(panel, table, ATTR_LABEL_TEXT, v("TableSectionName"));
+    for (int column = 1; column <= 3; ++column)
+        SetTableColumnAttribute(panel, table, column, ATTR_COLUMN_LABEL,
+                                v("Col" + std::to_string(column)));
+    const ModelProfile &profile = modelProfile(AppState.DeviceType);
+    for (int k = 0; k < 5; ++k) {
+        const ColumnHeading &heading = profile.column[k];
+        std::string title;
+        switch (heading.kind) {
+            case ColumnHeading::None:
+                continue;
+            case ColumnHeading::Catalogue:
+                title = std::string(Txt(heading.key)) + heading.suffix;
+                break;
+            case ColumnHeading::WindowKey:
+                title = v(heading.key);
+                break;
+        }
+        SetTableColumnAttribute(panel, table, 4 + k, ATTR_COLUMN_LABEL, title);
+        if (heading.precision >= 0)
+            SetTableColumnAttribute(panel, table, 4 + k, ATTR_COLUMN_PRECISION, heading.precision);
+    }
 }

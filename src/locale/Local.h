@@ -9,3 +9,8 @@ void localized();
 // The language file: the main window's title, menus and buttons, then the catalogue.
 void localMainWindow();
 void localCommSetWindow();
+// The table window: its title, the table's label, the titles of columns 1 to 3 from its section
+// of the language file, and the model's channel column titles (and precisions) of columns 4 to
+// 8. A language file that cannot be read, has no sections or no [TableWindow] items raises its
+// pop-up and leaves the texts as they were.
+void localTableWindow();

@@ -10,6 +10,7 @@
 #include "link/Link.h"
 #include "locale/Local.h"
 #include "platform/Ui.h"
+#include "ui/CursorReadout.h"
 #include "ui/DataTable.h"
 #include "ui/panels/Panels.h"
 
