@@ -1,0 +1,116 @@
+// The data table and the cursor readout offscreen with the table window shown: a refresh of the
+// whole table (updateTableEntry) for 32,400 two-channel records (DeviceType 2, selection 0x03)
+// and for 16,200 records with all four derived quantities (selection 0xF3, six series), and a
+// cursor move with the table open (updateCursorLocation, then the repaint of both windows).
+// Prints medians and the resident memory. VRX_BENCH_SMOKE=1 uses 1,000 records, 3 runs.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "SimClient.h"
+#include "TestEnv.h"
+
+#include "core/Commands.h"
+#include "core/Vrx.h"
+#include "devices/meter.h"
+#include "locale/Local.h"
+#include "measure/RecordStore.h"
+#include "platform/Ui.h"
+#include "ui/Charts.h"
+#include "ui/CursorReadout.h"
+#include "ui/DataTable.h"
+#include "ui/panels/Panels.h"
+
+using loggersim::client::nowMs;
+
+namespace {
+
+long statusKb(const char *key) {
+    FILE *f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kb = -1;
+    const size_t n = std::strlen(key);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, key, n) == 0) kb = std::atol(line + n + 1);
+    std::fclose(f);
+    return kb;
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void fill(int selection, int records) {
+    AppState.DeviceType = 2;
+    getDeviceAttributes();
+    AppState.DataSelection = selection;
+    getFeatureNames();
+    placeRecordSeries();
+    RecordStoreT &rs = AppState.RecordStore;
+    for (int i = 0; i < records; ++i) {
+        rs.TimeCodes[i] = 450000000u + 60u * static_cast<uint32_t>(i);
+        for (int k = 1; k <= 6; ++k)
+            if (i < RecordStoreT::capacity(k)) rs.series(k)[i] = 20.0 + k + std::sin(i / 500.0);
+    }
+    rs.RecordCount = records;
+}
+
+void run(int selection, int records, int runs, bool smoke) {
+    fill(selection, records);
+    cDataTableCallBack(0, 0, EVENT_COMMIT, nullptr, 0, 0);
+    updateMonitorCharts();
+    ProcessSystemEvents();
+    const long rssBefore = statusKb("VmRSS");
+
+    std::vector<double> refresh, cursor;
+    for (int r = 0; r < runs; ++r) {
+        const double t0 = nowMs();
+        updateTableEntry();
+        refresh.push_back(nowMs() - t0);
+        ProcessSystemEvents();
+    }
+    for (int r = 0; r < runs; ++r) {
+        const double x = (r * 7919) % records;
+        const double t0 = nowMs();
+        SetGraphCursor(AppState.MainWindow, MAINWINDOW_MAINGRAPH, 1, x, 0.0);
+        updateCursorLocation();
+        ProcessSystemEvents();  // both windows repaint
+        cursor.push_back(nowMs() - t0);
+    }
+    std::printf("bench_table_cursor: DeviceType 2, selection 0x%02X, %d records, %d runs%s\n",
+                selection, records, runs, smoke ? " (smoke)" : "");
+    std::printf(
+        "  table refresh median %.2f ms (max %.2f); cursor move with the table open, "
+        "repaint included, median %.2f ms (max %.2f)\n",
+        median(refresh), *std::max_element(refresh.begin(), refresh.end()), median(cursor),
+        *std::max_element(cursor.begin(), cursor.end()));
+    std::printf("  resident memory: %.1f MB before, %.1f MB after (peak %.1f MB)\n",
+                rssBefore / 1024.0, statusKb("VmRSS") / 1024.0, statusKb("VmHWM") / 1024.0);
+}
+
+}  // namespace
+
+int main() {
+    const bool smoke = std::getenv("VRX_BENCH_SMOKE") != nullptr;
+    const int runs = smoke ? 3 : 21;
+    vrxtest::StartUi();
+    vrxtest::TempHome home;
+
+    AppState.MainWindow = LoadPanel(0, VRX_UIR, MAINWINDOW);
+    AppState.TableWindow = LoadPanel(0, VRX_UIR, TABLEWINDOW);
+    localInit();
+    localized();
+    localMainWindow();
+    DisplayPanel(AppState.MainWindow);
+    auto block = std::make_unique<unsigned char[]>(kSampleBufferBytes);
+    AppState.SampleBuffer = block.get();
+    run(0x03, smoke ? 1000 : kMaxRecords, runs, smoke);
+    run(0xF3, smoke ? 1000 : kMaxRecordsHalf, runs, smoke);
+    return 0;
+}
