@@ -91,7 +91,11 @@ inline Outcome run(const uint8_t *data, std::size_t size, std::vector<unsigned c
     AppState.DeviceType = static_cast<int8_t>(1 + data[0] % 38);
     getDeviceAttributes();
     const uint8_t mode = data[1];
-    if (mode & 0x01) AppState.LinkFlags |= RealTimeActive;
+    if (mode & 0x01) {
+        // Monitoring as the logger settings start it: set up for the most points there are.
+        AppState.LinkFlags |= RealTimeActive;
+        AppState.SetupKiloPoints = 33;
+    }
     if (mode & 0x02) AppState.LinkFlags |= Identified;
     if (mode & 0x04) AppState.LinkFlags |= StatusKnown;
     const int tickEvery = mode >> 4;

@@ -4,9 +4,6 @@
 // locale
 void localLoggerSetWindow() {}
 
-// measure
-void updateRealTimePoint() {}
-
 // files
 int cReportCallBack(int, int, int, void *, int, int) { return 0; }
 int cPrintGraphCallBack(int, int, int, void *, int, int) { return 0; }

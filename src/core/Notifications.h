@@ -6,9 +6,6 @@
 // locale
 void localLoggerSetWindow();
 
-// measure
-void updateRealTimePoint();
-
 // files
 int cReportCallBack(int panel, int control, int event, void *data, int e1, int e2);
 int cPrintGraphCallBack(int panel, int control, int event, void *data, int e1, int e2);

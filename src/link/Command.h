@@ -12,6 +12,7 @@
 #include "devices/meter.h"
 #include "link/Serial.h"
 #include "measure/RecordStore.h"
+#include "ui/RealTime.h"
 #include "ui/Status.h"
 
 // Blocks of a thousand points the S command announces: SetupPoints / 1000 rounded up, one more

@@ -1,0 +1,167 @@
+// Real-time monitoring in the main window, fed "v" replies through the reply parser: pages of
+// the graph and the table, the reading counter, value displays, the table row, the end check and
+// its stop, a reading after the end, and a record set that is already full.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "TestEnv.h"
+
+#include "core/Vrx.h"
+#include "devices/meter.h"
+#include "link/Command.h"
+#include "locale/Local.h"
+#include "measure/RecordStore.h"
+#include "platform/Ui.h"
+#include "ui/panels/Panels.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+std::vector<std::string> gSent;
+int recordSent(const char *command) {
+    gSent.emplace_back(command);
+    return 0;
+}
+
+class RealTime : public vrxtest::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(openMainWindow(WithMenuBar | WithTableWindow | TimerOff));
+        useSampleBuffer();
+        gSent.clear();
+        setCommandSink(recordSent);
+    }
+
+    // Monitoring as the logger settings dialog starts it, for `kiloPoints` thousand points.
+    static void start(int type, int kiloPoints, char unit = 'M') {
+        AppState.DeviceType = static_cast<int8_t>(type);
+        getDeviceAttributes();
+        AppState.DataSelection = AppState.ChannelMask;
+        AppState.LoggerUnit = unit;
+        AppState.SetupKiloPoints = kiloPoints + 1;
+        AppState.LinkFlags |= RealTimeActive;
+        clearLoggedData();
+    }
+    static void reading(const std::string &values) { eiPaser("v " + values); }
+
+    static std::string text(int control) {
+        std::string t;
+        GetCtrlVal(AppState.MainWindow, control, t);
+        return t;
+    }
+    static std::string cell(int row, int column) {
+        std::string t;
+        GetTableCellVal(AppState.TableWindow, TABLEWINDOW_DATATABLE, row, column, t);
+        return t;
+    }
+    static int rows() {
+        int n = -1;
+        GetNumTableRows(AppState.TableWindow, TABLEWINDOW_DATATABLE, n);
+        return n;
+    }
+    // The graph's plots as "x,y" ("~" marks an invisible point, "R" the top/right axes).
+    static Strings plots() {
+        std::vector<int> handles;
+        GetGraphPlotHandles(AppState.MainWindow, MAINWINDOW_MAINGRAPH, handles);
+        Strings out;
+        for (int h : handles) {
+            GraphPlotInfo p;
+            GetGraphPlotInfo(AppState.MainWindow, MAINWINDOW_MAINGRAPH, h, p);
+            char line[64];
+            std::snprintf(line, sizeof line, "%s%s%g,%g", p.colour == VAL_TRANSPARENT ? "~" : "",
+                          p.yAxis == VAL_RIGHT_YAXIS ? "R" : "", p.firstX, p.firstY);
+            out.emplace_back(line);
+        }
+        return out;
+    }
+};
+
+TEST_F(RealTime, FirstReadingStartsThePageAndFillsRowOne) {
+    PlotPoint(AppState.MainWindow, MAINWINDOW_MAINGRAPH, 5, 5, 0);  // from before monitoring
+    start(2, 2);
+    reading("215 556");
+    // Range points around temperature 21.5 and humidity 55.6, then the reading at X 1.
+    EXPECT_EQ(plots(),
+              (Strings{"~0,12.5", "~1000,32.5", "~R0,44.6", "~R1000,64.6", "1,21.5", "R1,55.6"}));
+    EXPECT_EQ(rows(), 1000);
+    EXPECT_EQ(cell(1, 1), "1");
+    EXPECT_EQ(cell(1, 4), "21.5");
+    EXPECT_EQ(cell(1, 5), "55.6");
+    EXPECT_EQ(cell(2, 1), "");
+    EXPECT_EQ(text(MAINWINDOW_CHANNELVALUE1), "21.5");
+    EXPECT_EQ(text(MAINWINDOW_CHANNELVALUE2), "55.6");
+    const std::string names =
+        std::string(AppState.ChannelName[0]) + " " + AppState.ChannelName[1] + " ";
+    EXPECT_EQ(text(MAINWINDOW_MESSAGELINE), "   1 (" + names + ")  " + Txt("Records") + ".");
+    int live = 0;
+    GetCtrlVal(AppState.MainWindow, MAINWINDOW_LIVEINDICATOR, live);
+    EXPECT_EQ(live, 1);
+}
+
+TEST_F(RealTime, Reading1001StartsTheSecondPage) {
+    start(2, 10);
+    for (int i = 0; i < 1001; ++i) reading("200 500");
+    EXPECT_EQ(rows(), 2000);
+    EXPECT_EQ(cell(1001, 1), "1001");
+    const Strings p = plots();
+    // Page 2's range points after the 1000 readings of page 1 (two points each).
+    ASSERT_EQ(p.size(), 4u + 2000u + 4u + 2u);
+    EXPECT_EQ(Strings(p.begin() + 2004, p.begin() + 2008),
+              (Strings{"~0,11", "~2000,31", "~R0,39", "~R2000,59"}));
+}
+
+TEST_F(RealTime, EndCheckStopsAfterTheProgrammedPointsAndALaterReadingGetsStop) {
+    start(2, 3);  // 2,500 points round up to 3,000 values: 1,500 readings
+    for (int i = 0; i < 1499; ++i) reading("200 500");
+    EXPECT_TRUE(AppState.LinkFlags & RealTimeActive);
+    reading("200 500");
+    EXPECT_FALSE(AppState.LinkFlags & RealTimeActive);
+    EXPECT_TRUE(AppState.PendingCommands.PendingStop);
+    EXPECT_FALSE(AppState.PendingCommands.PendingDownload);
+    std::string label;
+    GetCtrlAttribute(AppState.MainWindow, MAINWINDOW_STARTBUTTON, ATTR_LABEL_TEXT, label);
+    EXPECT_EQ(label, Txt("CMDStart"));
+    int visible = 1;
+    GetCtrlAttribute(AppState.MainWindow, MAINWINDOW_LIVEINDICATOR, ATTR_VISIBLE, visible);
+    EXPECT_EQ(visible, 0);
+    EXPECT_EQ(AppState.RecordStore.RecordCount, 1500);
+
+    gSent.clear();
+    reading("200 500");
+    EXPECT_EQ(gSent, (Strings{"Q\r"}));
+    EXPECT_EQ(AppState.RecordStore.RecordCount, 1500);
+}
+
+TEST_F(RealTime, ValueDisplaysInTheModelsFormats) {
+    // Tenths plus the conversion's 0.00001: 1234.40001, -100.09999, -99.89999. Values of 1000
+    // or more and of -100 or less lose their decimals.
+    start(13, 2);
+    reading("12344 -1001 -999");
+    EXPECT_EQ(text(MAINWINDOW_CHANNELVALUE1), "1234");
+    EXPECT_EQ(text(MAINWINDOW_CHANNELVALUE2), "-100");
+    EXPECT_EQ(text(MAINWINDOW_CHANNELVALUE3), "-99.9");
+    // The whole-number unit of the air velocity channel.
+    for (const int unit : {0x1000, 0x0100}) {
+        start(21, 2);
+        AppState.DataSelection |= unit;
+        reading("215 556 126");
+        const std::string shown = text(MAINWINDOW_CHANNELVALUE3);
+        EXPECT_EQ(shown.find('.') == std::string::npos, unit == 0x1000) << shown;
+    }
+}
+
+TEST_F(RealTime, ACompleteRecordSetTakesNoMoreReadingsAndEndsMonitoring) {
+    start(2, 31);
+    AppState.RecordStore.RecordCount = kMaxRecords;  // a full file was opened meanwhile
+    AppState.RecordStore.ValueCount = 2 * kMaxRecords;
+    reading("200 500");
+    EXPECT_EQ(AppState.RecordStore.RecordCount, kMaxRecords);
+    EXPECT_FALSE(AppState.LinkFlags & RealTimeActive);
+    EXPECT_TRUE(AppState.PendingCommands.PendingStop);
+}
+
+}  // namespace
