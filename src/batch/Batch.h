@@ -1,6 +1,6 @@
-// Headless commands: "vrx info" and "vrx download" run the program's own start-up, sequencer,
-// parser, record store and data file writer without showing a window, for scripts and cron
-// jobs. "vrx --help", "vrx --version" and "vrx help COMMAND" print texts.
+// Headless commands: "vrx info", "vrx download" and "vrx monitor" run the program's own
+// settings, sequencer, parser, record store and data file writer without a window, for scripts
+// and cron jobs. "vrx --help", "vrx --version" and "vrx help COMMAND" print texts.
 #pragma once
 
 #include <cstdio>
@@ -22,7 +22,7 @@ enum BatchExit : int {
     BatchOutputError = 8,  // the output file cannot be written
 };
 
-enum class BatchCommand { None, Help, Version, Info, Download };
+enum class BatchCommand { None, Help, Version, Info, Download, Monitor };
 
 struct BatchOptions {
     BatchCommand command = BatchCommand::None;
@@ -33,6 +33,10 @@ struct BatchOptions {
     double timeout = 300.0;  // seconds for the whole command
     bool json = false;       // info: JSON instead of key: value lines
     bool quiet = false;      // no progress on stderr
+    // monitor: seconds between readings and unit ('M', 'I'); 0 keeps the logger's own.
+    int interval = 0;
+    char unit = 0;
+    long count = 0;  // monitor: stop after this many readings (0: at the logger's end)
 };
 
 inline constexpr double kBatchDefaultTimeout = 300.0;

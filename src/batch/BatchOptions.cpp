@@ -19,6 +19,7 @@ same data file writer.
 Commands:
   info       identify the logger and print its model and logging status
   download   download the logger's stored records into a data file
+  monitor    watch the logger's present readings, one line each, and save them
   help       print the help of a command
 
 Options:
@@ -93,6 +94,35 @@ Exit status:
   8  the output file cannot be written (missing folder, no permission, disk full)
 Every failure prints a one-line reason on standard error; a failed download leaves no new file
 and an existing FILE as it was.
+)";
+
+constexpr const char *kMonitorHead =
+    R"(Usage: vrx monitor --port PORT [--interval SECONDS] [--unit metric|imperial] [--count N]
+                   [--output FILE] [--quiet] [--timeout SECONDS] [--settings DIR]
+
+Identifies the logger on PORT, reads its status and starts real-time monitoring as the logger
+settings dialog does with start mode 2: the setup command carries the interval and unit, the
+model's largest number of points and every channel of the model (no derived quantities); no
+alarm command is sent. Each reading is printed on standard output as it arrives:
+  YYYY-MM-DD HH:MM:SS,value,value,...
+the PC's clock at reception, then the channel values with the decimals of the data file.
+Monitoring stops after --count readings, when the logger has sent all the points it was set up
+for, on Ctrl-C (SIGINT) or SIGTERM - each time the stop command goes to the logger as the start
+button sends it - or when the line is lost. With --output the readings are saved as the
+window's save command writes them after monitoring, also after Ctrl-C or a lost line.
+
+Options:
+  --interval SECONDS seconds between readings, 1 ... 86399 [the logger's present interval]
+  --unit UNIT        metric or imperial [the logger's present unit]
+  --count N          stop after N readings [at the logger's end, 32,000 values at most]
+  -o, --output FILE  save the readings to this data file
+  -q, --quiet        no progress and no summary on standard error
+)";
+
+constexpr const char *kMonitorTail = R"(
+Exit status: as 'vrx help download' lists them; 0 when monitoring ended by --count, by the
+logger's end or by Ctrl-C/SIGTERM (and the file, if any, was written); 7 when the line was lost
+(the readings received are still saved).
 )";
 
 bool takeValue(int argc, const char *const *argv, int &i, std::string_view name, std::string &value,
@@ -176,19 +206,23 @@ bool parseBatchArguments(int argc, const char *const *argv, BatchOptions &o, std
         o.command = BatchCommand::Info;
     else if (first == "download")
         o.command = BatchCommand::Download;
+    else if (first == "monitor")
+        o.command = BatchCommand::Monitor;
     else {
         error = (first.size() > 1 && first[0] == '-' ? "unknown option '" : "unknown command '") +
                 std::string(first) + "'";
         return false;
     }
     const bool info = o.command == BatchCommand::Info;
+    const bool monitor = o.command == BatchCommand::Monitor;
+    const char *name = info ? "info" : monitor ? "monitor" : "download";
 
     for (int i = 2; i < argc; ++i) {
         const std::string_view arg = argv[i];
         std::string value;
         if (arg == "-h" || arg == "--help") {
             o.command = BatchCommand::Help;
-            o.helpTopic = info ? "info" : "download";
+            o.helpTopic = name;
             return true;
         } else if (isOption(arg, "--port")) {
             if (!takeValue(argc, argv, i, "--port", o.port, error)) return false;
@@ -211,10 +245,39 @@ bool parseBatchArguments(int argc, const char *const *argv, BatchOptions &o, std
             o.quiet = true;
         } else if (info && arg == "--json") {
             o.json = true;
+        } else if (monitor && isOption(arg, "--interval")) {
+            if (!takeValue(argc, argv, i, "--interval", value, error)) return false;
+            char *end = nullptr;
+            errno = 0;
+            const long seconds = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || errno || *end || seconds < 1 || seconds > 86399) {
+                error = "--interval needs whole seconds from 1 to 86399, not '" + value + "'";
+                return false;
+            }
+            o.interval = static_cast<int>(seconds);
+        } else if (monitor && isOption(arg, "--unit")) {
+            if (!takeValue(argc, argv, i, "--unit", value, error)) return false;
+            if (value == "metric") {
+                o.unit = 'M';
+            } else if (value == "imperial") {
+                o.unit = 'I';
+            } else {
+                error = "--unit needs metric or imperial, not '" + value + "'";
+                return false;
+            }
+        } else if (monitor && isOption(arg, "--count")) {
+            if (!takeValue(argc, argv, i, "--count", value, error)) return false;
+            char *end = nullptr;
+            errno = 0;
+            const long n = std::strtol(value.c_str(), &end, 10);
+            if (value.empty() || errno || *end || n < 1 || n > 32000) {
+                error = "--count needs a number of readings from 1 to 32000, not '" + value + "'";
+                return false;
+            }
+            o.count = n;
         } else if (arg.size() > 1 && arg[0] == '-') {
-            error = "unknown option '" + std::string(arg) + "' for " +
-                    (info ? "info" : "download") + " (see 'vrx help " +
-                    (info ? "info" : "download") + "')";
+            error = "unknown option '" + std::string(arg) + "' for " + name + " (see 'vrx help " +
+                    name + "')";
             return false;
         } else {
             error = "unexpected argument '" + std::string(arg) + "'";
@@ -229,7 +292,7 @@ bool parseBatchArguments(int argc, const char *const *argv, BatchOptions &o, std
         error = "port '" + o.port + "': COM numbers go from 1 to 30";
         return false;
     }
-    if (!info && o.output.empty()) {
+    if (o.command == BatchCommand::Download && o.output.empty()) {
         error = "missing --output FILE";
         return false;
     }
@@ -240,9 +303,10 @@ std::string batchHelpText(std::string_view topic) {
     if (topic.empty()) return kOverview;
     if (topic == "info") return std::string(kInfoHead) + kPortHelp + kInfoTail;
     if (topic == "download") return std::string(kDownloadHead) + kPortHelp + kDownloadTail;
+    if (topic == "monitor") return std::string(kMonitorHead) + kPortHelp + kMonitorTail;
     if (topic == "help")
-        return "Usage: vrx help [COMMAND]\n\nPrints the help of COMMAND (info, download), or the "
-               "overview.\n";
+        return "Usage: vrx help [COMMAND]\n\nPrints the help of COMMAND (info, download, "
+               "monitor), or the overview.\n";
     return {};
 }
 

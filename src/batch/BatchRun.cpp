@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +32,7 @@
 #include "link/Link.h"
 #include "link/Serial.h"
 #include "locale/Catalogue.h"
+#include "measure/LiveReading.h"
 #include "measure/RecordStore.h"
 #include "platform/Rs232.h"
 #include "time/Clock.h"
@@ -47,7 +49,11 @@ constexpr int kBarWidth = 30;
 // The COM number a port given as a device path is opened under (mapped for this run only).
 constexpr int kDevicePort = 1;
 
-enum class Phase { Waiting, Downloading, Done };
+enum class Phase { Waiting, Downloading, Monitoring, Stopping, Done };
+
+// Set by SIGINT and SIGTERM; the watch timer acts on it.
+volatile std::sig_atomic_t gInterrupted = 0;
+extern "C" void interrupted(int) { gInterrupted = 1; }
 
 struct Run {
     BatchOptions opt;
@@ -64,6 +70,13 @@ struct Run {
     bool complete = false;     // the announced values have all arrived
     long extraRecords = 0;     // records that came after the download was complete
     int result = -1;
+    // Monitoring.
+    long readings = 0;          // readings stored and printed
+    qint64 monitorSince = 0;    // when the setup command was queued
+    qint64 lastReadingAt = -1;  // when the last reading arrived
+    qint64 stopSentAt = -1;     // when the stop command went out
+    int stopResult = BatchOk;   // the exit status once the stop has gone out
+    const char *stopReason = "";
     // Progress display.
     bool tty = false;
     bool barShown = false;  // a bar line without its line break is on the terminal
@@ -307,9 +320,128 @@ void saveRecords() {
     finish(BatchOk);
 }
 
+// ---- Monitoring -----------------------------------------------------------------------------
+
+void monitorProgress(bool last) {
+    Run &r = run();
+    if (r.opt.quiet) return;
+    const qint64 now = nowMs();
+    if (r.tty) {
+        if (!last && now - r.lastDrawAt < 200) return;
+        std::fprintf(stderr, "\rmonitor: %ld reading%s   ", r.readings, r.readings == 1 ? "" : "s");
+        r.barShown = true;
+        if (last) endBar();
+    } else {
+        if (!last && r.readings % 1000 != 0) return;
+        std::fprintf(stderr, "monitor: %ld reading%s\n", r.readings, r.readings == 1 ? "" : "s");
+    }
+    r.lastDrawAt = now;
+    std::fflush(stderr);
+}
+
+// Saves what monitoring received (with --output) and ends with `result`.
+void finishMonitoring(int result, const std::string &reason) {
+    Run &r = run();
+    if (r.result >= 0) return;
+    monitorProgress(true);
+    if (!r.opt.output.empty()) {
+        if (saveDataFile(r.opt.output.c_str()) != DataFileOk) {
+            const int error = errno;
+            fail(BatchOutputError, "cannot write " + r.opt.output +
+                                       (error ? std::string(": ") + std::strerror(error) : ""));
+            return;
+        }
+        AppState.LinkFlags &= static_cast<uint8_t>(~(DownloadUnsaved | RealTimeUnsaved));
+    }
+    if (result != BatchOk) {
+        printLine(reason);
+    } else if (!r.opt.quiet) {
+        std::string text = std::to_string(r.readings) + " reading" + (r.readings == 1 ? "" : "s");
+        if (!r.opt.output.empty()) text += " saved to " + r.opt.output;
+        if (!reason.empty()) text += " (" + reason + ")";
+        printLine(text);
+    }
+    if (result != BatchOk && !r.opt.output.empty() && !r.opt.quiet)
+        printLine(std::to_string(r.readings) + " reading(s) saved to " + r.opt.output);
+    finish(result);
+}
+
+// Stops monitoring as the start button does: the stop command goes out on the next tick.
+void requestStop(int result, const char *reason) {
+    Run &r = run();
+    if (r.phase != Phase::Monitoring) return;
+    if (AppState.LinkFlags & RealTimeActive) stopLiveMonitoring();
+    r.phase = Phase::Stopping;
+    r.stopResult = result;
+    r.stopReason = reason;
+}
+
+// A "v" reply while monitoring: stored as the window stores it, printed at once.
+void monitorReading() {
+    Run &r = run();
+    const std::string time = TimeStr();
+    uint32_t timeCode = 0;
+    rtc2CRtcWCheck(dateStr(), time.c_str(), timeCode);
+    if (!storeLiveReading(timeCode)) {
+        requestStop(BatchOk, "the record set is full");
+        return;
+    }
+    const int i = AppState.RecordStore.RecordCount - 1;
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+    cRtc2BRtc(AppState.RecordStore.TimeCodes[i], y, mo, d, h, mi, sec);
+    std::printf("%04d-%02d-%02d %02d:%02d:%02d,%s\n", y, mo, d, h, mi, sec,
+                dataFileRecordValues(i).c_str());
+    std::fflush(stdout);
+    ++r.readings;
+    r.lastReadingAt = nowMs();
+    monitorProgress(false);
+    if (liveEndReached() && (AppState.LinkFlags & RealTimeActive)) {
+        endLiveMonitoring();
+        requestStop(BatchOk, "the logger sent all the points it was set up for");
+    } else if (r.opt.count > 0 && r.readings >= r.opt.count) {
+        requestStop(BatchOk, "");
+    }
+}
+
+// Start mode 2 as the logger settings dialog's OK gives it: the setup command with the
+// interval, the unit, the model's points maximum and every channel; monitoring starts at once.
+void startMonitoring() {
+    Run &r = run();
+    const ModelProfile &profile = modelProfile(AppState.DeviceType);
+    const bool imperial = AppState.LoggerUnit == 'I' || AppState.LoggerUnit == 'F';
+    AppState.SetupPoints = profile.pointsMaximum;
+    AppState.SetupInterval = r.opt.interval > 0            ? r.opt.interval
+                             : AppState.SampleInterval > 0 ? AppState.SampleInterval
+                                                           : 2;
+    AppState.StartModeChoice = 2;
+    AppState.RequestedUnit = r.opt.unit ? r.opt.unit : imperial ? 'I' : 'M';
+    AppState.SetupSelection =
+        AppState.ChannelMask | (profile.airVelocity ? AppState.DataSelection & 0x3F00 : 0);
+    AppState.SetupStart = 2;
+
+    AppState.DataSelection = AppState.ChannelMask;
+    AppState.SampleInterval = AppState.SetupInterval;
+    AppState.LoggerUnit = AppState.RequestedUnit;
+    AppState.LinkFlags |= RealTimeActive;
+    clearLoggedData();
+    AppState.PendingCommands.PendingSetup = true;
+    r.phase = Phase::Monitoring;
+    r.monitorSince = nowMs();
+    if (!r.opt.quiet)
+        printLine("monitoring " + printable(AppState.ModelCode) + " " +
+                  printable(AppState.LoggerIdentifier) + " every " +
+                  std::to_string(AppState.SetupInterval) + " s" +
+                  (r.opt.count > 0 ? ", " + std::to_string(r.opt.count) + " readings" : "") +
+                  " (Ctrl-C stops)");
+}
+
 // The logger has identified itself and reported its status.
 void ready() {
     Run &r = run();
+    if (r.opt.command == BatchCommand::Monitor) {
+        startMonitoring();
+        return;
+    }
     if (r.opt.command == BatchCommand::Info) {
         printInfo();
         finish(BatchOk);
@@ -338,6 +470,15 @@ void step() {
         ~Leave() { inStep = false; }
     } leave;
     const qint64 now = nowMs();
+    const bool monitoring = r.phase == Phase::Monitoring || r.phase == Phase::Stopping;
+    if (gInterrupted) {
+        if (r.phase == Phase::Monitoring) {
+            requestStop(BatchOk, "interrupted");
+        } else if (!monitoring) {
+            fail(BatchFailed, "interrupted");
+            return;
+        }
+    }
     const bool downloading = r.phase == Phase::Downloading;
     auto saveWhenComplete = [&r] {
         if (r.phase != Phase::Downloading || !r.complete) return false;
@@ -351,12 +492,18 @@ void step() {
         // Lines that arrived before the hang-up are still handled: they may complete it.
         QCoreApplication::processEvents();
         if (saveWhenComplete()) return;
+        if (monitoring) {
+            finishMonitoring(BatchLinkLost, "lost the connection to the logger on " + r.opt.port +
+                                                " (hang-up) after " + std::to_string(r.readings) +
+                                                " reading(s)");
+            return;
+        }
         fail(BatchLinkLost, "lost the connection to the logger on " + r.opt.port +
                                 (downloading ? " (hang-up) after " + received() : " (hang-up)"));
         return;
     }
     const bool identified = AppState.LinkFlags & Identified;
-    if (now >= static_cast<qint64>(r.opt.timeout * 1000)) {
+    if (!monitoring && now >= static_cast<qint64>(r.opt.timeout * 1000)) {
         char limit[32];
         std::snprintf(limit, sizeof limit, "%g s", r.opt.timeout);
         if (!identified)
@@ -389,6 +536,21 @@ void step() {
                          ", then nothing for " + std::to_string(kQuietMs / 1000) + " s");
             break;
         }
+        case Phase::Monitoring: {
+            // A logger that stops sending readings: what came is saved.
+            const qint64 last = std::max(r.lastReadingAt, r.monitorSince);
+            const qint64 allowed = AppState.SampleInterval * 1000LL * 2 + kQuietMs;
+            if (now - last > allowed)
+                finishMonitoring(BatchIncomplete, "the logger stopped sending readings after " +
+                                                      std::to_string(r.readings) + " reading(s)");
+            break;
+        }
+        case Phase::Stopping:
+            // The stop command leaves on the next tick; a moment later the line has it.
+            if (AppState.PendingCommands.PendingStop) break;
+            if (r.stopSentAt < 0) r.stopSentAt = now;
+            if (now - r.stopSentAt > 300) finishMonitoring(r.stopResult, r.stopReason);
+            break;
         case Phase::Done:
             break;
     }
@@ -485,6 +647,9 @@ int runBatchProgram(int argc, char **argv) {
         case BatchCommand::Download:
             r.name = "vrx download";
             break;
+        case BatchCommand::Monitor:
+            r.name = "vrx monitor";
+            break;
         case BatchCommand::None:
             return BatchUsage;
     }
@@ -498,7 +663,7 @@ int runBatchProgram(int argc, char **argv) {
         }
         ::setenv("VRX_HOME", fs::absolute(r.opt.settings, ec).c_str(), 1);
     }
-    if (r.opt.command == BatchCommand::Download && !outputWritable(r.opt.output, error)) {
+    if (!r.opt.output.empty() && !outputWritable(r.opt.output, error)) {
         std::fprintf(stderr, "%s: %s\n", r.name, error.c_str());
         return BatchOutputError;
     }
@@ -540,7 +705,12 @@ int runBatchProgram(int argc, char **argv) {
     handlers.identified = identified;
     handlers.statusArrived = statusArrived;
     handlers.recordArrived = recordArrived;
-    handlers.readingArrived = readingArrived;
+    handlers.readingArrived =
+        r.opt.command == BatchCommand::Monitor ? monitorReading : readingArrived;
+    if (r.opt.command == BatchCommand::Monitor) {
+        std::signal(SIGINT, interrupted);
+        std::signal(SIGTERM, interrupted);
+    }
     setReplyHandlers(handlers);
 
     // The sequencer's tick, as the main window's timer gives it; a watch timer follows.

@@ -9,6 +9,7 @@
 #include "link/Link.h"
 #include "link/Serial.h"
 #include "locale/Local.h"
+#include "measure/LiveReading.h"
 #include "measure/RecordStore.h"
 #include "platform/Rs232.h"
 #include "platform/Ui.h"
@@ -42,15 +43,11 @@ void quitWithConfirmation() {
 
 int cStartCallBack(int, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT) return 0;
-    PendingCommandSet &pc = AppState.PendingCommands;
     if (AppState.LinkFlags & RealTimeActive) {
-        AppState.LinkFlags &= static_cast<uint8_t>(~RealTimeActive);
         SetCtrlAttribute(AppState.MainWindow, MAINWINDOW_STARTBUTTON, ATTR_LABEL_TEXT,
                          Txt("CMDStart"));
         SetCtrlAttribute(AppState.MainWindow, MAINWINDOW_LIVEINDICATOR, ATTR_VISIBLE, 0);
-        pc.PendingDownload = false;
-        pc.PendingStop = true;
-        AppState.LinkFlags |= RealTimeUnsaved;
+        stopLiveMonitoring();
         sendUserMessage(Txt("MSG3"));
         return 0;
     }

@@ -55,4 +55,7 @@ struct ModelProfile {
     bool noLoggerSetup = false;
     // Channels the schedule line lists (4 or 5); 0 lists none: "(,,,) ".
     int8_t scheduleChannels = 4;
+    // Points the logger can be set up for, all logged channels together (the logger settings'
+    // points field and its maximum).
+    int32_t pointsMaximum = 32000;
 };

@@ -95,7 +95,7 @@ inline constexpr ModelProfile kModelTable[kModelCount] = {
      .monitor = {"SSDDDH", Axes::TempHum, Labels::TempHum, -1, -1},
      .chart = {{1}, {2}, 0x0E, 2, {3, 4, 5, 6}, false, false},
      .derivedQuantities = true, .derivedNeedFirmware2 = true, .scheduleDropsSelection = 0xC0,
-     .keepsSelectionInRealTime = true},
+     .keepsSelectionInRealTime = true, .pointsMaximum = 16000},
     // 4
     {.code = "KT104", .mask = 0x07, .count = 3, .sensor = {1, 2, 3, 0, 0},
      .unitHeading = {1, 0, 0}, .column = {C("Sensor-1"), C("Sensor-2"), C("Sensor-3", 0), N, N},
@@ -125,7 +125,8 @@ inline constexpr ModelProfile kModelTable[kModelCount] = {
                     {K("Sensor-8"), No, No, No, No},
                     "%d,%s,%s,%5.0f,", 1, 0, kAll, 1},
      .monitor = {"SHHHHH", Axes::CounterOnly, Labels::Channels, -1, -1},
-     .chart = {{1}, {}, 0, 0, {}, false, true}},
+     .chart = {{1}, {}, 0, 0, {}, false, true},
+      .pointsMaximum = 16000},
     // 7
     {.code = "KT107", .mask = 0x1F, .count = 5, .sensor = {3, 5, 1, 2, 7},
      .unitHeading = {0, 0, 1},
@@ -232,7 +233,8 @@ inline constexpr ModelProfile kModelTable[kModelCount] = {
                     {K("Sensor-9"), No, No, No, No},
                     "%d,%s,%s,%5.3f,", 1, 0, kAll, 2},
      .monitor = {"SHHHHH", Axes::CounterOnly, Labels::Channels, -1, -1},
-     .chart = {{1}, {2}, 0x0E, 0, {}, false, false}},
+     .chart = {{1}, {2}, 0x0E, 0, {}, false, false},
+      .pointsMaximum = 16000},
     // 17
     {.code = "KT117", .mask = 0x07, .count = 3, .sensor = {1, 2, 11, 0, 0},
      .unitHeading = {1, 0, 0}, .column = {C("Sensor-1"), C("Sensor-2"), C("Sensor-11-M", 2), N, N},
@@ -504,6 +506,7 @@ constexpr ModelProfile noModelProfile() {
     ModelProfile p = kBelowRangeProfile;
     p.monitor = kModelTable[1 - 1].monitor;
     p.scheduleChannels = 4;
+    p.pointsMaximum = 16000;
     return p;
 }
 inline constexpr ModelProfile kNoModelProfile = noModelProfile();

@@ -8,6 +8,8 @@
 // decimal point.
 #pragma once
 
+#include <string>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -49,6 +51,11 @@ int temp_SaveFile(std::FILE *file);
 // failure the temporary file is removed and an existing target stays as it was. Returns a
 // DataFileResult.
 int saveDataFile(const char *path);
+
+// The channel values of record `record` as a data file row of the current model writes them
+// ("21.5,55.6": the row's value columns without the record number, date and time); "" for a
+// record outside the record set.
+std::string dataFileRecordValues(int record);
 
 // The "Date" information text is today's date (dateStr); tests pin it with a source of their
 // own. Null restores today's date.

@@ -136,6 +136,34 @@ bool dataFileHeaderHasMask(const DataFileLayout &layout) {
 
 void setDataFileDateSource(DataFileDateSource source) { gDateSource = source; }
 
+std::string dataFileRecordValues(int record) {
+    const RecordStoreT &rs = AppState.RecordStore;
+    const DataFileLayout &layout = dataFileLayout(AppState.DeviceType);
+    if (!rs.placed() || record < 0 || record >= rs.recordsIn(layout.values)) return {};
+    double v[5] = {};
+    for (int n = 0; n < layout.values; ++n) v[n] = rs.series(n + 1)[record];
+    if (modelProfile(AppState.DeviceType).series5Thousandths) v[4] *= 1000.0;
+    char row[256];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    // The row formats come from the constant per-model layouts.
+    std::snprintf(row, sizeof row, layout.row, 0, "", "", v[0], v[1], v[2], v[3], v[4]);
+#pragma GCC diagnostic pop
+    // Skip the record number, the date and the time; drop the row's closing comma.
+    std::string text = row;
+    std::size_t start = 0;
+    for (int field = 0; field < 3; ++field) {
+        start = text.find(',', start);
+        if (start == std::string::npos) return {};
+        ++start;
+    }
+    text.erase(0, start);
+    if (!text.empty() && text.back() == ',') text.pop_back();
+    // The row's field widths pad with blanks; the values alone are wanted.
+    std::erase(text, ' ');
+    return text;
+}
+
 // The row and header formats come from the constant layout tables above, chosen per model.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"

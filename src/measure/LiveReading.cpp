@@ -54,6 +54,11 @@ void endLiveMonitoring() {
     AppState.PendingCommands.PendingStop = true;
 }
 
+void stopLiveMonitoring() {
+    endLiveMonitoring();
+    AppState.LinkFlags |= RealTimeUnsaved;
+}
+
 int liveRowValues(LiveCell (&cells)[6]) {
     const LiveView &view = liveView(AppState.DeviceType);
     const int mask = AppState.ChannelMask;

@@ -24,6 +24,10 @@ bool liveEndReached();
 // pending, the stop command queued for the next tick.
 void endLiveMonitoring();
 
+// Ends monitoring as the user's start/stop command does: as endLiveMonitoring, and the readings
+// count as not saved.
+void stopLiveMonitoring();
+
 // The value columns of the reading's table row: column (4 .. 9) and value. Derived quantities
 // are computed afresh in °C and replace their CurrentValues entries. Returns the count.
 struct LiveCell {
