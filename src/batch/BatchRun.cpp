@@ -419,12 +419,7 @@ void startMonitoring() {
         AppState.ChannelMask | (profile.airVelocity ? AppState.DataSelection & 0x3F00 : 0);
     AppState.SetupStart = 2;
 
-    AppState.DataSelection = AppState.ChannelMask;
-    AppState.SampleInterval = AppState.SetupInterval;
-    AppState.LoggerUnit = AppState.RequestedUnit;
-    AppState.LinkFlags |= RealTimeActive;
-    clearLoggedData();
-    AppState.PendingCommands.PendingSetup = true;
+    beginLiveMonitoring();
     r.phase = Phase::Monitoring;
     r.monitorSince = nowMs();
     if (!r.opt.quiet)

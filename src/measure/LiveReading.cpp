@@ -14,6 +14,15 @@ constexpr int kLiveValueLimit = 32000;
 
 }  // namespace
 
+void beginLiveMonitoring() {
+    AppState.DataSelection = AppState.ChannelMask;
+    AppState.SampleInterval = AppState.SetupInterval;
+    AppState.LoggerUnit = AppState.RequestedUnit;
+    AppState.LinkFlags |= RealTimeActive;
+    clearLoggedData();
+    AppState.PendingCommands.PendingSetup = true;
+}
+
 bool storeLiveReading(uint32_t timeCode) {
     RecordStoreT &rs = AppState.RecordStore;
     uint32_t *slot = rs.placed() ? rs.timeCodeAt(rs.RecordCount) : nullptr;

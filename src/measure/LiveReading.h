@@ -6,6 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 
+// Starts monitoring on the PC's side as start mode 2 of the logger settings does, once the setup
+// fields (SetupInterval, RequestedUnit, ...) are filled: the model's channels are the selection,
+// the interval and unit those of the setup, RealTimeActive set, the record set emptied, and the
+// setup command queued for the next tick.
+void beginLiveMonitoring();
+
 // Stores the reading in AppState.RawChannelValues as the next record (updateOneRecord), with
 // `timeCode` as its time code. Nothing is written past the record store's capacities: a full
 // record set takes no more readings (returns false).

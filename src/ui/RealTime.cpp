@@ -13,6 +13,7 @@
 #include "time/Clock.h"
 #include "ui/Charts.h"
 #include "ui/DataTable.h"
+#include "ui/Monitor.h"
 #include "ui/panels/Panels.h"
 
 namespace {
@@ -111,6 +112,17 @@ void endMonitoring() {
 }
 
 }  // namespace
+
+void startRealTimeMonitoring() {
+    beginLiveMonitoring();
+    const int panel = AppState.MainWindow;
+    DeleteGraphPlot(panel, kGraph, -1);
+    SetCtrlAttribute(panel, MAINWINDOW_STARTBUTTON, ATTR_LABEL_TEXT, Txt("cmdStop"));
+    SetCtrlAttribute(panel, MAINWINDOW_LIVEINDICATOR, ATTR_VISIBLE, 1);
+    xLabelString();
+    updateUnit(AppState.RequestedUnit);
+    updatePanelMonitor();
+}
 
 void updateRealTimePoint() {
     const int panel = AppState.MainWindow;

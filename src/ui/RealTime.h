@@ -2,6 +2,12 @@
 // value displays, the main graph and the data table, in pages of 1000 records.
 #pragma once
 
+// Starts monitoring in the window as start mode 2 of the logger settings' OK does, once the
+// setup fields are filled (beginLiveMonitoring): the graph emptied, the start button labelled to
+// stop, the live indicator shown, the axes and headings in the requested unit, the monitor laid
+// out. The setup command leaves on the next tick.
+void startRealTimeMonitoring();
+
 // One "v" reply while RealTimeActive is set (the reply parser has filled RawChannelValues):
 // stored as the next record stamped with the PC's clock, counted, shown, and the end check.
 void updateRealTimePoint();

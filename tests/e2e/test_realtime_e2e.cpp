@@ -1,0 +1,115 @@
+// Real-time monitoring in the window against the simulator: started as the logger settings'
+// OK starts it with start mode 2, readings arriving through the serial layer, stopped by the
+// start button; the simulator's log shows the setup command with start field 2, then the stop.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "SimClient.h"
+#include "TestEnv.h"
+#include "core/Commands.h"
+#include "core/Vrx.h"
+#include "devices/meter.h"
+#include "files/DataFile.h"
+#include "link/Link.h"
+#include "link/Serial.h"
+#include "locale/Local.h"
+#include "measure/RecordStore.h"
+#include "platform/Rs232.h"
+#include "platform/Ui.h"
+#include "ui/RealTime.h"
+#include "ui/panels/Panels.h"
+
+namespace {
+
+using loggersim::client::SimProcess;
+using Strings = std::vector<std::string>;
+
+class RealTimeEndToEnd : public vrxtest::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(openMainWindow(WithMenuBar | WithTableWindow | TimerOff));
+        useSampleBuffer();
+        getDeviceAttributes();
+        linkInit();
+    }
+    void TearDown() override {
+        UiTest::TearDown();
+        sim_.stop();
+    }
+    void connect() {
+        logFile_ = home().file("sim.log");
+        ASSERT_TRUE(sim_.start({"--model", "KT102", "--link", home().file("logger"), "--interval",
+                                "1", "--log", logFile_}));
+        SetComPortMapping(1, sim_.linkPath());
+        AppState.PortNumber = 1;
+        ASSERT_TRUE(openComPort());
+    }
+    Strings logged() const {
+        std::ifstream in(logFile_);
+        Strings lines;
+        for (std::string line; std::getline(in, line);)
+            lines.push_back(line.substr(line.find('\t') + 1));
+        return lines;
+    }
+    bool waitFor(const std::function<bool()> &done, int ms) {
+        for (int waited = 0; waited < ms; waited += 10) {
+            if (done()) return true;
+            pump(10);
+        }
+        return done();
+    }
+    static void tick() {
+        timeTickCallBack(AppState.MainWindow, MAINWINDOW_TICKTIMER, EVENT_TIMER_TICK, nullptr, 0,
+                         0);
+    }
+
+    SimProcess sim_;
+    std::string logFile_;
+};
+
+TEST_F(RealTimeEndToEnd, StartModeTwoThenTheStartButtonStops) {
+    ASSERT_NO_FATAL_FAILURE(connect());
+    tick();
+    ASSERT_TRUE(waitFor([] { return (AppState.LinkFlags & Identified) != 0; }, 5000));
+    tick();
+    ASSERT_TRUE(waitFor([] { return (AppState.LinkFlags & StatusKnown) != 0; }, 5000));
+
+    // The logger settings' OK with start mode 2, one second, metric, every channel.
+    AppState.SetupPoints = 32000;
+    AppState.SetupInterval = 1;
+    AppState.RequestedUnit = 'M';
+    AppState.StartModeChoice = 2;
+    AppState.SetupStart = 2;
+    AppState.SetupSelection = AppState.ChannelMask;
+    startRealTimeMonitoring();
+    tick();
+    ASSERT_TRUE(waitFor([] { return AppState.RecordStore.RecordCount >= 3; }, 10000));
+    std::string label;
+    GetCtrlAttribute(AppState.MainWindow, MAINWINDOW_STARTBUTTON, ATTR_LABEL_TEXT, label);
+    EXPECT_EQ(label, Txt("cmdStop"));
+
+    cStartCallBack(AppState.MainWindow, MAINWINDOW_STARTBUTTON, EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_FALSE(AppState.LinkFlags & RealTimeActive);
+    tick();
+    ASSERT_TRUE(waitFor([this] { return logged().size() >= 4; }, 5000));
+    EXPECT_EQ(logged(), (Strings{"I", "M", "S 1 M 2 33 3", "Q"}));
+    pump(300);  // a reading on its way when the stop left is answered, not stored
+
+    const int records = AppState.RecordStore.RecordCount;
+    std::string number;
+    GetTableCellVal(AppState.TableWindow, TABLEWINDOW_DATATABLE, records, 1, number);
+    EXPECT_EQ(number, std::to_string(records));
+    const std::string file = home().file("live.csv");
+    ASSERT_EQ(saveDataFile(file.c_str()), DataFileOk);
+    int rows = 0;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) rows += !line.empty() && line[0] != '#';
+    EXPECT_EQ(rows, records);
+}
+
+}  // namespace
