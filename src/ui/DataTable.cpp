@@ -163,6 +163,7 @@ int getNextTablePointer(int next) {
 
 void updateTableTitle() {
     if (panel() <= 0) return;
+    getFeatureNames();  // the derived quantities of the selection as it is now
     const RecordView &view = recordView(AppState.DeviceType);
     const int mask = AppState.ChannelMask;
     const int selection = AppState.DataSelection;

@@ -38,8 +38,7 @@ protected:
     static void records(int type, int selection, int n) {
         AppState.DeviceType = static_cast<int8_t>(type);
         getDeviceAttributes();
-        AppState.DataSelection = selection;
-        getFeatureNames();
+        AppState.DataSelection = selection;  // as a status reply sets it, after the model
         RecordStoreT &rs = AppState.RecordStore;
         for (int i = 0; i < n; ++i) {
             rs.TimeCodes[i] = 60u * static_cast<uint32_t>(i);
