@@ -110,6 +110,9 @@ Monitoring stops after --count readings, when the logger has sent all the points
 for, on Ctrl-C (SIGINT) or SIGTERM - each time the stop command goes to the logger as the start
 button sends it - or when the line is lost. With --output the readings are saved as the
 window's save command writes them after monitoring, also after Ctrl-C or a lost line.
+The time limit of --timeout applies until monitoring has started; a logger that then sends no
+reading for twice the interval and 5 seconds more counts as silent (exit status 6, the
+readings received saved).
 
 Options:
   --interval SECONDS seconds between readings, 1 ... 86399 [the logger's present interval]

@@ -37,6 +37,7 @@ public:
         pid_ = fork();
         if (pid_ == 0) {
             std::vector<char *> argv;
+            argv.reserve(all.size() + 1);
             for (auto &a : all) argv.push_back(a.data());
             argv.push_back(nullptr);
             const int o = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
