@@ -15,6 +15,7 @@
 #include "platform/Ui.h"
 #include "time/Clock.h"
 #include "ui/Charts.h"
+#include "ui/CommSettings.h"
 #include "ui/DataTable.h"
 #include "ui/FileCommands.h"
 #include "ui/panels/Panels.h"

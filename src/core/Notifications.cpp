@@ -12,18 +12,10 @@ int cTablePrintCallBack(int, int, int, void *, int, int) { return 0; }
 void pngSaveFile(int) {}
 
 // dialogs
-int cSettingCallBack(int, int, int, void *, int, int) { return 0; }
 int cSetLoggerCallBack(int, int, int, void *, int, int) { return 0; }
 
 // control callbacks
 int alarmFlagCallBack(int, int, int, void *, int, int) { return 0; }
-int cOkCallBack(int, int, int, void *, int, int) { return 0; }
-int cCancelCallBack(int, int, int, void *, int, int) { return 0; }
-int sPortNoCallBack(int, int, int, void *, int, int) { return 0; }
-int sBaudRateCallBack(int, int, int, void *, int, int) { return 0; }
-int sParityCallBack(int, int, int, void *, int, int) { return 0; }
-int sDataBitsCallBack(int, int, int, void *, int, int) { return 0; }
-int sStopBitsCallBack(int, int, int, void *, int, int) { return 0; }
 int cOkLogCallBack(int, int, int, void *, int, int) { return 0; }
 int cCancelLogCallBack(int, int, int, void *, int, int) { return 0; }
 int cOkIdCallBack(int, int, int, void *, int, int) { return 0; }
@@ -46,6 +38,5 @@ int cSaveFileCutCallBack(int, int, int, void *, int, int) { return 0; }
 int SaveCutTimeCallBack(int, int, int, void *, int, int) { return 0; }
 
 // panel callbacks
-int pSettingCallBack(int, int, void *, int, int) { return 0; }
 int pSetLoggerCallBack(int, int, void *, int, int) { return 0; }
 int pSaveCutCallBack(int, int, void *, int, int) { return 0; }

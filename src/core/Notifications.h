@@ -14,18 +14,10 @@ int cTablePrintCallBack(int panel, int control, int event, void *data, int e1, i
 void pngSaveFile(int panel);
 
 // dialogs
-int cSettingCallBack(int panel, int control, int event, void *data, int e1, int e2);
 int cSetLoggerCallBack(int panel, int control, int event, void *data, int e1, int e2);
 
 // control callbacks
 int alarmFlagCallBack(int panel, int control, int event, void *data, int e1, int e2);
-int cOkCallBack(int panel, int control, int event, void *data, int e1, int e2);
-int cCancelCallBack(int panel, int control, int event, void *data, int e1, int e2);
-int sPortNoCallBack(int panel, int control, int event, void *data, int e1, int e2);
-int sBaudRateCallBack(int panel, int control, int event, void *data, int e1, int e2);
-int sParityCallBack(int panel, int control, int event, void *data, int e1, int e2);
-int sDataBitsCallBack(int panel, int control, int event, void *data, int e1, int e2);
-int sStopBitsCallBack(int panel, int control, int event, void *data, int e1, int e2);
 int cOkLogCallBack(int panel, int control, int event, void *data, int e1, int e2);
 int cCancelLogCallBack(int panel, int control, int event, void *data, int e1, int e2);
 int cOkIdCallBack(int panel, int control, int event, void *data, int e1, int e2);
@@ -48,6 +40,5 @@ int cSaveFileCutCallBack(int panel, int control, int event, void *data, int e1, 
 int SaveCutTimeCallBack(int panel, int control, int event, void *data, int e1, int e2);
 
 // panel callbacks
-int pSettingCallBack(int panel, int event, void *data, int e1, int e2);
 int pSetLoggerCallBack(int panel, int event, void *data, int e1, int e2);
 int pSaveCutCallBack(int panel, int event, void *data, int e1, int e2);

@@ -47,6 +47,29 @@ bool openComPort() {
     return true;
 }
 
+PortChange changeComPort(int port, long baud) {
+    const int oldPort = AppState.PortNumber;
+    const long oldBaud = AppState.BaudRate;
+    if (port == oldPort && baud == oldBaud) return PortChange::Unchanged;
+    if (OpenComConfig(port, "", baud, AppState.Parity, AppState.DataBits, AppState.StopBits,
+                      kSerialQueueSize, kSerialQueueSize) < 0) {
+        // Opening closes the port first: at a new rate on the same port the line is gone, so
+        // it is opened again as it was; when even that fails, the port counts as not ready.
+        if (port == oldPort && !openComPort()) AppState.PortReady = false;
+        return PortChange::OpenFailed;
+    }
+    if (port != oldPort) CloseCom(oldPort);
+    AppState.PortNumber = port;
+    AppState.BaudRate = static_cast<int>(baud);
+    if (!lineAlive(port)) {
+        comPortSearch();
+        return PortChange::NotAnswering;
+    }
+    finishOpening(port);
+    AppState.LinkFlags &= static_cast<uint8_t>(~(Identified | StatusKnown));
+    return PortChange::Reopened;
+}
+
 void comPortInit(bool restoreSettings) {
     setSearchSettings();
     AppState.CommSetWindow = LoadPanel(0, VRX_UIR, COMMSETWINDOW);

@@ -18,6 +18,16 @@ bool openComPort();
 // The line-alive test on the current port.
 bool comPortAlive();
 
+// Moves the logger's line to `port` at `baud` (the communication settings' OK), with AppState's
+// parity, data bits and stop bits.
+enum class PortChange {
+    Unchanged,     // same port and baud rate: nothing was touched
+    OpenFailed,    // the port cannot be opened: the previous port and rate are in use again
+    NotAnswering,  // it opened but its line is not alive: the port search ran
+    Reopened,      // in use and answering; the logger is identified again on the next ticks
+};
+PortChange changeComPort(int port, long baud);
+
 void comPortCharDetCallBack(int port, int eventMask, void *callbackData);
 int usbMsgCallback(int panel, int message, unsigned int *wParam, unsigned int *lParam,
                    void *callbackData);

@@ -2,6 +2,7 @@
 #include "core/Notifications.h"
 #include "platform/UiBuild.h"
 #include "ui/Charts.h"
+#include "ui/CommSettings.h"
 #include "ui/DataTable.h"
 #include "ui/FileCommands.h"
 #include "ui/panels/PanelBuilders.h"

@@ -4,6 +4,7 @@
 #include "link/Link.h"
 #include "platform/UiBuild.h"
 #include "ui/Charts.h"
+#include "ui/CommSettings.h"
 #include "ui/FileCommands.h"
 #include "ui/panels/PanelBuilders.h"
 #include "ui/panels/Panels.h"
