@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchUtil.h"
 #include "SimClient.h"
 #include "TestEnv.h"
 
@@ -23,27 +24,11 @@
 #include "ui/Charts.h"
 #include "ui/panels/Panels.h"
 
+using benchutil::median;
+using benchutil::statusKb;
 using loggersim::client::nowMs;
 
 namespace {
-
-// A line of /proc/self/status, in kB.
-long statusKb(const char *key) {
-    FILE *f = std::fopen("/proc/self/status", "r");
-    if (!f) return -1;
-    char line[256];
-    long kb = -1;
-    const size_t n = std::strlen(key);
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, key, n) == 0) kb = std::atol(line + n + 1);
-    std::fclose(f);
-    return kb;
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 // Fills the record store through the download path and times the redraws.
 void run(int type, int records, int runs, bool smoke) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "../tests/e2e/BatchTestUtil.h"
+#include "BenchUtil.h"
 #include "SimClient.h"
 #include "TestEnv.h"
 
@@ -26,22 +27,11 @@
 #include "ui/RealTime.h"
 #include "ui/panels/Panels.h"
 
+using benchutil::statusKb;
 using loggersim::client::nowMs;
 using loggersim::client::SimProcess;
 
 namespace {
-
-long statusKb(const char *key) {
-    FILE *f = std::fopen("/proc/self/status", "r");
-    if (!f) return -1;
-    char line[256];
-    long kb = -1;
-    const size_t n = std::strlen(key);
-    while (std::fgets(line, sizeof line, f))
-        if (std::strncmp(line, key, n) == 0) kb = std::atol(line + n + 1);
-    std::fclose(f);
-    return kb;
-}
 
 int ignoreCommand(const char *) { return 0; }
 
