@@ -145,6 +145,7 @@ struct AppStateRecord {
     uint32_t StartTimeCode = 0;
 
     // Values of the next commands to the logger.
+    int32_t LoggedChannels = 1;  // channels a schedule logs (the settings dialog)
     int32_t SetupPoints = 3;
     int32_t SetupInterval = 2;
     uint8_t StartModeChoice = 0;
