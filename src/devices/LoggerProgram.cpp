@@ -109,3 +109,26 @@ void acceptClock(std::string_view date, std::string_view time) {
     copyText(AppState.ClockTimeText, time);
     AppState.PendingCommands.PendingClock = true;
 }
+
+std::string setupLabelText(const SetupText &label, std::string_view kept) {
+    const int k = label.channel - 1;
+    const bool channel = k >= 0 && k < 6;
+    const char *text = nullptr;
+    switch (label.source) {
+        case SetupText::Keep:
+            return std::string(kept);
+        case SetupText::Channel:
+            text = channel ? AppState.ChannelName[k] : nullptr;
+            break;
+        case SetupText::ChannelMetric:
+            text = channel ? AppState.ChannelNameMetric[k] : nullptr;
+            break;
+        case SetupText::Catalogue:
+            text = Txt(label.text);
+            break;
+        case SetupText::Literal:
+            text = label.text;
+            break;
+    }
+    return text != nullptr ? std::string(text) : std::string();
+}

@@ -65,3 +65,8 @@ bool acceptIdentifier(std::string_view identifier, int sleepSelection);
 
 // The clock texts copied and the clock command raised (they are checked when it is composed).
 void acceptClock(std::string_view date, std::string_view time);
+
+struct SetupText;
+// The text of a dialog label for the connected model (channel names from AppState, catalogue
+// texts from the catalogue); `kept` for a label the model leaves as it is.
+std::string setupLabelText(const SetupText &label, std::string_view kept);
