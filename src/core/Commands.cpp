@@ -18,6 +18,7 @@
 #include "ui/CommSettings.h"
 #include "ui/DataTable.h"
 #include "ui/FileCommands.h"
+#include "ui/LoggerSettings.h"
 #include "ui/panels/Panels.h"
 
 namespace {

@@ -49,6 +49,13 @@ constexpr BoxRule boxRule(int deviceType) {
     }
 }
 
+// Under the both-channels rule, boxes 3 .. 6 stay dimmed before firmware 2.0 (the derived
+// quantities need it), except on the model whose derived boxes are independent of the firmware.
+constexpr bool derivedBoxesNeedFirmware2(int deviceType) {
+    return boxRule(deviceType) == BoxRule::BothChannels &&
+           setup_view_detail::model(deviceType) != 8;
+}
+
 // The opening applies the box rule for these models (the logged channels are counted for all).
 constexpr bool boxRuleAtOpening(int deviceType) {
     switch (setup_view_detail::model(deviceType)) {

@@ -2,8 +2,11 @@
 #include "locale/Local.h"
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/Vrx.h"
+#include "devices/LoggerSetupView.h"
 #include "devices/ModelTable.h"
 #include "platform/Ini.h"
 #include "platform/Ui.h"
@@ -97,6 +100,104 @@ void localCommSetWindow() {
     SetCtrlAttribute(panel, 2, ATTR_LABEL_TEXT, v("StopBits"));
     SetCtrlAttribute(panel, 9, ATTR_LABEL_TEXT, Txt("CMDOk"));
     SetCtrlAttribute(panel, 10, ATTR_LABEL_TEXT, Txt("CMDCancel"));
+}
+
+namespace {
+
+// Fills a ring with items and keeps the value it showed where the new items have it.
+void fillRing(int panel, int control, const std::vector<std::pair<std::string, int>> &items) {
+    int value = 0;
+    const bool had = GetCtrlVal(panel, control, value) == 0;
+    DeleteListItem(panel, control, 0, -1);
+    int index = 0;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        InsertListItem(panel, control, -1, items[i].first, items[i].second);
+        if (had && items[i].second == value) index = static_cast<int>(i);
+    }
+    SetCtrlIndex(panel, control, index);
+}
+
+}  // namespace
+
+// Logger settings dialog texts: the title, the tab pages, and each page's headings, labels and
+// list items. The model's own labels of the alarm and selection boxes come afterwards.
+void localLoggerSetWindow() {
+    IniText ini;
+    if (!ini.readFile(GeneralSettings.LanguagePath)) {
+        popup("ERROR 628: Error reading ini file !");
+        return;
+    }
+    if (ini.sectionCount() == 0) {
+        popup("ERROR 630: Error reading ini sections !");
+        return;
+    }
+    if (ini.itemCount("LoggerSetWindow") == 0) {
+        popup("ERROR 629: Error reading [General] items !");
+        return;
+    }
+    const int panel = AppState.LoggerSetWindow;
+    const int p1 = AppState.TabPage1, p2 = AppState.TabPage2, p3 = AppState.TabPage3;
+    auto v = [&](const char *key) { return valueOrMissing(ini, "LoggerSetWindow", key); };
+    auto label = [](int page, int control, const std::string &text) {
+        SetCtrlAttribute(page, control, ATTR_LABEL_TEXT, text);
+    };
+
+    SetPanelAttribute(panel, ATTR_TITLE, v("LoggerSetTitle"));
+    SetTabPageAttribute(panel, LOGGERSETWINDOW_TAB, LOGGERSETWINDOW_PAGE_SCHEDULE, ATTR_TITLE,
+                        v("TabPage3"));
+    SetCtrlVal(p3, TABPAGE3_SCHEDULEGROUPTITLE, v("LoggerSetSectionName"));
+    label(p3, TABPAGE3_SAMPLEPOINTSFIELD, v("SamplePoints"));
+    label(p3, TABPAGE3_INTERVALHOURS, v("SampleRate"));
+    label(p3, TABPAGE3_STARTMODERING, v("StartMode"));
+    label(p3, TABPAGE3_STARTDATEFIELD, v("StartDate"));
+    label(p3, TABPAGE3_STARTTIMEFIELD, v("StartTime"));
+    label(p3, TABPAGE3_STOPDATEFIELD, v("StopDate"));
+    label(p3, TABPAGE3_STOPTIMEFIELD, v("StopTime"));
+    label(p3, TABPAGE3_UNITRING, v("Unit"));
+    const StartModeItems modes = startModeItems(AppState.DeviceType, AppState.FirmwareVersion);
+    std::vector<std::pair<std::string, int>> items;
+    for (int i = 0; i < modes.count; ++i)
+        items.emplace_back(v(modes.items[static_cast<std::size_t>(i)].key),
+                           modes.items[static_cast<std::size_t>(i)].value);
+    fillRing(p3, TABPAGE3_STARTMODERING, items);
+    fillRing(p3, TABPAGE3_UNITRING, {{Txt("Unit1"), 'M'}, {Txt("Unit2"), 'I'}});
+    label(p3, TABPAGE3_SCHEDULEOKBUTTON, Txt("CMDOk"));
+    label(p3, TABPAGE3_SCHEDULECANCELBUTTON, Txt("CMDCancel"));
+
+    SetCtrlVal(p1, TABPAGE1_CLOCKGROUPTITLE, v("ClockSetSectionName"));
+    label(p1, TABPAGE1_CLOCKDATEFIELD, v("LoggerDate"));
+    label(p1, TABPAGE1_CLOCKTIMEFIELD, v("LoggerTime"));
+    label(p1, TABPAGE1_CLOCKOKBUTTON, Txt("CMDOk"));
+    label(p1, TABPAGE1_CLOCKCANCELBUTTON, Txt("CMDCancel"));
+    SetTabPageAttribute(panel, LOGGERSETWINDOW_TAB, LOGGERSETWINDOW_PAGE_CLOCK, ATTR_TITLE,
+                        v("TabPage1"));
+    SetCtrlVal(p1, TABPAGE1_SLEEPGROUPTITLE, v("SleepSetSectionName"));
+    SetCtrlAttribute(p1, TABPAGE1_SLEEPSWITCH, ATTR_OFF_TEXT, v("SleepMode1"));
+    SetCtrlAttribute(p1, TABPAGE1_SLEEPSWITCH, ATTR_ON_TEXT, v("SleepMode2"));
+    label(p1, TABPAGE1_SLEEPOKBUTTON, Txt("CMDOk"));
+    for (int control : {TABPAGE2_SELECTCHECK5, TABPAGE2_SELECTCHECK4, TABPAGE2_SELECTCHECK3})
+        SetCtrlAttribute(p2, control, ATTR_DIMMED, 1);
+    SetCtrlVal(p1, TABPAGE1_IDENTIFIERGROUPTITLE, v("IDSetSectionName"));
+    label(p1, TABPAGE1_IDENTIFIERFIELD, v("Identifier"));
+    SetCtrlVal(p1, TABPAGE1_IDENTIFIERHINT, Txt("MSG18"));
+    label(p1, TABPAGE1_IDENTIFIEROKBUTTON, Txt("CMDOk"));
+    label(p1, TABPAGE1_IDENTIFIERCANCELBUTTON, Txt("CMDCancel"));
+
+    SetTabPageAttribute(panel, LOGGERSETWINDOW_TAB, LOGGERSETWINDOW_PAGE_ALARM, ATTR_TITLE,
+                        v("TabPage2"));
+    SetCtrlVal(p2, TABPAGE2_ALARMGROUPTITLE, v("AlarmSetSectionName"));
+    label(p2, TABPAGE2_ALARMLIMITFIELD1, v("HighAlarm"));
+    label(p2, TABPAGE2_ALARMLIMITFIELD2, v("LowAlarm"));
+    label(p2, TABPAGE2_ALARMCHECK1, Txt("Sensor-1"));
+    label(p2, TABPAGE2_ALARMCHECK3, Txt("Sensor-2"));
+    SetCtrlVal(p2, TABPAGE2_SELECTGROUPTITLE, v("DataSelSectionName"));
+    label(p2, TABPAGE2_SELECTCHECK1, Txt("Sensor-1"));
+    label(p2, TABPAGE2_SELECTCHECK2, Txt("Sensor-2"));
+    // The air velocity units, in the order of their selection bits 0x0100 .. 0x2000.
+    std::vector<std::pair<std::string, int>> units;
+    for (int i = 0; i < 6; ++i)
+        units.emplace_back(Txt("Feature-" + std::to_string(6 + i)), 0x100 << i);
+    fillRing(p2, TABPAGE2_UNITCHOICERING, units);
 }
 
 void localTableWindow() {

@@ -86,6 +86,8 @@ int GetPanelAttribute(int panel, PanelAttr attr, std::string &value);
 int GetPanelHandleFromTabPage(int panel, int tabControl, int pageIndex, int *tabPanel);
 int SetTabPageAttribute(int panel, int tabControl, int pageIndex, PanelAttr attr,
                         std::string_view value);
+// Brings a page to the front.
+int SetActiveTabPage(int panel, int tabControl, int pageIndex);
 
 // Panel state in the dialog-state file ("Vrx.ini" in the program directory): one section per
 // state number, one key per control.

@@ -287,6 +287,16 @@ int SetTabPageAttribute(int panel, int tabControl, int pageIndex, PanelAttr attr
     return 0;
 }
 
+int SetActiveTabPage(int panel, int tabControl, int pageIndex) {
+    int page = 0;
+    const int rc = GetPanelHandleFromTabPage(panel, tabControl, pageIndex, &page);
+    if (rc < 0) return rc;
+    int err;
+    Ctrl *c = findCtrl(panel, tabControl, err);
+    static_cast<QTabWidget *>(c->w)->setCurrentIndex(pageIndex);
+    return 0;
+}
+
 // ---- Menu bars --------------------------------------------------------------------------
 
 namespace vrxui {

@@ -1,6 +1,6 @@
 // LoggerSetWindow: three tab pages (clock, sleep and identifier; alarms and data selection;
 // sampling, start and stop).
-#include "core/Notifications.h"
+#include "ui/LoggerSettings.h"
 #include "platform/UiBuild.h"
 #include "ui/panels/PanelBuilders.h"
 #include "ui/panels/Panels.h"

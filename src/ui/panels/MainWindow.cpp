@@ -6,6 +6,7 @@
 #include "ui/Charts.h"
 #include "ui/CommSettings.h"
 #include "ui/FileCommands.h"
+#include "ui/LoggerSettings.h"
 #include "ui/panels/PanelBuilders.h"
 #include "ui/panels/Panels.h"
 
