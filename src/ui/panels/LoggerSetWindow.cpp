@@ -1,7 +1,7 @@
 // LoggerSetWindow: three tab pages (clock, sleep and identifier; alarms and data selection;
 // sampling, start and stop).
-#include "ui/LoggerSettings.h"
 #include "platform/UiBuild.h"
+#include "ui/LoggerSettings.h"
 #include "ui/panels/PanelBuilders.h"
 #include "ui/panels/Panels.h"
 
