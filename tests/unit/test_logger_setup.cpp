@@ -1,10 +1,17 @@
 // What the logger settings offer per model, without a window: the setup command's selection
-// from the ticked boxes per model family, and the alarm limits' scaling per column, including a
-// negative limit.
+// from the ticked boxes per model family, the alarm limits' scaling per column, including a
+// negative limit, the points and the stop time converted both ways, and the entries turned into
+// the commands' fields (refused ones changing nothing).
 #include <gtest/gtest.h>
 
+#include "DomainTest.h"
+#include "core/Vrx.h"
+#include "devices/LoggerProgram.h"
 #include "devices/LoggerSetup.h"
 #include "devices/ModelTable.h"
+#include "devices/meter.h"
+#include "locale/Catalogue.h"
+#include "time/Clock.h"
 
 namespace {
 
@@ -89,6 +96,125 @@ TEST(LoggerSetup, OfferingOfSomeModels) {
     EXPECT_EQ(modelProfile(3).pointsMaximum, 16000);
     EXPECT_EQ(modelProfile(0).pointsMaximum, 16000);
     EXPECT_EQ(modelProfile(2).pointsMaximum, 32000);
+}
+
+TEST(LoggerSetup, LoggedChannelsDropWithoutBothChannelBoxes) {
+    struct Case {
+        int type, count, ticked, logged;
+    };
+    const Case cases[] = {
+        {2, 2, 0x03, 2},  {2, 2, 0x01, 1}, {2, 2, 0x00, 1},  // never 0: no division by zero
+        {11, 3, 0x02, 2},                                    // channel boxes 1 and 2 free
+        {1, 2, 0x00, 2},                                     // fixed boxes count as ticked
+        {21, 3, 0x01, 3}, {4, 3, 0x00, 3},                   // the rule is not theirs
+        {0, 0, 0x00, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("DeviceType " + std::to_string(c.type));
+        EXPECT_EQ(loggedChannels(c.type, c.count, c.ticked), c.logged);
+    }
+}
+
+TEST(LoggerSetup, PointsAndStopTimeBothWays) {
+    constexpr uint32_t start = 315532800;  // 2020-01-01 00:00:00
+    // An hour at one minute, two channels: 61 samples each.
+    PointsForStop r = pointsForStop(start, start + 3600, 60, 2, 32000);
+    EXPECT_EQ(r.result, PointsForStop::Ok);
+    EXPECT_EQ(r.points, 122);
+    EXPECT_EQ(stopForPoints(start, 122, 60, 2), start + 3600);
+    // Forty years at one second: counted in full, not wrapped, and refused.
+    r = pointsForStop(start, start + 1262304000u, 1, 2, 32000);
+    EXPECT_EQ(r.result, PointsForStop::TooMany);
+    EXPECT_EQ(r.points, 2 * (1262304000LL + 1));
+    // The model's own maximum decides.
+    EXPECT_EQ(pointsForStop(start, start + 9000, 1, 2, 16000).result, PointsForStop::TooMany);
+    EXPECT_EQ(pointsForStop(start, start + 9000, 1, 2, 32000).result, PointsForStop::Ok);
+    // Stop before start, or no interval: no change.
+    EXPECT_EQ(pointsForStop(start, start - 1, 60, 2, 32000).result, PointsForStop::NoChange);
+    EXPECT_EQ(pointsForStop(start, start + 60, 0, 2, 32000).result, PointsForStop::NoChange);
+    // At least one sample per channel; the longest schedule stays on the clock.
+    EXPECT_EQ(stopForPoints(start, 1, 60, 2), start);
+    EXPECT_EQ(stopForPoints(start, 32000, 89999, 1), kClockLastCode);
+}
+
+class LoggerProgram : public vrxtest::DomainTest {
+protected:
+    void SetUp() override {
+        DomainTest::SetUp();
+        loadCatalogue();
+        GeneralSettings.DateOrder = DateOrderYearFirst;
+    }
+    static void model(int type, float firmware = 2.1f) {
+        AppState.DeviceType = static_cast<int8_t>(type);
+        getDeviceAttributes();
+        AppState.FirmwareVersion = firmware;
+    }
+};
+
+TEST_F(LoggerProgram, AScheduleBecomesTheSetupFields) {
+    model(2);
+    ScheduleEntries e;
+    e.points = 2000;
+    e.interval = 90;
+    e.startMode = 21;
+    e.startDate = "2020-01-01";
+    e.startTime = "00:00:00";
+    e.unit = 'I';
+    e.ticked = 0x07;
+    ASSERT_TRUE(acceptSchedule(e));
+    EXPECT_EQ(AppState.SetupStart, 315532800);
+    EXPECT_EQ(AppState.StartModeChoice, 21);
+    EXPECT_EQ(AppState.SetupSelection, 0x13);
+    EXPECT_EQ(AppState.RequestedUnit, 'I');
+    EXPECT_TRUE(AppState.PendingCommands.PendingSetup);
+
+    // A scheduled start outside the clock's years: the pop-up, and nothing changes.
+    AppState.PendingCommands.PendingSetup = false;
+    e.startDate = "2051-01-01";
+    e.points = 10;
+    EXPECT_FALSE(acceptSchedule(e));
+    EXPECT_EQ(recorded().lines.back(),
+              std::string("popup: ") + Txt("MSG16") + " | " + Txt("WARN9"));
+    EXPECT_EQ(AppState.SetupPoints, 2000);
+    EXPECT_FALSE(AppState.PendingCommands.PendingSetup);
+}
+
+TEST_F(LoggerProgram, AlarmsPerModelFamily) {
+    struct Case {
+        int type, ticked;
+        double limit1;
+        int enable, limit1Sent, commands;
+    };
+    const Case cases[] = {
+        {2, 0x01, 50.5, 1, 500, 2},  // one switch, sent twice
+        {2, 0x00, 50.5, 0, 500, 2},  // switched off, still sent
+        {17, 0x01, 12.34, 1, 1234, 1}, {30, 0x05, 1000, 5, 10000, 1},
+        {21, 0x00, 0, 0, 0, 0},  // no alarms: no command
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("DeviceType " + std::to_string(c.type));
+        model(c.type);
+        AppState.PendingCommands = {};
+        AlarmEntries a;
+        a.ticked = c.ticked;
+        a.limits = {c.limit1, 15.5, 0, 0};
+        EXPECT_EQ(acceptAlarms(a), c.commands);
+        EXPECT_EQ(AppState.AlarmEnable, c.enable);
+        EXPECT_EQ(AppState.AlarmLimit1, c.limit1Sent);
+    }
+}
+
+TEST_F(LoggerProgram, IdentifiersTheLoggerTakesIntact) {
+    for (const char *good : {"A", "FRIDGE-7", "room_2/b", "12345678901234567890"})
+        EXPECT_TRUE(identifierValid(good)) << good;
+    for (const char *bad : {"", "TWO WORDS", "tab\tbed", "123456789012345678901", "K\xc3\xbchl"})
+        EXPECT_FALSE(identifierValid(bad)) << bad;
+    EXPECT_FALSE(acceptIdentifier("TWO WORDS", 1));
+    EXPECT_FALSE(AppState.PendingCommands.PendingIdentifier);
+    ASSERT_TRUE(acceptIdentifier("FRIDGE-7", 1));
+    EXPECT_STREQ(AppState.NewIdentifier, "FRIDGE-7");
+    EXPECT_EQ(AppState.SleepSelection, 1);
+    EXPECT_TRUE(AppState.PendingCommands.PendingIdentifier);
 }
 
 }  // namespace
