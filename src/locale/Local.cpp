@@ -156,6 +156,7 @@ void localLoggerSetWindow() {
     label(p3, TABPAGE3_UNITRING, v("Unit"));
     const StartModeItems modes = startModeItems(AppState.DeviceType, AppState.FirmwareVersion);
     std::vector<std::pair<std::string, int>> items;
+    items.reserve(static_cast<std::size_t>(modes.count));
     for (int i = 0; i < modes.count; ++i)
         items.emplace_back(v(modes.items[static_cast<std::size_t>(i)].key),
                            modes.items[static_cast<std::size_t>(i)].value);
@@ -195,6 +196,7 @@ void localLoggerSetWindow() {
     label(p2, TABPAGE2_SELECTCHECK2, Txt("Sensor-2"));
     // The air velocity units, in the order of their selection bits 0x0100 .. 0x2000.
     std::vector<std::pair<std::string, int>> units;
+    units.reserve(6);
     for (int i = 0; i < 6; ++i)
         units.emplace_back(Txt("Feature-" + std::to_string(6 + i)), 0x100 << i);
     fillRing(p2, TABPAGE2_UNITCHOICERING, units);

@@ -125,10 +125,9 @@ void discardPanelData(int handle) {
     if (p->menuBar) rt().bars.erase(p->menuBar);
     for (auto &[id, c] : p->ctrls)
         if (c->timer) c->timer->stop();
-    if (p->window && !p->tabPage && !p->parentHandle) {
-        p->window->hide();
-        p->window->deleteLater();
-    } else if (p->window && p->parentHandle && !p->tabPage && findPanel(p->parentHandle)) {
+    // A top-level panel, or a child panel whose parent is still there (a tab page goes with
+    // its tab control).
+    if (p->window && !p->tabPage && (!p->parentHandle || findPanel(p->parentHandle))) {
         p->window->hide();
         p->window->deleteLater();
     }
