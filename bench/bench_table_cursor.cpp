@@ -1,7 +1,8 @@
 // The data table and the cursor readout offscreen with the table window shown: a refresh of the
 // whole table (updateTableEntry) for 32,400 two-channel records (DeviceType 2, selection 0x03)
 // and for 16,200 records with all four derived quantities (selection 0xF3, six series), and a
-// cursor move with the table open (updateCursorLocation, then the repaint of both windows).
+// cursor move with the table open (updateCursorLocation, then the repaint of both windows), and
+// the opening of the time-range dialog with its two lists of 32,400 times.
 // Prints medians and the resident memory. VRX_BENCH_SMOKE=1 uses 1,000 records, 3 runs.
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,7 @@
 #include "ui/Charts.h"
 #include "ui/CursorReadout.h"
 #include "ui/DataTable.h"
+#include "ui/RangeCut.h"
 #include "ui/panels/Panels.h"
 
 using benchutil::median;
@@ -80,6 +82,24 @@ void run(int selection, int records, int runs, bool smoke) {
                 rssBefore / 1024.0, statusKb("VmRSS") / 1024.0, statusKb("VmHWM") / 1024.0);
 }
 
+// Opening the time-range dialog: the table's texts refreshed, both lists filled with every
+// record's time, the dialog shown and painted.
+void cutLists(int records, int runs) {
+    fill(0x03, records);
+    std::vector<double> open;
+    for (int r = 0; r < runs; ++r) {
+        const double t0 = nowMs();
+        cSaveFileCutCallBack(0, 0, EVENT_COMMIT, nullptr, 0, 0);
+        ProcessSystemEvents();
+        open.push_back(nowMs() - t0);
+        pSaveCutCallBack(AppState.CutWindow, EVENT_CLOSE, nullptr, 0, 0);
+        ProcessSystemEvents();
+    }
+    std::printf(
+        "  time-range dialog with both lists of %d records: open median %.2f ms (max %.2f)\n",
+        records, median(open), *std::max_element(open.begin(), open.end()));
+}
+
 }  // namespace
 
 int main() {
@@ -97,6 +117,7 @@ int main() {
     auto block = std::make_unique<unsigned char[]>(kSampleBufferBytes);
     AppState.SampleBuffer = block.get();
     run(0x03, smoke ? 1000 : kMaxRecords, runs, smoke);
+    cutLists(smoke ? 1000 : kMaxRecords, smoke ? 3 : 11);
     run(0xF3, smoke ? 1000 : kMaxRecordsHalf, runs, smoke);
     return 0;
 }

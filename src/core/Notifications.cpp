@@ -7,10 +7,3 @@ int cPrintGraphCallBack(int, int, int, void *, int, int) { return 0; }
 int cPrintWindowCallBack(int, int, int, void *, int, int) { return 0; }
 int cTablePrintCallBack(int, int, int, void *, int, int) { return 0; }
 void pngSaveFile(int) {}
-
-// control callbacks
-int cSaveFileCutCallBack(int, int, int, void *, int, int) { return 0; }
-int SaveCutTimeCallBack(int, int, int, void *, int, int) { return 0; }
-
-// panel callbacks
-int pSaveCutCallBack(int, int, void *, int, int) { return 0; }

@@ -9,10 +9,3 @@ int cPrintGraphCallBack(int panel, int control, int event, void *data, int e1, i
 int cPrintWindowCallBack(int panel, int control, int event, void *data, int e1, int e2);
 int cTablePrintCallBack(int panel, int control, int event, void *data, int e1, int e2);
 void pngSaveFile(int panel);
-
-// control callbacks
-int cSaveFileCutCallBack(int panel, int control, int event, void *data, int e1, int e2);
-int SaveCutTimeCallBack(int panel, int control, int event, void *data, int e1, int e2);
-
-// panel callbacks
-int pSaveCutCallBack(int panel, int event, void *data, int e1, int e2);

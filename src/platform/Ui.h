@@ -109,6 +109,9 @@ int GetCtrlVal(int panel, int control, char *text, int cap);
 int SetCtrlIndex(int panel, int control, int index);
 int GetCtrlIndex(int panel, int control, int &index);
 int InsertListItem(int panel, int control, int index, std::string_view label, int value);
+// Inserts many items at once (one update of the control), all with the same value.
+int InsertListItems(int panel, int control, int index, const std::vector<std::string> &labels,
+                    int value);
 int ReplaceListItem(int panel, int control, int index, std::string_view label, int value);
 int DeleteListItem(int panel, int control, int index, int count);  // count -1: to the end
 int GetNumListItems(int panel, int control, int &count);

@@ -326,6 +326,29 @@ int InsertListItem(int panel, int control, int index, std::string_view label, in
     return 0;
 }
 
+int InsertListItems(int panel, int control, int index, const std::vector<std::string> &labels,
+                    int value) {
+    int err;
+    Ctrl *c = listCtrl(panel, control, err);
+    if (!c) return err;
+    const int n = itemCount(*c);
+    if (index == -1) index = n;
+    if (index < 0 || index > n) return UIE_BAD_VALUE;
+    QStringList texts;
+    texts.reserve(static_cast<qsizetype>(labels.size()));
+    for (const std::string &label : labels) texts.push_back(QString::fromStdString(label));
+    const QSignalBlocker block(c->w);
+    if (c->kind == Kind::Ring) {
+        auto *r = static_cast<QComboBox *>(c->w);
+        r->insertItems(index, texts);
+        if (r->currentIndex() < 0 && r->count() > 0) r->setCurrentIndex(0);
+    } else {
+        static_cast<QListWidget *>(c->w)->insertItems(index, texts);
+    }
+    c->itemValues.insert(c->itemValues.begin() + index, labels.size(), value);
+    return 0;
+}
+
 int ReplaceListItem(int panel, int control, int index, std::string_view label, int value) {
     int err;
     Ctrl *c = listCtrl(panel, control, err);

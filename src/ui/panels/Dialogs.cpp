@@ -5,6 +5,7 @@
 #include "ui/CommSettings.h"
 #include "ui/DataTable.h"
 #include "ui/FileCommands.h"
+#include "ui/RangeCut.h"
 #include "ui/panels/PanelBuilders.h"
 #include "ui/panels/Panels.h"
 
