@@ -2,7 +2,6 @@
 #include "core/Notifications.h"
 
 // files
-int cReportCallBack(int, int, int, void *, int, int) { return 0; }
 int cPrintGraphCallBack(int, int, int, void *, int, int) { return 0; }
 int cPrintWindowCallBack(int, int, int, void *, int, int) { return 0; }
 int cTablePrintCallBack(int, int, int, void *, int, int) { return 0; }

@@ -99,6 +99,8 @@ char *saveString(const char *text, char *buf, int cap) {
 }
 
 void localInit() {
+    std::snprintf(GeneralSettings.ReportAddress, sizeof GeneralSettings.ReportAddress, "%s",
+                  kDefaultReportAddress);
     GeneralSettings.DateOrder = DateOrderMonthFirst;
     GeneralSettings.DefaultUnitImperial = false;
     std::snprintf(GeneralSettings.GraphTimeFormat, sizeof GeneralSettings.GraphTimeFormat, "%s",
@@ -157,6 +159,8 @@ bool readGeneralSettings(const std::string &dir) {
 
     copyText(valueOrMissing(ini, "General", "Language File"), GeneralSettings.LanguageFile,
              sizeof GeneralSettings.LanguageFile);
+    copyText(ini.value("Report", "Address").value_or(kDefaultReportAddress),
+             GeneralSettings.ReportAddress, sizeof GeneralSettings.ReportAddress);
     return true;
 }
 

@@ -9,6 +9,9 @@ class IniText;
 
 enum DateOrderCode : int { DateOrderMonthFirst = 0, DateOrderDayFirst = 1, DateOrderYearFirst = 2 };
 
+// The address line of a PDF report when the settings name none.
+inline constexpr const char *kDefaultReportAddress = "https://varnex.example.org";
+
 struct GeneralSettingsRecord {
     char OpenDirectory[260] = {};      // "File Open Path"
     char SaveDirectory[260] = {};      // "File Save Path"
@@ -18,6 +21,7 @@ struct GeneralSettingsRecord {
     char GraphTimeFormat[32] = {};     // time format of the main graph's bottom axis
     char SettingsPath[1024] = {};      // full path of local.ini (title of the settings pop-ups)
     char LanguagePath[1024] = {};      // full path of the language file
+    char ReportAddress[128] = {};      // [Report] "Address": the address line of a PDF report
 };
 
 extern GeneralSettingsRecord GeneralSettings;

@@ -1,5 +1,6 @@
 // CutWindow, CommSetWindow, YAxisWindow and TableWindow.
 #include "core/Notifications.h"
+#include "files/Report.h"
 #include "platform/UiBuild.h"
 #include "ui/Charts.h"
 #include "ui/CommSettings.h"
@@ -36,6 +37,20 @@ void boldTitle(QWidget *w) {
 }
 
 }  // namespace
+
+void BuildReportTemplate(PanelBuilder &b) {
+    // Points of an A4 page, from its top-left corner: the report reads the boxes back.
+    b.title("Report Template");
+    b.size(595, 842);
+    const std::pair<int, ReportBox> boxes[] = {
+        {REPORTTEMPLATE_LOGOBOX, kReportLayout.logo},
+        {REPORTTEMPLATE_TITLEBOX, kReportLayout.title},
+        {REPORTTEMPLATE_TABLEAREA, kReportLayout.table},
+        {REPORTTEMPLATE_FOOTERRULE, kReportLayout.footer},
+    };
+    for (const auto &[id, box] : boxes)
+        b.frame(id)->setGeometry(box.left, box.top, box.width, box.height);
+}
 
 void BuildCutWindow(PanelBuilder &b) {
     b.title("Save a Time Range");

@@ -8,6 +8,7 @@
 #include "ui/FileCommands.h"
 #include "ui/LoggerSettings.h"
 #include "ui/RangeCut.h"
+#include "ui/ReportCommand.h"
 #include "ui/panels/PanelBuilders.h"
 #include "ui/panels/Panels.h"
 
@@ -145,7 +146,7 @@ void BuildMainWindow(PanelBuilder &b) {
     cmds->addWidget(b.button(MAINWINDOW_OPENFILEBUTTON, "Open...", cOpenFileCallBack));
     cmds->addWidget(b.button(MAINWINDOW_SAVEFILEBUTTON, "Save...", cSaveFileCallBack));
     cmds->addWidget(b.button(MAINWINDOW_CUTBUTTON, "Save Range...", cSaveFileCutCallBack));
-    cmds->addWidget(b.button(MAINWINDOW_REPORTBUTTON, "Report...", cReportCallBack));
+    cmds->addWidget(b.button(MAINWINDOW_REPORTBUTTON, "Report...", cCreate_PDFCallBack));
     cmds->addSpacing(10);
     cmds->addWidget(b.button(MAINWINDOW_DATATABLEBUTTON, "Data Table", cDataTableCallBack));
     cmds->addWidget(b.button(MAINWINDOW_PRINTGRAPHBUTTON, "Print Graph", cPrintGraphCallBack));

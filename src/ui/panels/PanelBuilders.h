@@ -6,6 +6,7 @@ class MenuBarBuilder;
 
 void BuildMainWindow(PanelBuilder &b);
 void BuildMainMenuBar(MenuBarBuilder &m);
+void BuildReportTemplate(PanelBuilder &b);
 void BuildCutWindow(PanelBuilder &b);
 void BuildLoggerSetWindow(PanelBuilder &b);
 void BuildCommSetWindow(PanelBuilder &b);

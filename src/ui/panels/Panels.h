@@ -11,7 +11,7 @@ bool RegisterVrxResources();
 inline const bool kVrxResourcesRegistered = RegisterVrxResources();
 
 // ---- Panel resource numbers ---------------------------------------------------------------
-inline constexpr int REPORTTEMPLATE = 1;  // reserved: the report layout template
+inline constexpr int REPORTTEMPLATE = 1;  // the report layout template (never shown)
 inline constexpr int MAINWINDOW = 2;
 inline constexpr int CUTWINDOW = 3;
 inline constexpr int LOGGERSETWINDOW = 4;
@@ -114,6 +114,12 @@ inline constexpr int MAINMENUBAR_PRINT_SEPARATOR = 18;
 inline constexpr int MAINMENUBAR_PRINT_TABLE = 19;  // "Menu43"
 inline constexpr int MAINMENUBAR_HELP = 20;         // menu
 inline constexpr int MAINMENUBAR_HELP_ABOUT = 21;   // "Menu51"
+
+// ---- ReportTemplate: the page elements of the PDF report ----------------------------------
+inline constexpr int REPORTTEMPLATE_LOGOBOX = 3;
+inline constexpr int REPORTTEMPLATE_TITLEBOX = 4;
+inline constexpr int REPORTTEMPLATE_TABLEAREA = 5;
+inline constexpr int REPORTTEMPLATE_FOOTERRULE = 8;
 
 // ---- CutWindow ----------------------------------------------------------------------------
 inline constexpr int CUTWINDOW_CUTSAVEBUTTON = 2;

@@ -1,0 +1,65 @@
+// The PDF report of 32,400 DeviceType 2 records (two channels, about 612 pages): whole time of
+// writing the temporary data file, streaming it into the document and saving it, and the peak
+// resident memory. VRX_BENCH_SMOKE=1 uses 1,000 records; VRX_BENCH_KEEP=FILE keeps the report.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "BenchUtil.h"
+#include "DomainTest.h"
+#include "SimClient.h"
+
+#include "core/Vrx.h"
+#include "devices/meter.h"
+#include "files/Report.h"
+#include "locale/Catalogue.h"
+#include "measure/RecordStore.h"
+
+using benchutil::statusKb;
+using loggersim::client::nowMs;
+
+int main() {
+    const bool smoke = std::getenv("VRX_BENCH_SMOKE") != nullptr;
+    const int records = smoke ? 1000 : kMaxRecords;
+    vrxtest::TempHome home;
+    readGeneralSettings(home.path().string());
+    loadTextCatalogue(home.path().string());
+    auto block = std::make_unique<unsigned char[]>(kSampleBufferBytes);
+    AppState.SampleBuffer = block.get();
+    AppState.DeviceType = 2;
+    getDeviceAttributes();
+    AppState.DataSelection = 0x03;
+    getFeatureNames();
+    placeRecordSeries();
+    std::snprintf(AppState.LoggerIdentifier, sizeof AppState.LoggerIdentifier, "%s", "ROOM-12");
+    AppState.SampleInterval = 60;
+    RecordStoreT &rs = AppState.RecordStore;
+    for (int i = 0; i < records; ++i) {
+        rs.TimeCodes[i] = 500000000u + 60u * static_cast<uint32_t>(i);
+        rs.series(1)[i] = 21.0 + 3 * std::sin(i / 300.0);
+        rs.series(2)[i] = 55.0 + 10 * std::cos(i / 500.0);
+    }
+    rs.RecordCount = records;
+    AppState.RangeEnd = records;
+
+    const char *keep = std::getenv("VRX_BENCH_KEEP");
+    const std::string pdf = keep ? keep : home.file("bench.pdf");
+    const ReportOptions options = currentReportOptions(home.path().string());
+    const long rssBefore = statusKb("VmRSS");
+    const double t0 = nowMs();
+    const ReportOutcome r = writeRecordSetReport(pdf, options, home.path().string());
+    const double ms = nowMs() - t0;
+    if (!r.ok) {
+        std::fprintf(stderr, "bench_report: %s\n", r.error.c_str());
+        return 1;
+    }
+    std::printf("bench_report: %d records, %d pages, %.0f KB: %.0f ms%s\n", records, r.pages,
+                static_cast<double>(std::filesystem::file_size(pdf)) / 1024.0, ms,
+                smoke ? " (smoke)" : "");
+    std::printf("  resident memory: %.1f MB before, peak %.1f MB\n", rssBefore / 1024.0,
+                statusKb("VmHWM") / 1024.0);
+    return 0;
+}

@@ -1,0 +1,65 @@
+// The PDF report: the record set as a paginated A4 document with a framed logo and title block,
+// a summary (identifier, first and last record, interval, record count), a table of every record
+// as its data file writes it, and a footer with the page number and the print time.
+//
+// The record set is written into a temporary data file first and the table is streamed from it
+// line by line, so the report shows exactly the text of the data file and its memory stays
+// bounded whatever the record count.
+#pragma once
+
+#include <ctime>
+#include <string>
+
+// A rectangle of the page layout in points from the page's top-left corner.
+struct ReportBox {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+
+// Where the page elements go: the logo frame, the title frame (the summary goes to its right),
+// the table's extent (its height decides the rows per page) and the footer rule.
+struct ReportLayout {
+    ReportBox logo, title, table, footer;
+};
+
+// The layout of the report on A4 portrait (595 × 842 points); the window's report template
+// panel is built from it.
+inline constexpr ReportLayout kReportLayout = {
+    {40, 30, 150, 80},    // logo
+    {190, 30, 170, 80},   // title
+    {40, 130, 515, 636},  // table: 53 rows a page
+    {40, 800, 515, 1},    // footer rule
+};
+
+// Value columns of the report for a data selection: 1 to 5 for the plain channel selections
+// 0x01, 0x03, 0x07, 0x0F, 0x1F; any other selection (derived quantities chosen, or channels
+// with gaps) shows the model's channels, at most 5.
+int reportColumnCount(int dataSelection, int channelCount);
+
+struct ReportOptions {
+    ReportLayout layout = kReportLayout;
+    std::string logoPath;  // PNG; a logo that cannot be loaded leaves the pages without it
+    std::string address;   // the address line under the title
+    int columns = 0;       // value columns (reportColumnCount)
+    std::tm printed{};     // the print time of the footer
+};
+
+struct ReportOutcome {
+    bool ok = false;
+    std::string error;  // why not, for a person
+    int pages = 0;
+};
+
+// The report of a data file (as temp_SaveFile writes it) into `pdfPath`. The document is written
+// to a temporary file next to the target and renamed into place, so a failure leaves no partial
+// report and an existing file as it was.
+ReportOutcome writeReportFromDataFile(const std::string &dataPath, const std::string &pdfPath,
+                                      const ReportOptions &options);
+
+// The report of the current record set: written into a unique temporary data file in `tempDir`,
+// which is removed afterwards.
+ReportOutcome writeRecordSetReport(const std::string &pdfPath, const ReportOptions &options,
+                                   const std::string &tempDir);
+
+// The options of a report of the current record set made now: the logo of the program
+// directory, the address line of the settings, the columns of the selection and model.
+ReportOptions currentReportOptions(const std::string &programDir);

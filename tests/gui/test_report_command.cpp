@@ -1,0 +1,79 @@
+// The window's report command: the file asked for, the report written with the template
+// panel's layout and handed to the desktop's viewer; a cancelled dialog writes nothing, a report
+// that cannot be saved names the path and the reason and opens nothing.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "TestEnv.h"
+#include "core/Vrx.h"
+#include "devices/meter.h"
+#include "files/Report.h"
+#include "locale/Catalogue.h"
+#include "measure/RecordStore.h"
+#include "platform/Ui.h"
+#include "ui/ReportCommand.h"
+#include "ui/panels/Panels.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class ReportCommand : public vrxtest::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(openMainWindow(WithMenuBar | TimerOff));
+        useSampleBuffer();
+        AppState.DeviceType = 2;
+        getDeviceAttributes();
+        AppState.DataSelection = 0x03;
+        RecordStoreT &rs = AppState.RecordStore;
+        for (int i = 0; i < 20; ++i) {
+            rs.TimeCodes[i] = 315532800u + 60u * static_cast<uint32_t>(i);
+            rs.series(1)[i] = 20 + 0.1 * i;
+            rs.series(2)[i] = 50;
+        }
+        rs.RecordCount = 20;
+        AppState.RangeEnd = 20;
+    }
+    static void report() {
+        cCreate_PDFCallBack(AppState.MainWindow, MAINWINDOW_REPORTBUTTON, EVENT_COMMIT, nullptr, 0,
+                            0);
+    }
+};
+
+TEST_F(ReportCommand, WritesTheReportAndOpensIt) {
+    ReportLayout layout;
+    ASSERT_TRUE(reportTemplateLayout(layout));
+    EXPECT_EQ(layout.table.top, kReportLayout.table.top);
+    EXPECT_EQ(layout.table.height, kReportLayout.table.height);
+    EXPECT_EQ(layout.title.left, kReportLayout.title.left);
+
+    const std::string file = home().file("out.pdf");
+    user().file(file);
+    report();
+    EXPECT_TRUE(fs::exists(file));
+    ASSERT_EQ(user().count("open"), 1u);
+    EXPECT_EQ(user().last("open")->text, file);
+    EXPECT_EQ(user().last("file")->text, home().file("SaveFile"));
+}
+
+TEST_F(ReportCommand, CancelWritesNothingAndAFailureOpensNothing) {
+    user().cancelFile();
+    report();
+    EXPECT_EQ(user().count("open"), 0u);
+
+    const std::string file = home().file("gone/out.pdf");
+    user().file(file);
+    report();
+    EXPECT_EQ(user().count("open"), 0u);
+    const vrxtest::Popup *popup = user().last("message");
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->title, Txt("WARN6"));
+    EXPECT_NE(popup->text.find(file), std::string::npos);
+    EXPECT_FALSE(fs::exists(file));
+}
+
+}  // namespace
