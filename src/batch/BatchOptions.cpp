@@ -53,10 +53,15 @@ Identifies the logger on PORT, reads its logging status and prints one "key: val
   interval     seconds between two records
   start        time of the first record, YYYY-MM-DD HH:MM:SS of the logger's clock
   selection    channels and derived quantities it logs, a bit set in hexadecimal
+Then what the boxes of the logger settings mean for this model, one line each:
+  select N     what selection box N logs, marked fixed when it is always logged
+  alarm N      what alarm box N watches
+These are the numbers 'vrx setup --select' and 'vrx setup --alarm' take.
 
 Options:
   --json             print one JSON object with the same keys instead (selection as a
-                     number)
+                     number; "select" and "alarm" as arrays of {"box", "label"} objects,
+                     "select" with "fixed")
 )";
 
 constexpr const char *kInfoTail = R"(

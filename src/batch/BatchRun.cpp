@@ -22,10 +22,14 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "batch/Batch.h"
 #include "core/DomainEvents.h"
 #include "core/Vrx.h"
+#include "devices/LoggerProgram.h"
+#include "devices/LoggerSetup.h"
+#include "devices/LoggerSetupView.h"
 #include "devices/meter.h"
 #include "files/DataFile.h"
 #include "link/Command.h"
@@ -246,11 +250,36 @@ std::string printable(const char *text) {
     return out;
 }
 
+// Length of the well-formed UTF-8 sequence at p (2 .. 4 bytes), or 0.
+int utf8Sequence(const unsigned char *p) {
+    int n = 0;
+    if (p[0] >= 0xC2 && p[0] <= 0xDF)
+        n = 2;
+    else if (p[0] >= 0xE0 && p[0] <= 0xEF)
+        n = 3;
+    else if (p[0] >= 0xF0 && p[0] <= 0xF4)
+        n = 4;
+    for (int k = 1; k < n; ++k)
+        if ((p[k] & 0xC0) != 0x80) return 0;  // also stops at the terminator
+    // Overlong forms, surrogates and code points beyond U+10FFFF.
+    if ((p[0] == 0xE0 && p[1] < 0xA0) || (p[0] == 0xED && p[1] >= 0xA0) ||
+        (p[0] == 0xF0 && p[1] < 0x90) || (p[0] == 0xF4 && p[1] >= 0x90))
+        return 0;
+    return n;
+}
+
+// A JSON string: the language file's UTF-8 texts as they are; control characters and bytes
+// that are no UTF-8 (an identifier's) escaped one by one.
 std::string jsonText(const char *text) {
     std::string out = "\"";
     for (const char *p = text; *p; ++p) {
         const auto c = static_cast<unsigned char>(*p);
-        if (c == '"' || c == '\\') {
+        const int sequence =
+            c >= 0x80 ? utf8Sequence(reinterpret_cast<const unsigned char *>(p)) : 0;
+        if (sequence > 0) {
+            out.append(p, static_cast<size_t>(sequence));
+            p += sequence - 1;
+        } else if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
         } else if (c < 0x20 || c >= 0x7F) {
@@ -264,22 +293,95 @@ std::string jsonText(const char *text) {
     return out + "\"";
 }
 
-void printInfo() {
+// Date and time of a logger time code, "YYYY-MM-DD HH:MM:SS".
+std::string timeText(uint32_t code) {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+    cRtc2BRtc(code, y, mo, d, h, mi, sec);
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, sec);
+    return text;
+}
+
+// What a box of the logger settings means for the connected model.
+struct BoxMeaning {
+    int box;
+    std::string label;
+    bool fixed;
+};
+
+// The selection boxes the logger settings show, with their labels.
+std::vector<BoxMeaning> selectionBoxes() {
+    const int type = AppState.DeviceType;
+    const LoggerSetup &row = loggerSetup(type);
+    const SetupLabels labels = setupLabels(type);
+    std::vector<BoxMeaning> boxes;
+    for (int n = 1; n <= 6; ++n) {
+        const int bit = 1 << (n - 1);
+        if ((row.boxesShown & ~labels.selectHidden & bit) == 0) continue;
+        const std::string kept = "Channel " + std::to_string(n);
+        std::string label = setupLabelText(labels.select[static_cast<size_t>(n - 1)], kept);
+        if (label.empty()) label = kept;
+        if (label == kNoChannelName) label = "no channel";  // a box beyond the model's channels
+        boxes.push_back({n, label, (row.boxesFixed & bit) != 0});
+    }
+    return boxes;
+}
+
+// The alarm boxes the model offers: boxes 1 and 3 by their labels (with the limit field's where
+// the model gives one), boxes 2 and 4 as the low limits beside them.
+std::vector<BoxMeaning> alarmBoxes() {
+    const int type = AppState.DeviceType;
+    const SetupLabels labels = setupLabels(type);
+    std::vector<BoxMeaning> boxes;
+    for (int n = 1; n <= 4; ++n) {
+        if ((loggerSetup(type).alarms & (1 << (n - 1))) == 0) continue;
+        const std::string limit =
+            n <= 3 ? setupLabelText(labels.limit[static_cast<size_t>(n - 1)], "") : "";
+        std::string label;
+        if (n == 1 || n == 3) {
+            label = setupLabelText(n == 1 ? labels.alarm1 : labels.alarm3,
+                                   Txt(n == 1 ? "Sensor-1" : "Sensor-2"));
+            if (!limit.empty()) label += " (" + limit + ")";
+        } else {
+            label = !limit.empty() ? limit : "low limit of alarm " + std::to_string(n - 1);
+        }
+        boxes.push_back({n, label, false});
+    }
+    return boxes;
+}
+
+// The status as "key: value" lines or one JSON object; `boxes` adds what the logger settings'
+// boxes mean.
+void printInfo(bool boxes) {
     const Run &r = run();
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    cRtc2BRtc(AppState.StartTimeCode, y, mo, d, h, mi, s);
-    char start[40];
-    std::snprintf(start, sizeof start, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, s);
+    const std::string start = timeText(AppState.StartTimeCode);
     const char unit[2] = {AppState.LoggerUnit, '\0'};
+    const std::vector<BoxMeaning> select = boxes ? selectionBoxes() : std::vector<BoxMeaning>{};
+    const std::vector<BoxMeaning> alarm = boxes ? alarmBoxes() : std::vector<BoxMeaning>{};
     if (r.opt.json) {
+        auto array = [](const std::vector<BoxMeaning> &list, bool fixed) {
+            std::string text = "[";
+            for (const BoxMeaning &b : list) {
+                if (text.size() > 1) text += ", ";
+                text += "{\"box\": " + std::to_string(b.box) +
+                        ", \"label\": " + jsonText(b.label.c_str());
+                if (fixed) text += std::string(", \"fixed\": ") + (b.fixed ? "true" : "false");
+                text += "}";
+            }
+            return text + "]";
+        };
+        std::string boxText;
+        if (boxes)
+            boxText =
+                ", \"select\": " + array(select, true) + ", \"alarm\": " + array(alarm, false);
         std::printf(
             "{\"model\": %s, \"device_type\": %d, \"identifier\": %s, \"version\": %s, "
             "\"unit\": %s, \"points\": %d, \"interval\": %d, \"start\": \"%s\", "
-            "\"selection\": %d}\n",
+            "\"selection\": %d%s}\n",
             jsonText(AppState.ModelCode).c_str(), static_cast<int>(AppState.DeviceType),
             jsonText(AppState.LoggerIdentifier).c_str(), jsonText(AppState.VersionText).c_str(),
-            jsonText(unit).c_str(), AppState.LoggedPoints, AppState.SampleInterval, start,
-            AppState.DataSelection);
+            jsonText(unit).c_str(), AppState.LoggedPoints, AppState.SampleInterval, start.c_str(),
+            AppState.DataSelection, boxText.c_str());
     } else {
         std::printf("model: %s\n", printable(AppState.ModelCode).c_str());
         std::printf("device_type: %d\n", static_cast<int>(AppState.DeviceType));
@@ -288,8 +390,13 @@ void printInfo() {
         std::printf("unit: %s\n", printable(unit).c_str());
         std::printf("points: %d\n", AppState.LoggedPoints);
         std::printf("interval: %d\n", AppState.SampleInterval);
-        std::printf("start: %s\n", start);
+        std::printf("start: %s\n", start.c_str());
         std::printf("selection: 0x%X\n", static_cast<unsigned>(AppState.DataSelection));
+        for (const BoxMeaning &b : select)
+            std::printf("select %d: %s%s\n", b.box, printable(b.label.c_str()).c_str(),
+                        b.fixed ? " (fixed)" : "");
+        for (const BoxMeaning &b : alarm)
+            std::printf("alarm %d: %s\n", b.box, printable(b.label.c_str()).c_str());
     }
     std::fflush(stdout);
 }
@@ -438,7 +545,7 @@ void ready() {
         return;
     }
     if (r.opt.command == BatchCommand::Info) {
-        printInfo();
+        printInfo(true);
         finish(BatchOk);
         return;
     }
