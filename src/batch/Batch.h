@@ -1,8 +1,9 @@
-// Headless commands: "vrx info", "vrx download" and "vrx monitor" run the program's own
-// settings, sequencer, parser, record store and data file writer without a window, for scripts
-// and cron jobs. "vrx --help", "vrx --version" and "vrx help COMMAND" print texts.
+// Headless commands: "vrx info", "vrx download", "vrx monitor" and "vrx setup" run the
+// program's own settings, sequencer, parser, record store and data file writer without a window,
+// for scripts and cron jobs. "vrx --help", "vrx --version" and "vrx help COMMAND" print texts.
 #pragma once
 
+#include <array>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -12,17 +13,50 @@
 // Exit status of a headless command ("vrx help download" lists them for users).
 enum BatchExit : int {
     BatchOk = 0,
-    BatchFailed = 1,       // the program could not start (runtime, panels)
-    BatchUsage = 2,        // bad command line
-    BatchPortError = 3,    // the port cannot be opened
-    BatchNoAnswer = 4,     // the logger does not answer
-    BatchTimeout = 5,      // --timeout ran out while the logger was still answering
-    BatchIncomplete = 6,   // the line went quiet before the announced values arrived
-    BatchLinkLost = 7,     // the line hung up (logger unplugged)
-    BatchOutputError = 8,  // the output file cannot be written
+    BatchFailed = 1,         // the program could not start (runtime, panels)
+    BatchUsage = 2,          // bad command line
+    BatchPortError = 3,      // the port cannot be opened
+    BatchNoAnswer = 4,       // the logger does not answer
+    BatchTimeout = 5,        // --timeout ran out while the logger was still answering
+    BatchIncomplete = 6,     // the line went quiet before the announced values arrived
+    BatchLinkLost = 7,       // the line hung up (logger unplugged)
+    BatchOutputError = 8,    // the output file cannot be written
+    BatchSetupMismatch = 9,  // setup: the logger reports other settings than those sent
 };
 
-enum class BatchCommand { None, Help, Version, Info, Download, Monitor };
+enum class BatchCommand { None, Help, Version, Info, Download, Monitor, Setup };
+
+// A date and time as the command line gives it (YYYY-MM-DD HH:MM:SS); the fields are only
+// syntax-checked, their ranges are the clock's business.
+struct BatchDateTime {
+    bool given = false;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+// setup: the logger settings dialog's entries as the command line gives them. What is not given
+// keeps the dialog's value on opening.
+struct BatchSetupEntries {
+    bool schedule = false;  // a schedule option was given: the setup command goes out
+    int interval = -1;      // seconds; -1: the logger's present interval
+    bool pointsGiven = false;
+    long points = 0;    // --points; not given: the model's points maximum
+    int startMode = 0;  // 1, 3 or 5; 0: 1, or the start at startAt
+    BatchDateTime startAt, stopAt;
+    char unit = 0;       // 'M' or 'I'; 0: the logger's present unit
+    int ticked = -1;     // selection boxes, bit 0x01 << (n - 1); -1: as the logger logs now
+    int unitChoice = 0;  // air velocity unit; 0: the logger's present one
+
+    bool alarms = false;  // an alarm option was given: the alarm command goes out
+    int alarmTicked = 0;  // alarm boxes, bit 0x01 << (n - 1)
+    std::array<double, 4> limits{};
+
+    bool identifierGiven = false;  // --id
+    std::string identifier;
+    int sleep = -1;  // --sleep: 0 off, 1 on; -1 not given
+
+    bool clock = false;     // --clock: the clock command goes out
+    BatchDateTime clockAt;  // not given: the PC's clock
+};
 
 struct BatchOptions {
     BatchCommand command = BatchCommand::None;
@@ -37,6 +71,7 @@ struct BatchOptions {
     int interval = 0;
     char unit = 0;
     long count = 0;  // monitor: stop after this many readings (0: at the logger's end)
+    BatchSetupEntries setup;
 };
 
 inline constexpr double kBatchDefaultTimeout = 300.0;

@@ -20,6 +20,7 @@ Commands:
   info       identify the logger and print its model and logging status
   download   download the logger's stored records into a data file
   monitor    watch the logger's present readings, one line each, and save them
+  setup      program the logger's schedule, alarms, identifier, sleep mode and clock
   help       print the help of a command
 
 Options:
@@ -53,10 +54,15 @@ Identifies the logger on PORT, reads its logging status and prints one "key: val
   interval     seconds between two records
   start        time of the first record, YYYY-MM-DD HH:MM:SS of the logger's clock
   selection    channels and derived quantities it logs, a bit set in hexadecimal
+Then what the boxes of the logger settings mean for this model, one line each:
+  select N     what selection box N logs, marked fixed when it is always logged
+  alarm N      what alarm box N watches
+These are the numbers 'vrx setup --select' and 'vrx setup --alarm' take.
 
 Options:
   --json             print one JSON object with the same keys instead (selection as a
-                     number)
+                     number; "select" and "alarm" as arrays of {"box", "label"} objects,
+                     "select" with "fixed")
 )";
 
 constexpr const char *kInfoTail = R"(
@@ -92,6 +98,7 @@ Exit status:
   6  the logger sent fewer values than it announced, then nothing more
   7  the connection to the logger was lost (hang-up: logger or adapter unplugged)
   8  the output file cannot be written (missing folder, no permission, disk full)
+  9  vrx setup: the logger reports other settings than those sent
 Every failure prints a one-line reason on standard error; a failed download leaves no new file
 and an existing FILE as it was.
 )";
@@ -128,6 +135,73 @@ logger's end or by Ctrl-C/SIGTERM (and the file, if any, was written); 7 when th
 (the readings received are still saved).
 )";
 
+constexpr const char *kSetupHead =
+    R"(Usage: vrx setup --port PORT [--interval TIME] [--points N]
+                 [--start-mode 1|3|5 | --start-at TIME [--stop-at TIME]]
+                 [--unit metric|imperial] [--select LIST] [--unit-choice HEX]
+                 [--alarm N=VALUE]... [--no-alarms] [--id TEXT] [--sleep on|off]
+                 [--clock now|TIME] [--quiet] [--timeout SECONDS] [--settings DIR]
+
+Programs the logger on PORT as the logger settings dialog does. It identifies the logger and
+reads its status as 'vrx info' does, takes the options as the dialog's entries and accepts them
+as the dialog's OK buttons do; the commands go to the logger in the program's order: identifier
+and sleep mode, clock, schedule, alarms - each only when one of its options is given. Then it
+reads the logger back and prints what the logger now reports (the status lines of 'vrx info').
+
+What is not given keeps the value the dialog opens with: the logger's present interval, unit,
+selection and identifier, the model's largest number of points, start mode 1, sleep mode off,
+and the alarm limits the dialog shows. TIME is 'YYYY-MM-DD HH:MM:SS' or YYYY-MM-DDTHH:MM:SS
+whatever the date format setting; the logger's clock takes the years 2010 ... 2050.
+
+Schedule (the setup command):
+  --interval TIME    time between records: SECONDS (0 ... 89999) or H:M:S (hours 0 ... 24,
+                     minutes and seconds 0 ... 59)
+  --points N         values to log, all logged channels together: 1 ... the model's maximum
+                     [the maximum, 32000 or 16000]
+  --start-mode MODE  1, 3 or 5: the logger's start modes, passed on as they are [1]
+  --start-at TIME    start logging at this date and time of the logger's clock
+  --stop-at TIME     with --start-at: stop at this date and time; the points follow from the
+                     interval and the channels logged as in the dialog (a stop that is not
+                     after the start, or an interval of 0, leaves the points as they are)
+  --unit UNIT        metric or imperial
+  --select LIST      the selection boxes to tick by number, comma-separated (1,2,3); fixed
+                     boxes are always ticked, derived quantities need both channels they come
+                     from. 'vrx info' lists the model's boxes and what each logs [the boxes
+                     that give what the logger logs now]
+  --unit-choice HEX  the air velocity model only, with box 3: the unit of channel 3, 100 m/s,
+                     200 km/h, 400 mph, 800 ft/min, 1000 Beaufort, 2000 knots (0x optional)
+                     [the logger's present unit]
+Alarms (the alarm command):
+  --alarm N=VALUE    tick alarm box N (1 ... 4) with the limit VALUE; repeat for more boxes.
+                     The boxes not named are unticked and keep the limits the dialog shows.
+                     'vrx info' lists the model's boxes; boxes 2 and 4 are the low limits of
+                     boxes 1 and 3. Where the model has one switch for all its alarms, any
+                     ticked box switches them all on.
+  --no-alarms        untick every alarm box
+Identifier and sleep mode (one command carries both):
+  --id TEXT          the identifier: 1 to 20 printable ASCII characters, no blanks
+  --sleep on|off     the sleep mode, for the models that have one
+Clock (the clock command):
+  --clock TIME       set the logger's clock: now (the PC's clock) or a date and time
+
+Options:
+  -q, --quiet        no progress on standard error
+)";
+
+constexpr const char *kSetupTail = R"(
+A setting the model does not take (a box it does not show, an alarm it does not offer, too
+many points, a date the clock cannot hold, a bad identifier) is refused with the text of the
+dialog's message, or a reason, on standard error, and nothing is sent.
+
+Read back and compared: the identifier (with --id), the interval, the unit system and the
+selection (with a schedule option) and the start time (with --start-at); the logger does not
+report its alarm limits or its clock.
+
+Exit status: 0 when the logger reports what was sent; 9 when it reports something else (one
+line per field on standard error: "interval: sent 30, logger reports 60"); 2 for a bad command
+line or a refused setting; otherwise 3, 4, 5 or 7 as listed in 'vrx help download'.
+)";
+
 bool takeValue(int argc, const char *const *argv, int &i, std::string_view name, std::string &value,
                std::string &error) {
     const std::string_view arg = argv[i];
@@ -147,6 +221,98 @@ bool takeValue(int argc, const char *const *argv, int &i, std::string_view name,
 bool isOption(std::string_view arg, std::string_view name) {
     return arg == name || (arg.size() > name.size() && arg.substr(0, name.size()) == name &&
                            arg[name.size()] == '=');
+}
+
+// A whole number, the whole text.
+bool parseWhole(const std::string &text, long &value, int base = 10) {
+    if (text.empty() || text[0] == ' ') return false;
+    errno = 0;
+    char *end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, base);
+    if (errno || !end || *end) return false;
+    value = v;
+    return true;
+}
+
+// The dialog's interval fields: SECONDS, or H:M:S with hours 0 .. 24 and minutes and seconds
+// 0 .. 59.
+bool parseInterval(const std::string &text, int &seconds) {
+    long h = 0, m = 0, sec = 0;
+    const size_t first = text.find(':');
+    if (first == std::string::npos) {
+        if (!parseWhole(text, sec) || sec < 0 || sec > 24 * 3600 + 59 * 60 + 59) return false;
+        seconds = static_cast<int>(sec);
+        return true;
+    }
+    const size_t second = text.find(':', first + 1);
+    if (second == std::string::npos) return false;
+    if (!parseWhole(text.substr(0, first), h) ||
+        !parseWhole(text.substr(first + 1, second - first - 1), m) ||
+        !parseWhole(text.substr(second + 1), sec))
+        return false;
+    if (h < 0 || h > 24 || m < 0 || m > 59 || sec < 0 || sec > 59) return false;
+    seconds = static_cast<int>((h * 60 + m) * 60 + sec);
+    return true;
+}
+
+// "YYYY-MM-DD HH:MM:SS" or "YYYY-MM-DDTHH:MM:SS": digits where digits belong and seconds
+// 0 .. 59 (the clock's own check leaves seconds alone); the other ranges are the clock's.
+bool parseDateTime(const std::string &text, BatchDateTime &t) {
+    static constexpr char kPattern[] = "dddd-dd-dd?dd:dd:dd";
+    if (text.size() != sizeof kPattern - 1) return false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        switch (kPattern[i]) {
+            case 'd':
+                if (c < '0' || c > '9') return false;
+                break;
+            case '?':
+                if (c != ' ' && c != 'T') return false;
+                break;
+            default:
+                if (c != kPattern[i]) return false;
+        }
+    }
+    auto number = [&text](size_t at, size_t n) { return std::stoi(text.substr(at, n)); };
+    t.year = number(0, 4);
+    t.month = number(5, 2);
+    t.day = number(8, 2);
+    t.hour = number(11, 2);
+    t.minute = number(14, 2);
+    t.second = number(17, 2);
+    t.given = true;
+    return t.second <= 59;
+}
+
+// "1,2,3": selection boxes 1 .. 6 as bits.
+bool parseBoxes(const std::string &text, int &boxes) {
+    boxes = 0;
+    size_t at = 0;
+    for (;;) {
+        const size_t comma = text.find(',', at);
+        long n = 0;
+        if (!parseWhole(text.substr(at, comma - at), n) || n < 1 || n > 6) return false;
+        boxes |= 1 << (n - 1);
+        if (comma == std::string::npos) return true;
+        at = comma + 1;
+    }
+}
+
+// "N=VALUE": alarm box 1 .. 4 and its limit.
+bool parseAlarm(const std::string &text, int &box, double &limit) {
+    const size_t eq = text.find('=');
+    long n = 0;
+    if (eq == std::string::npos || !parseWhole(text.substr(0, eq), n) || n < 1 || n > 4)
+        return false;
+    const std::string value = text.substr(eq + 1);
+    if (value.empty() || value[0] == ' ') return false;
+    errno = 0;
+    char *end = nullptr;
+    const double v = std::strtod(value.c_str(), &end);
+    if (errno || !end || *end || !std::isfinite(v)) return false;
+    box = static_cast<int>(n);
+    limit = v;
+    return true;
 }
 
 bool parseSeconds(const std::string &text, double &seconds) {
@@ -211,6 +377,8 @@ bool parseBatchArguments(int argc, const char *const *argv, BatchOptions &o, std
         o.command = BatchCommand::Download;
     else if (first == "monitor")
         o.command = BatchCommand::Monitor;
+    else if (first == "setup")
+        o.command = BatchCommand::Setup;
     else {
         error = (first.size() > 1 && first[0] == '-' ? "unknown option '" : "unknown command '") +
                 std::string(first) + "'";
@@ -218,7 +386,10 @@ bool parseBatchArguments(int argc, const char *const *argv, BatchOptions &o, std
     }
     const bool info = o.command == BatchCommand::Info;
     const bool monitor = o.command == BatchCommand::Monitor;
-    const char *name = info ? "info" : monitor ? "monitor" : "download";
+    const bool setup = o.command == BatchCommand::Setup;
+    const char *name = info ? "info" : monitor ? "monitor" : setup ? "setup" : "download";
+    BatchSetupEntries &e = o.setup;
+    bool noAlarms = false;
 
     for (int i = 2; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -241,7 +412,7 @@ bool parseBatchArguments(int argc, const char *const *argv, BatchOptions &o, std
                 error = "--timeout needs a number of seconds greater than 0, not '" + value + "'";
                 return false;
             }
-        } else if (!info && (arg == "-o" || isOption(arg, "--output"))) {
+        } else if (!info && !setup && (arg == "-o" || isOption(arg, "--output"))) {
             if (!takeValue(argc, argv, i, arg == "-o" ? "-o" : "--output", o.output, error))
                 return false;
         } else if (!info && (arg == "-q" || arg == "--quiet")) {
@@ -258,16 +429,115 @@ bool parseBatchArguments(int argc, const char *const *argv, BatchOptions &o, std
                 return false;
             }
             o.interval = static_cast<int>(seconds);
-        } else if (monitor && isOption(arg, "--unit")) {
+        } else if ((monitor || setup) && isOption(arg, "--unit")) {
             if (!takeValue(argc, argv, i, "--unit", value, error)) return false;
+            char &unit = setup ? e.unit : o.unit;
             if (value == "metric") {
-                o.unit = 'M';
+                unit = 'M';
             } else if (value == "imperial") {
-                o.unit = 'I';
+                unit = 'I';
             } else {
                 error = "--unit needs metric or imperial, not '" + value + "'";
                 return false;
             }
+            e.schedule = setup;
+        } else if (setup && isOption(arg, "--interval")) {
+            if (!takeValue(argc, argv, i, "--interval", value, error)) return false;
+            if (!parseInterval(value, e.interval)) {
+                error =
+                    "--interval needs seconds from 0 to 89999 or H:M:S (hours 0 to 24, "
+                    "minutes and seconds 0 to 59), not '" +
+                    value + "'";
+                return false;
+            }
+            e.schedule = true;
+        } else if (setup && isOption(arg, "--points")) {
+            if (!takeValue(argc, argv, i, "--points", value, error)) return false;
+            if (!parseWhole(value, e.points)) {
+                error = "--points needs a whole number, not '" + value + "'";
+                return false;
+            }
+            e.pointsGiven = e.schedule = true;
+        } else if (setup && isOption(arg, "--start-mode")) {
+            if (!takeValue(argc, argv, i, "--start-mode", value, error)) return false;
+            long mode = 0;
+            if (!parseWhole(value, mode) || (mode != 1 && mode != 3 && mode != 5)) {
+                error =
+                    "--start-mode needs 1, 3 or 5 (real-time monitoring is 'vrx monitor'), "
+                    "not '" +
+                    value + "'";
+                return false;
+            }
+            e.startMode = static_cast<int>(mode);
+            e.schedule = true;
+        } else if (setup && (isOption(arg, "--start-at") || isOption(arg, "--stop-at"))) {
+            const bool start = isOption(arg, "--start-at");
+            const char *option = start ? "--start-at" : "--stop-at";
+            if (!takeValue(argc, argv, i, option, value, error)) return false;
+            if (!parseDateTime(value, start ? e.startAt : e.stopAt)) {
+                error = std::string(option) +
+                        " needs a date and time as 'YYYY-MM-DD HH:MM:SS' or "
+                        "YYYY-MM-DDTHH:MM:SS, not '" +
+                        value + "'";
+                return false;
+            }
+            e.schedule = true;
+        } else if (setup && isOption(arg, "--select")) {
+            if (!takeValue(argc, argv, i, "--select", value, error)) return false;
+            if (!parseBoxes(value, e.ticked)) {
+                error = "--select needs box numbers from 1 to 6 separated by commas, not '" +
+                        value + "'";
+                return false;
+            }
+            e.schedule = true;
+        } else if (setup && isOption(arg, "--unit-choice")) {
+            if (!takeValue(argc, argv, i, "--unit-choice", value, error)) return false;
+            long choice = 0;
+            if (!parseWhole(value, choice, 16) || choice < 0x100 || choice > 0x2000 ||
+                (choice & (choice - 1)) != 0) {
+                error =
+                    "--unit-choice needs 100, 200, 400, 800, 1000 or 2000 (hexadecimal), "
+                    "not '" +
+                    value + "'";
+                return false;
+            }
+            e.unitChoice = static_cast<int>(choice);
+            e.schedule = true;
+        } else if (setup && isOption(arg, "--alarm")) {
+            if (!takeValue(argc, argv, i, "--alarm", value, error)) return false;
+            int box = 0;
+            double limit = 0;
+            if (!parseAlarm(value, box, limit)) {
+                error = "--alarm needs N=VALUE, an alarm box from 1 to 4 and its limit, not '" +
+                        value + "'";
+                return false;
+            }
+            e.alarmTicked |= 1 << (box - 1);
+            e.limits[static_cast<size_t>(box - 1)] = limit;
+            e.alarms = true;
+        } else if (setup && arg == "--no-alarms") {
+            noAlarms = e.alarms = true;
+        } else if (setup && isOption(arg, "--id")) {
+            if (!takeValue(argc, argv, i, "--id", e.identifier, error)) return false;
+            e.identifierGiven = true;
+        } else if (setup && isOption(arg, "--sleep")) {
+            if (!takeValue(argc, argv, i, "--sleep", value, error)) return false;
+            if (value != "on" && value != "off") {
+                error = "--sleep needs on or off, not '" + value + "'";
+                return false;
+            }
+            e.sleep = value == "on" ? 1 : 0;
+        } else if (setup && isOption(arg, "--clock")) {
+            if (!takeValue(argc, argv, i, "--clock", value, error)) return false;
+            e.clockAt = BatchDateTime{};
+            if (value != "now" && !parseDateTime(value, e.clockAt)) {
+                error =
+                    "--clock needs now or a date and time as 'YYYY-MM-DD HH:MM:SS' or "
+                    "YYYY-MM-DDTHH:MM:SS, not '" +
+                    value + "'";
+                return false;
+            }
+            e.clock = true;
         } else if (monitor && isOption(arg, "--count")) {
             if (!takeValue(argc, argv, i, "--count", value, error)) return false;
             char *end = nullptr;
@@ -299,6 +569,26 @@ bool parseBatchArguments(int argc, const char *const *argv, BatchOptions &o, std
         error = "missing --output FILE";
         return false;
     }
+    if (setup) {
+        if (e.startMode != 0 && e.startAt.given) {
+            error = "--start-mode and --start-at exclude each other";
+            return false;
+        }
+        if (e.stopAt.given && !e.startAt.given) {
+            error = "--stop-at needs --start-at";
+            return false;
+        }
+        if (noAlarms && e.alarmTicked != 0) {
+            error = "--alarm and --no-alarms exclude each other";
+            return false;
+        }
+        if (!e.schedule && !e.alarms && !e.identifierGiven && e.sleep < 0 && !e.clock) {
+            error =
+                "nothing to set: give a schedule, alarm, identifier, sleep or clock option "
+                "(see 'vrx help setup')";
+            return false;
+        }
+    }
     return true;
 }
 
@@ -307,9 +597,10 @@ std::string batchHelpText(std::string_view topic) {
     if (topic == "info") return std::string(kInfoHead) + kPortHelp + kInfoTail;
     if (topic == "download") return std::string(kDownloadHead) + kPortHelp + kDownloadTail;
     if (topic == "monitor") return std::string(kMonitorHead) + kPortHelp + kMonitorTail;
+    if (topic == "setup") return std::string(kSetupHead) + kPortHelp + kSetupTail;
     if (topic == "help")
         return "Usage: vrx help [COMMAND]\n\nPrints the help of COMMAND (info, download, "
-               "monitor), or the overview.\n";
+               "monitor, setup), or the overview.\n";
     return {};
 }
 

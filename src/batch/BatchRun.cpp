@@ -1,9 +1,10 @@
 // The headless commands: no window and no widget. A QCoreApplication runs the serial layer; the
 // program reads its settings and texts, opens the port it was given and sets up its state as
 // the window's start-up does; a timer with the main window's period ticks the link sequencer.
-// A watch timer follows the link state, starts the download the way the start button does,
-// shows the progress, and ends the event loop with the command's exit status. What the domain
-// reports goes to standard error (pop-ups) or nowhere (the message line).
+// A watch timer follows the link state, starts the download the way the start button does, or
+// accepts the logger settings the way the settings dialog's OK buttons do, shows the progress,
+// and ends the event loop with the command's exit status. What the domain reports goes to
+// standard error (pop-ups) or nowhere (the message line).
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,17 +16,25 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cerrno>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "batch/Batch.h"
 #include "core/DomainEvents.h"
 #include "core/Vrx.h"
+#include "devices/LoggerProgram.h"
+#include "devices/LoggerSetup.h"
+#include "devices/LoggerSetupView.h"
 #include "devices/meter.h"
 #include "files/DataFile.h"
 #include "link/Command.h"
@@ -49,7 +58,7 @@ constexpr int kBarWidth = 30;
 // The COM number a port given as a device path is opened under (mapped for this run only).
 constexpr int kDevicePort = 1;
 
-enum class Phase { Waiting, Downloading, Monitoring, Stopping, Done };
+enum class Phase { Waiting, Downloading, Monitoring, Stopping, Sending, Done };
 
 // Set by SIGINT and SIGTERM; the watch timer acts on it.
 volatile std::sig_atomic_t gInterrupted = 0;
@@ -77,6 +86,9 @@ struct Run {
     qint64 stopSentAt = -1;     // when the stop command went out
     int stopResult = BatchOk;   // the exit status once the stop has gone out
     const char *stopReason = "";
+    // Setup.
+    bool readingBack = false;  // the settings have gone out; identify and status once more
+    std::string popupContext;  // names the option a pop-up refuses ("--start-at")
     // Progress display.
     bool tty = false;
     bool barShown = false;  // a bar line without its line break is on the terminal
@@ -227,7 +239,12 @@ public:
     void redrawRecords() override {}
     void refreshPanelLayout() override {}
     void showPopup(const char *title, const char *text) override {
-        user_.message(title ? title : "", text ? text : "");
+        std::string heading = title ? title : "";
+        // A pop-up that refuses an option of vrx setup names it: "vrx setup: --id: Identifier:
+        // ...".
+        const std::string &context = run().popupContext;
+        if (!context.empty()) heading = std::string(run().name) + ": " + context + ": " + heading;
+        user_.message(heading, text ? text : "");
     }
     void showScheduleText(const char *) override {}
 
@@ -246,11 +263,36 @@ std::string printable(const char *text) {
     return out;
 }
 
+// Length of the well-formed UTF-8 sequence at p (2 .. 4 bytes), or 0.
+int utf8Sequence(const unsigned char *p) {
+    int n = 0;
+    if (p[0] >= 0xC2 && p[0] <= 0xDF)
+        n = 2;
+    else if (p[0] >= 0xE0 && p[0] <= 0xEF)
+        n = 3;
+    else if (p[0] >= 0xF0 && p[0] <= 0xF4)
+        n = 4;
+    for (int k = 1; k < n; ++k)
+        if ((p[k] & 0xC0) != 0x80) return 0;  // also stops at the terminator
+    // Overlong forms, surrogates and code points beyond U+10FFFF.
+    if ((p[0] == 0xE0 && p[1] < 0xA0) || (p[0] == 0xED && p[1] >= 0xA0) ||
+        (p[0] == 0xF0 && p[1] < 0x90) || (p[0] == 0xF4 && p[1] >= 0x90))
+        return 0;
+    return n;
+}
+
+// A JSON string: the language file's UTF-8 texts as they are; control characters and bytes
+// that are no UTF-8 (an identifier's) escaped one by one.
 std::string jsonText(const char *text) {
     std::string out = "\"";
     for (const char *p = text; *p; ++p) {
         const auto c = static_cast<unsigned char>(*p);
-        if (c == '"' || c == '\\') {
+        const int sequence =
+            c >= 0x80 ? utf8Sequence(reinterpret_cast<const unsigned char *>(p)) : 0;
+        if (sequence > 0) {
+            out.append(p, static_cast<size_t>(sequence));
+            p += sequence - 1;
+        } else if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
         } else if (c < 0x20 || c >= 0x7F) {
@@ -264,22 +306,95 @@ std::string jsonText(const char *text) {
     return out + "\"";
 }
 
-void printInfo() {
+// Date and time of a logger time code, "YYYY-MM-DD HH:MM:SS".
+std::string timeText(uint32_t code) {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+    cRtc2BRtc(code, y, mo, d, h, mi, sec);
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, sec);
+    return text;
+}
+
+// What a box of the logger settings means for the connected model.
+struct BoxMeaning {
+    int box;
+    std::string label;
+    bool fixed;
+};
+
+// The selection boxes the logger settings show, with their labels.
+std::vector<BoxMeaning> selectionBoxes() {
+    const int type = AppState.DeviceType;
+    const LoggerSetup &row = loggerSetup(type);
+    const SetupLabels labels = setupLabels(type);
+    std::vector<BoxMeaning> boxes;
+    for (int n = 1; n <= 6; ++n) {
+        const int bit = 1 << (n - 1);
+        if ((row.boxesShown & ~labels.selectHidden & bit) == 0) continue;
+        const std::string kept = "Channel " + std::to_string(n);
+        std::string label = setupLabelText(labels.select[static_cast<size_t>(n - 1)], kept);
+        if (label.empty()) label = kept;
+        if (label == kNoChannelName) label = "no channel";  // a box beyond the model's channels
+        boxes.push_back({n, label, (row.boxesFixed & bit) != 0});
+    }
+    return boxes;
+}
+
+// The alarm boxes the model offers: boxes 1 and 3 by their labels (with the limit field's where
+// the model gives one), boxes 2 and 4 as the low limits beside them.
+std::vector<BoxMeaning> alarmBoxes() {
+    const int type = AppState.DeviceType;
+    const SetupLabels labels = setupLabels(type);
+    std::vector<BoxMeaning> boxes;
+    for (int n = 1; n <= 4; ++n) {
+        if ((loggerSetup(type).alarms & (1 << (n - 1))) == 0) continue;
+        const std::string limit =
+            n <= 3 ? setupLabelText(labels.limit[static_cast<size_t>(n - 1)], "") : "";
+        std::string label;
+        if (n == 1 || n == 3) {
+            label = setupLabelText(n == 1 ? labels.alarm1 : labels.alarm3,
+                                   Txt(n == 1 ? "Sensor-1" : "Sensor-2"));
+            if (!limit.empty()) label += " (" + limit + ")";
+        } else {
+            label = !limit.empty() ? limit : "low limit of alarm " + std::to_string(n - 1);
+        }
+        boxes.push_back({n, label, false});
+    }
+    return boxes;
+}
+
+// The status as "key: value" lines or one JSON object; `boxes` adds what the logger settings'
+// boxes mean.
+void printInfo(bool boxes) {
     const Run &r = run();
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-    cRtc2BRtc(AppState.StartTimeCode, y, mo, d, h, mi, s);
-    char start[40];
-    std::snprintf(start, sizeof start, "%04d-%02d-%02d %02d:%02d:%02d", y, mo, d, h, mi, s);
+    const std::string start = timeText(AppState.StartTimeCode);
     const char unit[2] = {AppState.LoggerUnit, '\0'};
+    const std::vector<BoxMeaning> select = boxes ? selectionBoxes() : std::vector<BoxMeaning>{};
+    const std::vector<BoxMeaning> alarm = boxes ? alarmBoxes() : std::vector<BoxMeaning>{};
     if (r.opt.json) {
+        auto array = [](const std::vector<BoxMeaning> &list, bool fixed) {
+            std::string text = "[";
+            for (const BoxMeaning &b : list) {
+                if (text.size() > 1) text += ", ";
+                text += "{\"box\": " + std::to_string(b.box) +
+                        ", \"label\": " + jsonText(b.label.c_str());
+                if (fixed) text += std::string(", \"fixed\": ") + (b.fixed ? "true" : "false");
+                text += "}";
+            }
+            return text + "]";
+        };
+        std::string boxText;
+        if (boxes)
+            boxText =
+                ", \"select\": " + array(select, true) + ", \"alarm\": " + array(alarm, false);
         std::printf(
             "{\"model\": %s, \"device_type\": %d, \"identifier\": %s, \"version\": %s, "
             "\"unit\": %s, \"points\": %d, \"interval\": %d, \"start\": \"%s\", "
-            "\"selection\": %d}\n",
+            "\"selection\": %d%s}\n",
             jsonText(AppState.ModelCode).c_str(), static_cast<int>(AppState.DeviceType),
             jsonText(AppState.LoggerIdentifier).c_str(), jsonText(AppState.VersionText).c_str(),
-            jsonText(unit).c_str(), AppState.LoggedPoints, AppState.SampleInterval, start,
-            AppState.DataSelection);
+            jsonText(unit).c_str(), AppState.LoggedPoints, AppState.SampleInterval, start.c_str(),
+            AppState.DataSelection, boxText.c_str());
     } else {
         std::printf("model: %s\n", printable(AppState.ModelCode).c_str());
         std::printf("device_type: %d\n", static_cast<int>(AppState.DeviceType));
@@ -288,8 +403,13 @@ void printInfo() {
         std::printf("unit: %s\n", printable(unit).c_str());
         std::printf("points: %d\n", AppState.LoggedPoints);
         std::printf("interval: %d\n", AppState.SampleInterval);
-        std::printf("start: %s\n", start);
+        std::printf("start: %s\n", start.c_str());
         std::printf("selection: 0x%X\n", static_cast<unsigned>(AppState.DataSelection));
+        for (const BoxMeaning &b : select)
+            std::printf("select %d: %s%s\n", b.box, printable(b.label.c_str()).c_str(),
+                        b.fixed ? " (fixed)" : "");
+        for (const BoxMeaning &b : alarm)
+            std::printf("alarm %d: %s\n", b.box, printable(b.label.c_str()).c_str());
     }
     std::fflush(stdout);
 }
@@ -430,15 +550,394 @@ void startMonitoring() {
                   " (Ctrl-C stops)");
 }
 
+// ---- Setup ----------------------------------------------------------------------------------
+
+// A refused setting: nothing goes to the logger (what was accepted so far is withdrawn before
+// the next tick), the reason on standard error unless a pop-up gave it, exit status 2.
+void refuse(const std::string &reason) {
+    PendingCommandSet &p = AppState.PendingCommands;
+    p.PendingIdentifier = p.PendingClock = p.PendingSetup = false;
+    p.PendingAlarmCount = 0;
+    run().popupContext.clear();
+    if (!reason.empty()) printLine(reason);
+    finish(BatchUsage);
+}
+
+std::string modelName() { return printable(AppState.ModelCode); }
+
+// A date and time of the command line as the dialog's date and time texts: the date in the
+// settings' date order.
+struct DialogTime {
+    std::string date, time;
+};
+DialogTime dialogTime(const BatchDateTime &t) {
+    char monthFirst[32];
+    std::snprintf(monthFirst, sizeof monthFirst, "%02d-%02d-%04d", t.month, t.day, t.year);
+    char date[kDateTextCap];
+    arrangeDateText(monthFirst, GeneralSettings.DateOrder, date);
+    char time[16];
+    std::snprintf(time, sizeof time, "%02d:%02d:%02d", t.hour, t.minute, t.second);
+    return {date, time};
+}
+
+BatchDateTime pcClock() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return {true,          local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+            local.tm_hour, local.tm_min,         local.tm_sec};
+}
+
+std::string boxList(int boxes) {
+    std::string text;
+    for (int n = 1; n <= 6; ++n)
+        if (boxes & (1 << (n - 1))) text += (text.empty() ? "" : ", ") + std::to_string(n);
+    return text;
+}
+
+std::string selectionLabel(int n) {
+    for (const BoxMeaning &b : selectionBoxes())
+        if (b.box == n) return b.label;
+    return "Channel " + std::to_string(n);
+}
+
+// Why the dialog would not send these ticks as they are, or "": the boxes that need others (the
+// derived quantities both channels, box 4 of some models box 3), and a box whose tick changes
+// nothing the logger logs. Only for the models whose selection follows the boxes.
+std::string boxesRefused(int ticked) {
+    const int type = AppState.DeviceType;
+    const LoggerSetup &row = loggerSetup(type);
+    if (row.selection == LoggerSetup::ChannelMask) return {};
+    const int all = ticked | row.boxesFixed;
+    auto selection = [type](int boxes) {
+        return setupSelection(type, boxes, AppState.ChannelMask, AppState.FirmwareVersion, 0);
+    };
+    for (int n = 1; n <= 6; ++n) {
+        const int bit = 1 << (n - 1);
+        if ((ticked & bit) == 0 || (row.boxesFixed & bit) != 0) continue;
+        const std::string box = "box " + std::to_string(n) + " (" + selectionLabel(n) + ")";
+        switch (boxRule(type)) {
+            case BoxRule::BothChannels:
+                if (n >= 3 && (all & 0x03) != 0x03)
+                    return "--select: " + box + " needs boxes 1 and 2";
+                break;
+            case BoxRule::Box4FollowsBox3:
+                if (n == 4 && (all & 0x04) == 0) return "--select: " + box + " needs box 3";
+                break;
+            case BoxRule::UnitChoice:
+            case BoxRule::Free:
+                break;
+        }
+        if (selection(all) == selection(all & ~bit))
+            return "--select: " + box + " adds nothing to what the " + modelName() +
+                   " with firmware " + printable(AppState.VersionText) + " logs";
+    }
+    return {};
+}
+
+// The ticks that give the logger's present selection, preferring those the dialog would send
+// and then the most boxes; boxes 1 and 2 when none does.
+int presentBoxes(int shown, int unitChoice) {
+    const int type = AppState.DeviceType;
+    int best = -1;
+    for (int ticked = shown;; ticked = (ticked - 1) & shown) {
+        const int selection = setupSelection(type, ticked, AppState.ChannelMask,
+                                             AppState.FirmwareVersion, unitChoice);
+        if (selection == AppState.DataSelection && boxesRefused(ticked).empty() &&
+            (best < 0 || std::popcount(static_cast<unsigned>(ticked)) >
+                             std::popcount(static_cast<unsigned>(best))))
+            best = ticked;
+        if (ticked == 0) break;
+    }
+    return best >= 0 ? best : 0x03 & shown;
+}
+
+// The schedule page's entries from the options and the dialog's opening values; false when a
+// setting is refused (the reason already given).
+bool scheduleEntries(const BatchSetupEntries &e, ScheduleEntries &s) {
+    Run &r = run();
+    const int type = AppState.DeviceType;
+    const ModelProfile &profile = modelProfile(type);
+    const LoggerSetup &row = loggerSetup(type);
+    const int32_t maximum = profile.pointsMaximum;
+
+    s.interval = e.interval >= 0 ? e.interval : AppState.SampleInterval;
+    s.unit = e.unit ? e.unit : AppState.LoggerUnit == 'I' || AppState.LoggerUnit == 'F' ? 'I' : 'M';
+    s.startMode = e.startAt.given ? kScheduledStart : e.startMode > 0 ? e.startMode : 1;
+    const StartModeItems modes = startModeItems(type, AppState.FirmwareVersion);
+    if (std::none_of(modes.items.begin(), modes.items.begin() + modes.count,
+                     [&s](const StartModeItem &item) { return item.value == s.startMode; })) {
+        refuse("--start-mode: the " + modelName() + " with firmware " +
+               printable(AppState.VersionText) + " has no start mode " +
+               std::to_string(s.startMode));
+        return false;
+    }
+
+    if (e.unitChoice != 0 && !profile.airVelocity) {
+        refuse("--unit-choice: the " + modelName() + " has no air velocity channel");
+        return false;
+    }
+    s.unitChoice = e.unitChoice != 0                        ? e.unitChoice
+                   : (AppState.DataSelection & 0x3F00) != 0 ? AppState.DataSelection & 0x3F00
+                                                            : 0x100;
+    const int shown = row.boxesShown & ~setupLabels(type).selectHidden;
+    if (e.ticked >= 0) {
+        if (const int missing = e.ticked & ~shown; missing != 0) {
+            refuse("--select: the " + modelName() + " shows no selection box " + boxList(missing) +
+                   " (see 'vrx info')");
+            return false;
+        }
+        if (const std::string why = boxesRefused(e.ticked); !why.empty()) {
+            refuse(why);
+            return false;
+        }
+        s.ticked = e.ticked;
+    } else {
+        s.ticked = presentBoxes(shown, s.unitChoice);
+    }
+    if (e.unitChoice != 0 && ((s.ticked | row.boxesFixed) & 0x04) == 0) {
+        refuse("--unit-choice needs selection box 3 (" + selectionLabel(3) + ")");
+        return false;
+    }
+
+    if (e.pointsGiven && (e.points < 1 || e.points > maximum)) {
+        refuse("--points: the " + modelName() + " takes 1 to " + std::to_string(maximum) +
+               " points, not " + std::to_string(e.points));
+        return false;
+    }
+    s.points = e.pointsGiven ? static_cast<int32_t>(e.points) : maximum;
+
+    if (e.startAt.given) {
+        const DialogTime start = dialogTime(e.startAt);
+        s.startDate = start.date;
+        s.startTime = start.time;
+    }
+    if (e.stopAt.given) {
+        // As the dialog computes the points from the stop: the start checked, then the stop.
+        const DialogTime stop = dialogTime(e.stopAt);
+        uint32_t startCode = 0, stopCode = 0;
+        r.popupContext = "--start-at";
+        if (!scheduleStartCode(s.startDate, s.startTime, startCode)) {
+            refuse("");
+            return false;
+        }
+        r.popupContext = "--stop-at";
+        if (!scheduleStartCode(stop.date, stop.time, stopCode)) {
+            refuse("");
+            return false;
+        }
+        r.popupContext.clear();
+        const int logged = loggedChannels(type, AppState.ChannelCount, s.ticked);
+        const PointsForStop points =
+            pointsForStop(startCode, stopCode, s.interval, logged, maximum);
+        switch (points.result) {
+            case PointsForStop::TooMany: {
+                r.popupContext = "--stop-at";
+                char text[160];
+                std::snprintf(text, sizeof text, "%s: %lld", Txt("WARN8"),
+                              static_cast<long long>(points.points));
+                domainEvents().showPopup(Txt("ERROR2"), text);
+                refuse("");
+                return false;
+            }
+            case PointsForStop::Ok:
+                s.points = static_cast<int32_t>(points.points);
+                break;
+            case PointsForStop::NoChange:
+                if (!r.opt.quiet)
+                    printLine(
+                        "note: the stop is not after the start (or the interval is 0); "
+                        "the points stay " +
+                        std::to_string(s.points));
+                break;
+        }
+    }
+    return true;
+}
+
+// The alarm page's entries; false when refused.
+bool alarmEntries(const BatchSetupEntries &e, AlarmEntries &a) {
+    const int type = AppState.DeviceType;
+    const int offered = loggerSetup(type).alarms;
+    const char *option = e.alarmTicked != 0 ? "--alarm" : "--no-alarms";
+    if (offered == 0) {
+        refuse(std::string(option) + ": the " + modelName() + " has no alarms");
+        return false;
+    }
+    if (const int missing = e.alarmTicked & ~offered; missing != 0) {
+        refuse("--alarm: the " + modelName() + " offers no alarm box " + boxList(missing) +
+               " (see 'vrx info')");
+        return false;
+    }
+    const bool firstAlwaysOn = alarmRule(type) == AlarmRule::FirstAlwaysOn;
+    if (firstAlwaysOn && e.alarmTicked == 0) {
+        refuse("--no-alarms: the " + modelName() +
+               " keeps alarm 1 on; set its limit with --alarm 1=VALUE");
+        return false;
+    }
+    a.ticked = e.alarmTicked | (firstAlwaysOn ? 0x01 : 0);
+    const std::array<LimitFieldSetting, 4> fields = limitFieldSettings(type);
+    for (size_t k = 0; k < 4; ++k) {
+        const LimitFieldSetting &field = fields[k];
+        if ((e.alarmTicked & (1 << k)) == 0) {
+            a.limits[k] = std::isnan(field.value) ? 0.0 : field.value;
+            continue;
+        }
+        const double limit = e.limits[k];
+        const bool belowMin = !std::isnan(field.min) && limit < field.min;
+        const bool aboveMax = !std::isnan(field.max) && limit > field.max;
+        if (belowMin || aboveMax) {
+            char text[200];
+            std::snprintf(text, sizeof text, "--alarm %zu: the limit goes %s %g on the %s, not %g",
+                          k + 1, belowMin ? "down to" : "up to", belowMin ? field.min : field.max,
+                          modelName().c_str(), limit);
+            refuse(text);
+            return false;
+        }
+        a.limits[k] = limit;
+    }
+    return true;
+}
+
+// The settings dialog's OK buttons with the command line's entries: the entries checked, then
+// accepted by the functions the dialog calls; the sequencer sends the commands on the next
+// ticks in its own order.
+void applySetup() {
+    Run &r = run();
+    const BatchSetupEntries &e = r.opt.setup;
+    const int type = AppState.DeviceType;
+    if (modelProfile(type).noLoggerSetup) {
+        refuse("the " + modelName() + " cannot be set up from this program");
+        return;
+    }
+    ScheduleEntries schedule;
+    if (e.schedule && !scheduleEntries(e, schedule)) return;
+    AlarmEntries alarms;
+    if (e.alarms && !alarmEntries(e, alarms)) return;
+    if (e.sleep >= 0 && !sleepModeShown(type)) {
+        refuse("--sleep: the " + modelName() + " has no sleep mode");
+        return;
+    }
+    DialogTime clock;
+    if (e.clock) {
+        // The clock command checks its texts only when it is composed; checked here first, so
+        // that a refused clock stops everything.
+        clock = dialogTime(e.clockAt.given ? e.clockAt : pcClock());
+        uint32_t code = 0;
+        if (rtc2CRtcWCheck(clock.date.c_str(), clock.time.c_str(), code) != ClockOk) {
+            r.popupContext = "--clock";
+            domainEvents().showPopup(Txt("MSG16"), Txt("WARN9"));
+            refuse("");
+            return;
+        }
+    }
+
+    std::vector<std::string> sending;
+    if (e.identifierGiven || e.sleep >= 0) {
+        r.popupContext = "--id";
+        const std::string identifier = e.identifierGiven ? e.identifier : AppState.LoggerIdentifier;
+        if (!acceptIdentifier(identifier, e.sleep > 0 ? 1 : 0)) {
+            refuse("");
+            return;
+        }
+        sending.push_back(e.sleep >= 0 ? "identifier and sleep mode" : "identifier");
+    }
+    if (e.clock) {
+        acceptClock(clock.date, clock.time);
+        sending.push_back("clock " + clock.date + " " + clock.time);
+    }
+    if (e.schedule) {
+        r.popupContext = "--start-at";
+        if (!acceptSchedule(schedule)) {
+            refuse("");
+            return;
+        }
+        sending.push_back("schedule");
+    }
+    r.popupContext.clear();
+    if (e.alarms) {
+        const int commands = acceptAlarms(alarms);
+        sending.push_back(commands > 1 ? "alarms (" + std::to_string(commands) + " commands)"
+                                       : "alarms");
+    }
+    if (!r.opt.quiet) {
+        std::string text;
+        for (size_t k = 0; k < sending.size(); ++k)
+            text += (k == 0 ? "" : k + 1 == sending.size() ? " and " : ", ") + sending[k];
+        printLine("setting up " + modelName() + " " + printable(AppState.LoggerIdentifier) + ": " +
+                  text);
+    }
+    r.phase = Phase::Sending;
+}
+
+// The selection as the logger would report it: the status update's own masking applied to it.
+int selectionAsReported(int selection) {
+    const int reported = AppState.DataSelection;
+    AppState.DataSelection = selection;
+    acceptStatus();
+    const int masked = AppState.DataSelection;
+    AppState.DataSelection = reported;
+    return masked;
+}
+
+bool imperial(char unit) { return unit == 'I' || unit == 'F'; }
+std::string unitText(char unit) {
+    return std::string(imperial(unit) ? "imperial" : "metric") + " (" + unit + ")";
+}
+
+// The read-back: what the logger now reports, compared with what was sent (the fields it
+// reports, of the commands that went out).
+void checkSetup() {
+    const Run &r = run();
+    const BatchSetupEntries &e = r.opt.setup;
+    printInfo(false);
+    std::vector<std::string> differ;
+    auto compare = [&differ](const char *field, const std::string &sent,
+                             const std::string &reported) {
+        if (sent != reported)
+            differ.push_back(std::string(field) + ": sent " + sent + ", logger reports " +
+                             reported);
+    };
+    const AppStateRecord &s = AppState;
+    if (e.identifierGiven) compare("identifier", s.NewIdentifier, printable(s.LoggerIdentifier));
+    if (e.schedule) {
+        compare("interval", std::to_string(s.SetupInterval), std::to_string(s.SampleInterval));
+        if (imperial(s.RequestedUnit) != imperial(s.LoggerUnit))
+            differ.push_back("unit: sent " + unitText(s.RequestedUnit) + ", logger reports " +
+                             unitText(s.LoggerUnit));
+        char sent[16], reported[16];
+        std::snprintf(sent, sizeof sent, "0x%X",
+                      static_cast<unsigned>(selectionAsReported(s.SetupSelection)));
+        std::snprintf(reported, sizeof reported, "0x%X", static_cast<unsigned>(s.DataSelection));
+        compare("selection", sent, reported);
+    }
+    if (e.startAt.given)
+        compare("start", timeText(static_cast<uint32_t>(s.SetupStart)), timeText(s.StartTimeCode));
+    for (const std::string &line : differ) printLine(line);
+    if (!differ.empty()) {
+        finish(BatchSetupMismatch);
+        return;
+    }
+    if (!r.opt.quiet) printLine("the logger reports the settings sent");
+    finish(BatchOk);
+}
+
 // The logger has identified itself and reported its status.
 void ready() {
     Run &r = run();
+    if (r.opt.command == BatchCommand::Setup) {
+        if (r.readingBack)
+            checkSetup();
+        else
+            applySetup();
+        return;
+    }
     if (r.opt.command == BatchCommand::Monitor) {
         startMonitoring();
         return;
     }
     if (r.opt.command == BatchCommand::Info) {
-        printInfo();
+        printInfo(true);
         finish(BatchOk);
         return;
     }
@@ -513,7 +1012,8 @@ void step() {
         case Phase::Waiting:
             if (!identified) {
                 if (now - r.waitingSince > kQuietMs)
-                    fail(BatchNoAnswer, "no answer from the logger on " + r.opt.port);
+                    fail(BatchNoAnswer, "no answer from the logger on " + r.opt.port +
+                                            (r.readingBack ? " after the settings were sent" : ""));
             } else if (!(AppState.LinkFlags & StatusKnown)) {
                 if (r.identifiedAt < 0) r.identifiedAt = now;
                 if (now - r.identifiedAt > kQuietMs)
@@ -540,6 +1040,17 @@ void step() {
                                                       std::to_string(r.readings) + " reading(s)");
             break;
         }
+        case Phase::Sending:
+            // The sequencer hands the queued commands out one a tick; once the last has gone the
+            // logger is identified and asked for its status again.
+            if (!commandPending()) {
+                AppState.LinkFlags &= static_cast<uint8_t>(~(Identified | StatusKnown));
+                r.readingBack = true;
+                r.phase = Phase::Waiting;
+                r.waitingSince = now;
+                r.identifiedAt = -1;
+            }
+            break;
         case Phase::Stopping:
             // The stop command leaves on the next tick; a moment later the line has it.
             if (AppState.PendingCommands.PendingStop) break;
@@ -644,6 +1155,9 @@ int runBatchProgram(int argc, char **argv) {
             break;
         case BatchCommand::Monitor:
             r.name = "vrx monitor";
+            break;
+        case BatchCommand::Setup:
+            r.name = "vrx setup";
             break;
         case BatchCommand::None:
             return BatchUsage;

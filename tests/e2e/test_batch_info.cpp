@@ -2,6 +2,7 @@
 // line's own answers (help, version, usage errors) from the real program.
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -44,7 +45,12 @@ TEST_F(BatchInfo, PrintsModelAndStatusOneKeyALine) {
               "points: 3600\n"
               "interval: 60\n"
               "start: 2024-03-05 06:07:08\n"
-              "selection: 0x17\n");
+              "selection: 0x17\n"
+              "select 1: Temperature\n"
+              "select 2: Humidity\n"
+              "select 3: HCHO (ppm)\n"
+              "select 4: HCHO (mg/m³)\n"
+              "alarm 1: HCHO (ppm)\n");
     EXPECT_EQ(run.err, "");
 }
 
@@ -66,6 +72,46 @@ TEST_F(BatchInfo, JsonCarriesTheSameFields) {
     EXPECT_EQ(o["interval"].toInt(), 60);
     EXPECT_EQ(o["start"].toString(), "2024-03-05 06:07:08");
     EXPECT_EQ(o["selection"].toInt(), 0x17);
+    // The boxes with their labels, UTF-8 kept as it is.
+    const QJsonArray select = o["select"].toArray();
+    ASSERT_EQ(select.size(), 4);
+    EXPECT_EQ(select[3].toObject()["box"].toInt(), 4);
+    EXPECT_EQ(select[3].toObject()["label"].toString(), QString::fromUtf8("HCHO (mg/m³)"));
+    EXPECT_FALSE(select[3].toObject()["fixed"].toBool(true));
+    const QJsonArray alarm = o["alarm"].toArray();
+    ASSERT_EQ(alarm.size(), 1);
+    EXPECT_EQ(alarm[0].toObject()["box"].toInt(), 1);
+    EXPECT_EQ(alarm[0].toObject()["label"].toString(), "HCHO (ppm)");
+}
+
+// What the boxes of the logger settings mean: fixed boxes, hidden ones left out, the low limits
+// beside alarms 1 and 3, a limit field's own label, a box beyond the model's channels.
+TEST_F(BatchInfo, ListsTheSettingsBoxesOfTheModel) {
+    const struct {
+        const char *model;
+        std::string boxes;
+    } cases[] = {
+        {"KT102",
+         "select 1: Temperature\nselect 2: Humidity\nselect 3: Dew point\nselect 4: Wet bulb\n"
+         "alarm 1: Temperature\nalarm 2: low limit of alarm 1\nalarm 3: Humidity\n"
+         "alarm 4: low limit of alarm 3\n"},
+        {"KT101",
+         "select 1: Temperature (fixed)\nselect 2: no channel (fixed)\n"
+         "alarm 1: Temperature\nalarm 2: low limit of alarm 1\n"},
+        {"KT124",
+         "select 1: Temperature\nselect 2: Humidity\nselect 3: UV index\n"
+         "alarm 1: UV index (Lo. Alarm)\n"},
+        {"KT121", "select 1: Temperature\nselect 2: Humidity\nselect 3: Air velocity\n"},
+    };
+    for (const auto &c : cases) {
+        SimProcess sim;
+        ASSERT_TRUE(sim.start({"--link", link(), "--model", c.model}));
+        const auto run = runVrx({"info", "--port", link(), "--settings", dir()}, dir());
+        ASSERT_EQ(run.status, BatchOk) << run.err;
+        const size_t boxes = run.out.find("\nselect 1: ");
+        ASSERT_NE(boxes, std::string::npos) << run.out;
+        EXPECT_EQ(run.out.substr(boxes + 1), c.boxes) << c.model;
+    }
 }
 
 TEST_F(BatchInfo, PortByRelativePathOrByComNumberFromTheSettings) {

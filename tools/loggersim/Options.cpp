@@ -74,6 +74,8 @@ Faults (--fault may be given several times):
   --fault extra-records N
                         N more "d" lines than the status announced
   --fault silent        read and log commands but never answer
+  --fault keep-settings read, log and answer J, C, S and A but keep the identifier and
+                        settings as they were (a logger that ignores its settings)
 
 Other:
   --list-models         print the 38 models with their channels and exit
@@ -249,6 +251,8 @@ ParseResult parseOptions(int argc, char **argv, Options &opt) {
                 opt.faults.noCr = true;
             } else if (f == "silent") {
                 opt.faults.silent = true;
+            } else if (f == "keep-settings") {
+                opt.faults.keepSettings = true;
             } else if (f == "extra-records" || f.rfind("extra-records=", 0) == 0) {
                 const char *count = nullptr;
                 if (f == "extra-records") {

@@ -9,11 +9,12 @@
 namespace loggersim {
 
 struct Faults {
-    bool garbage = false;   // random bytes (as junk lines) between reply lines
-    bool longLine = false;  // one 10,000-byte line in the middle of each download
-    bool noCr = false;      // the last line of each download without its carriage return
-    long extraRecords = 0;  // this many "d" lines more than the status announced
-    bool silent = false;    // read and log commands, never answer
+    bool garbage = false;       // random bytes (as junk lines) between reply lines
+    bool longLine = false;      // one 10,000-byte line in the middle of each download
+    bool noCr = false;          // the last line of each download without its carriage return
+    long extraRecords = 0;      // this many "d" lines more than the status announced
+    bool silent = false;        // read and log commands, never answer
+    bool keepSettings = false;  // answer J, C, S and A but keep the settings as they were
 };
 
 struct Options {

@@ -35,6 +35,16 @@ bool isKeywordChar(unsigned char c) {
     return c == 'd' || c == 'v' || c == 'i' || c == 'm' || c == '\'' || c == '>';
 }
 
+// J, C, S or A: a command that changes the logger's settings.
+bool isSettingCommand(std::string_view line) {
+    const std::size_t at = line.find_first_not_of(" \t");
+    if (at == std::string_view::npos) return false;
+    const std::string_view rest = line.substr(at);
+    const std::size_t end = rest.find_first_of(" \t");
+    const std::string_view command = rest.substr(0, end);
+    return command == "J" || command == "C" || command == "S" || command == "A";
+}
+
 }  // namespace
 
 Simulator::Simulator(const Options &opt)
@@ -300,6 +310,10 @@ void Simulator::handleLine(std::string_view line, Clock::time_point now) {
     while (!line.empty() && line.front() == '\n') line.remove_prefix(1);
     logCommand(line);
     if (opt_.faults.silent) return;
+    if (opt_.faults.keepSettings && isSettingCommand(line)) {
+        queueLine(">\r", now);
+        return;
+    }
 
     Response r = logger_.handleCommand(line);
     switch (r.effect) {

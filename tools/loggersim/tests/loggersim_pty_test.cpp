@@ -383,6 +383,7 @@ TEST(Process, HelpDocumentsEveryOption) {
                                "--fault no-cr",
                                "--fault extra-records",
                                "--fault silent",
+                               "--fault keep-settings",
                                "--list-models",
                                "SIGUSR1",
                                "SIGUSR2"})
@@ -456,6 +457,30 @@ TEST(Log, SilentFaultLogsButNeverAnswers) {
 
 // ---------------------------------------------------------------------------------------------
 // Faults
+
+TEST(Faults, KeepSettingsAnswersAndLogsButChangesNothing) {
+    Bench b;
+    const std::string log = b.dir.file("commands.log");
+    ASSERT_TRUE(b.start({"--model", "KT117", "--id", "LAB-7", "--records", "10", "--interval", "60",
+                         "--log", log, "--fault", "keep-settings"}));
+    const std::string identify = b.ask("I\r");
+    const std::string status = b.ask("M\r");
+    for (const char *command : {"J NEW-ID 1\r", "C 315576000\r", "S 30 I 315576000 2 23\r",
+                                "A 1 8 0 0 0\r", "S 1 M 2 33 7\r"})
+        EXPECT_EQ(b.ask(command), ">") << command;
+    // No stream started, and the replies are those of before.
+    EXPECT_EQ(b.port.drain(300), "");
+    EXPECT_EQ(b.ask("I\r"), identify);
+    EXPECT_EQ(b.ask("M\r"), status);
+    EXPECT_EQ(b.download(10).size(), 10u);
+    b.sim.stop();
+    std::ifstream in(log);
+    std::stringstream all;
+    all << in.rdbuf();
+    for (const char *logged :
+         {"\tJ NEW-ID 1\n", "\tC 315576000\n", "\tS 30 I 315576000 2 23\n", "\tA 1 8 0 0 0\n"})
+        EXPECT_NE(all.str().find(logged), std::string::npos) << logged;
+}
 
 TEST(Faults, GarbageBetweenLinesNeverFormsAReply) {
     Bench b;
