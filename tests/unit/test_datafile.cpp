@@ -737,8 +737,8 @@ TEST_F(DataFileTest, FullDiskKeepsTheOldFile) {
     EXPECT_EQ(error, EFBIG);
     EXPECT_EQ(slurp(target), "the previous campaign\r\n");
     int files = 0;
-    for (const auto &e : fs::directory_iterator(home().path()))
-        files += e.path().extension() != ".ini";
+    for (const auto &e : fs::directory_iterator(home().path()))  // the program's own files aside
+        files += e.path().extension() != ".ini" && e.path().extension() != ".png";
     EXPECT_EQ(files, 1) << "a temporary file was left behind";
 }
 
