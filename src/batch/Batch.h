@@ -22,9 +22,10 @@ enum BatchExit : int {
     BatchLinkLost = 7,       // the line hung up (logger unplugged)
     BatchOutputError = 8,    // the output file cannot be written
     BatchSetupMismatch = 9,  // setup: the logger reports other settings than those sent
+    BatchInputError = 10,    // report: the input file cannot be read or is no data file
 };
 
-enum class BatchCommand { None, Help, Version, Info, Download, Monitor, Setup };
+enum class BatchCommand { None, Help, Version, Info, Download, Monitor, Setup, Report };
 
 // A date and time as the command line gives it (YYYY-MM-DD HH:MM:SS); the fields are only
 // syntax-checked, their ranges are the clock's business.
@@ -62,7 +63,8 @@ struct BatchOptions {
     BatchCommand command = BatchCommand::None;
     std::string helpTopic;   // Help: the command asked about ("" for the overview)
     std::string port;        // device path or COMn
-    std::string output;      // download: the data file
+    std::string output;      // download: the data file; report: the PDF
+    std::string input;       // report: the data file read
     std::string settings;    // program directory ("" for the window's default)
     double timeout = 300.0;  // seconds for the whole command
     bool json = false;       // info: JSON instead of key: value lines

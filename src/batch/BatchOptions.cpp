@@ -21,6 +21,7 @@ Commands:
   download   download the logger's stored records into a data file
   monitor    watch the logger's present readings, one line each, and save them
   setup      program the logger's schedule, alarms, identifier, sleep mode and clock
+  report     turn a data file into the PDF report the window's report command writes
   help       print the help of a command
 
 Options:
@@ -39,6 +40,29 @@ constexpr const char *kPortHelp =
   --settings DIR     use DIR as the program directory (local.ini, the language file) instead
                      of the window's ($VRX_HOME, the program's folder, ~/.local/share/varnex)
   -h, --help         print this help and exit
+)";
+
+constexpr const char *kReportHelp =
+    R"(Usage: vrx report --input FILE.csv --output REPORT.pdf [--quiet] [--settings DIR]
+
+Reads the data file FILE.csv as the window's Open command does and writes the PDF report that
+the window's report command writes for that record set: the logo, the title and the address
+line of the settings, the summary (identifier, first and last record, interval, record count),
+every record in a table of 53 rows a page, and page numbers. No viewer is opened. The report is
+written to a temporary file next to REPORT.pdf and renamed into place, so a failure leaves no
+partial report and an existing file as it was.
+
+Options:
+  -i, --input FILE   the data file to read
+  -o, --output FILE  the PDF report to write
+  -q, --quiet        no progress on standard error
+  --settings DIR     use DIR as the program directory (local.ini with the [Report] address
+                     line, the language file, the logo pdf_Company_Logo.png) instead of the
+                     window's ($VRX_HOME, the program's folder, ~/.local/share/varnex)
+  -h, --help         print this help and exit
+
+Exit status: 0 the report was written, 2 bad command line, 8 the report cannot be written
+(the reason follows on standard error), 10 the input cannot be read or is not a data file.
 )";
 
 constexpr const char *kInfoHead =
@@ -340,6 +364,49 @@ int batchComNumber(std::string_view port) {
     return n >= 1 && n <= kMaxComPorts ? static_cast<int>(n) : -1;
 }
 
+namespace {
+
+// vrx report: a data file in, a PDF out; no port.
+bool parseReportArguments(int argc, const char *const *argv, BatchOptions &o, std::string &error) {
+    o.command = BatchCommand::Report;
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            o.command = BatchCommand::Help;
+            o.helpTopic = "report";
+            return true;
+        } else if (arg == "-i" || isOption(arg, "--input")) {
+            if (!takeValue(argc, argv, i, arg == "-i" ? "-i" : "--input", o.input, error))
+                return false;
+        } else if (arg == "-o" || isOption(arg, "--output")) {
+            if (!takeValue(argc, argv, i, arg == "-o" ? "-o" : "--output", o.output, error))
+                return false;
+        } else if (isOption(arg, "--settings")) {
+            if (!takeValue(argc, argv, i, "--settings", o.settings, error)) return false;
+            if (o.settings.empty()) {
+                error = "--settings needs a directory";
+                return false;
+            }
+        } else if (arg == "-q" || arg == "--quiet") {
+            o.quiet = true;
+        } else {
+            error = "unexpected argument '" + std::string(arg) + "'";
+            return false;
+        }
+    }
+    if (o.input.empty()) {
+        error = "missing --input FILE";
+        return false;
+    }
+    if (o.output.empty()) {
+        error = "missing --output FILE";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool parseBatchArguments(int argc, const char *const *argv, BatchOptions &o, std::string &error) {
     o = BatchOptions{};
     error.clear();
@@ -379,6 +446,8 @@ bool parseBatchArguments(int argc, const char *const *argv, BatchOptions &o, std
         o.command = BatchCommand::Monitor;
     else if (first == "setup")
         o.command = BatchCommand::Setup;
+    else if (first == "report")
+        return parseReportArguments(argc, argv, o, error);
     else {
         error = (first.size() > 1 && first[0] == '-' ? "unknown option '" : "unknown command '") +
                 std::string(first) + "'";
@@ -598,9 +667,10 @@ std::string batchHelpText(std::string_view topic) {
     if (topic == "download") return std::string(kDownloadHead) + kPortHelp + kDownloadTail;
     if (topic == "monitor") return std::string(kMonitorHead) + kPortHelp + kMonitorTail;
     if (topic == "setup") return std::string(kSetupHead) + kPortHelp + kSetupTail;
+    if (topic == "report") return kReportHelp;
     if (topic == "help")
         return "Usage: vrx help [COMMAND]\n\nPrints the help of COMMAND (info, download, "
-               "monitor, setup), or the overview.\n";
+               "monitor, setup, report), or the overview.\n";
     return {};
 }
 

@@ -37,6 +37,7 @@
 #include "devices/LoggerSetupView.h"
 #include "devices/meter.h"
 #include "files/DataFile.h"
+#include "files/Report.h"
 #include "link/Command.h"
 #include "link/Link.h"
 #include "link/Serial.h"
@@ -1132,6 +1133,64 @@ std::string openFailure(const Run &r) {
 
 }  // namespace
 
+namespace {
+
+// What the data file reader and the report say: pop-ups as lines on standard error; the
+// progress of the reading is left out.
+class ReportEvents : public DomainEvents {
+public:
+    void showMessage(const char *) override {}
+    void redrawRecords() override {}
+    void refreshPanelLayout() override {}
+    void showPopup(const char *title, const char *text) override {
+        std::fprintf(stderr, "vrx report: %s: %s\n", title ? title : "", text ? text : "");
+    }
+    void showScheduleText(const char *) override {}
+};
+
+// vrx report: the data file read as the Open command reads it, the report written as the
+// report command writes it (the template's layout is the same), no viewer.
+int runReport(const BatchOptions &o) {
+    std::string reason;
+    if (!outputWritable(o.output, reason)) {
+        std::fprintf(stderr, "vrx report: %s\n", reason.c_str());
+        return BatchOutputError;
+    }
+    ReportEvents events;
+    setDomainEvents(&events);
+    localInit();
+    const std::string home = ProjectDir();
+    readGeneralSettings(home);
+    loadTextCatalogue(home);
+    int status = BatchOk;
+    if (!initProgramState()) {
+        std::fprintf(stderr, "vrx report: not enough memory for the record set\n");
+        status = BatchFailed;
+    } else if (const int read = readDataFile(o.input.c_str()); read != DataFileOk) {
+        const char *why = read == DataFileNotDataFile
+                              ? "not a data file of this program (its first line names no model)"
+                              : std::strerror(errno ? errno : ENOENT);
+        std::fprintf(stderr, "vrx report: %s: %s\n", o.input.c_str(), why);
+        status = BatchInputError;
+    } else {
+        if (!o.quiet)
+            std::fprintf(stderr, "vrx report: %d records of %s\n", AppState.RecordStore.RecordCount,
+                         o.input.c_str());
+        const ReportOutcome r = writeRecordSetReport(o.output, currentReportOptions(home), home);
+        if (!r.ok) {
+            std::fprintf(stderr, "vrx report: cannot write %s: %s\n", o.output.c_str(),
+                         r.error.c_str());
+            status = BatchOutputError;
+        } else if (!o.quiet) {
+            std::fprintf(stderr, "vrx report: %d pages written to %s\n", r.pages, o.output.c_str());
+        }
+    }
+    setDomainEvents(nullptr);
+    return status;
+}
+
+}  // namespace
+
 int runBatchProgram(int argc, char **argv) {
     Run &r = run();
     r.clock.start();
@@ -1159,6 +1218,9 @@ int runBatchProgram(int argc, char **argv) {
         case BatchCommand::Setup:
             r.name = "vrx setup";
             break;
+        case BatchCommand::Report:
+            r.name = "vrx report";
+            break;
         case BatchCommand::None:
             return BatchUsage;
     }
@@ -1172,6 +1234,7 @@ int runBatchProgram(int argc, char **argv) {
         }
         ::setenv("VRX_HOME", fs::absolute(r.opt.settings, ec).c_str(), 1);
     }
+    if (r.opt.command == BatchCommand::Report) return runReport(r.opt);
     if (!r.opt.output.empty() && !outputWritable(r.opt.output, error)) {
         std::fprintf(stderr, "%s: %s\n", r.name, error.c_str());
         return BatchOutputError;
