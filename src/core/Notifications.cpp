@@ -3,10 +3,6 @@
 
 // files
 int cReportCallBack(int, int, int, void *, int, int) { return 0; }
-int cPrintGraphCallBack(int, int, int, void *, int, int) { return 0; }
-int cPrintWindowCallBack(int, int, int, void *, int, int) { return 0; }
-int cTablePrintCallBack(int, int, int, void *, int, int) { return 0; }
-void pngSaveFile(int) {}
 
 // control callbacks
 int cSaveFileCutCallBack(int, int, int, void *, int, int) { return 0; }

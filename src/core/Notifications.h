@@ -5,10 +5,6 @@
 
 // files
 int cReportCallBack(int panel, int control, int event, void *data, int e1, int e2);
-int cPrintGraphCallBack(int panel, int control, int event, void *data, int e1, int e2);
-int cPrintWindowCallBack(int panel, int control, int event, void *data, int e1, int e2);
-int cTablePrintCallBack(int panel, int control, int event, void *data, int e1, int e2);
-void pngSaveFile(int panel);
 
 // control callbacks
 int cSaveFileCutCallBack(int panel, int control, int event, void *data, int e1, int e2);

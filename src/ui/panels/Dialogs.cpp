@@ -5,6 +5,7 @@
 #include "ui/CommSettings.h"
 #include "ui/DataTable.h"
 #include "ui/FileCommands.h"
+#include "ui/PrintCommands.h"
 #include "ui/panels/PanelBuilders.h"
 #include "ui/panels/Panels.h"
 

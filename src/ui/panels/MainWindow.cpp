@@ -7,6 +7,7 @@
 #include "ui/CommSettings.h"
 #include "ui/FileCommands.h"
 #include "ui/LoggerSettings.h"
+#include "ui/PrintCommands.h"
 #include "ui/panels/PanelBuilders.h"
 #include "ui/panels/Panels.h"
 
