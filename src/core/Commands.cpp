@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "core/Notifications.h"
 #include "core/Startup.h"
 #include "core/Vrx.h"
 #include "link/Link.h"
@@ -19,6 +18,7 @@
 #include "ui/DataTable.h"
 #include "ui/FileCommands.h"
 #include "ui/LoggerSettings.h"
+#include "ui/PrintCommands.h"
 #include "ui/panels/Panels.h"
 
 namespace {

@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <string_view>
 
-#include "core/Notifications.h"
 #include "devices/meter.h"
 #include "link/Serial.h"
 #include "measure/RecordStore.h"

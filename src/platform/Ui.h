@@ -301,12 +301,23 @@ int FileSelectPopup(std::string_view defaultDirectory, std::string_view defaultF
 
 // Printing returns 0 when done, VAL_PRINT_CANCELLED when the user cancelled the print dialog,
 // another positive status when printing failed (GetUILErrorString names it). A non-empty
-// file prints into that PDF file; else to ATTR_PRINT_FILE when set; else to the printer the
-// print dialog chose. PrintPanel prints the panel as shown (scaling != 0: fitted to the page);
-// PrintCtrl of a table prints ATTR_NUM_VISIBLE_ROWS rows from ATTR_FIRST_VISIBLE_ROW.
+// file prints into that PDF file; else to ATTR_PRINT_FILE when set; else where the print
+// dialog sends it (a printer, or the file the dialog names). PrintPanel prints the panel as
+// shown (scaling != 0: fitted to the page); PrintCtrl of a table prints ATTR_NUM_VISIBLE_ROWS
+// rows from ATTR_FIRST_VISIBLE_ROW. Each call is a printout of its own, one page, unless a
+// print job is open.
 enum : int { VAL_PRINT_CANCELLED = 1024, VAL_PRINT_NO_PRINTER = 1025, VAL_PRINT_FAILED = 1026 };
 int PrintPanel(int panel, std::string_view file, int scaling, int whichPart, int printDialog);
 int PrintCtrl(int panel, int control, std::string_view file, int scaling, int printDialog);
+// A print job puts the pages of every PrintPanel and PrintCtrl between BeginPrintJob and
+// EndPrintJob into one printout: one PDF file, one job on the printer. Its first page decides
+// the target, the orientation and whether the print dialog is shown; the later pages follow
+// it. Once a page is cancelled or fails, the later ones return the same status and print
+// nothing. EndPrintJob finishes the printout (the user is told once, of all its pages) and
+// returns 0, the first page's status, or VAL_PRINT_FAILED when the printout could not be
+// finished. A job with no page writes nothing. Jobs do not nest (UIE_BAD_VALUE).
+int BeginPrintJob();
+int EndPrintJob();
 const char *GetUILErrorString(int code);
 
 enum PrintAttr : int {

@@ -116,30 +116,76 @@ int GetPanelDisplayBitmap(int panel, int control, PanelBitmap &bitmap) {
 
 namespace {
 
-// Chooses the output, asks the user when wanted, and runs paint on the printer's painter.
-template <typename Paint>
-int print(std::string_view what, std::string_view file, int printDialog, Paint paint) {
+// The open print job: its pages go to one printout (one PDF file, one printer job).
+struct PrintJob {
+    bool open = false;
+    int status = 0;  // of the first printout: a failure or a cancel ends the job
+    std::unique_ptr<QPainter> painter;
+    std::string target;
+    std::string pages;  // what each page holds, for the user's notice
+};
+PrintJob &job() {
+    static PrintJob j;
+    return j;
+}
+
+// Where printouts go: a file named by the call, else ATTR_PRINT_FILE, else the print dialog's
+// choice (a printer, or the file the dialog names). Asks the user when wanted; returns 0 with
+// the painter begun on the printer, or a print status.
+int startPrinting(std::string_view what, std::string_view file, int printDialog, QPainter &painter,
+                  std::string &target) {
     if (!UserInterfaceReady()) return VAL_PRINT_FAILED;
     QPrinter &printer = vrxSharedPrinter();
-    std::string target(file);
+    target = std::string(file);
     if (target.empty()) target = settings().file;
+    if (target.empty()) {
+        // The dialog starts from the printer; printing to a file is the dialog's choice.
+        printer.setOutputFileName(QString());
+        printer.setOutputFormat(QPrinter::NativeFormat);
+    }
     if (printDialog && !CurrentUser().printDialog(what)) return VAL_PRINT_CANCELLED;
     if (!target.empty()) {
         printer.setOutputFormat(QPrinter::PdfFormat);
         printer.setOutputFileName(QString::fromStdString(target));
-    } else {
-        printer.setOutputFileName(QString());
-        printer.setOutputFormat(QPrinter::NativeFormat);
-        if (!printer.isValid() || QPrinterInfo::availablePrinters().isEmpty())
-            return VAL_PRINT_NO_PRINTER;
+    } else if (!printer.outputFileName().isEmpty()) {
+        target = printer.outputFileName().toStdString();
+    } else if (!printer.isValid() || QPrinterInfo::availablePrinters().isEmpty()) {
+        return VAL_PRINT_NO_PRINTER;
     }
     printer.setPageOrientation(settings().orientation == VAL_LANDSCAPE ? QPageLayout::Landscape
                                                                        : QPageLayout::Portrait);
-    QPainter painter;
     if (!painter.begin(&printer)) return VAL_PRINT_FAILED;
+    if (target.empty()) target = printer.printerName().toStdString();
+    return 0;
+}
+
+// Prints one page: a printout of its own, or the next page of the open job.
+template <typename Paint>
+int print(std::string_view what, std::string_view file, int printDialog, Paint paint) {
+    QPrinter &printer = vrxSharedPrinter();
+    PrintJob &j = job();
+    if (j.open) {
+        if (j.status != 0) return j.status;
+        if (!j.painter) {
+            auto painter = std::make_unique<QPainter>();
+            j.status = startPrinting(what, file, printDialog, *painter, j.target);
+            if (j.status != 0) return j.status;
+            j.painter = std::move(painter);
+        } else if (!printer.newPage()) {
+            j.status = VAL_PRINT_FAILED;
+            return j.status;
+        }
+        paint(*j.painter, printer);
+        if (!j.pages.empty()) j.pages += "; ";
+        j.pages.append(what);
+        return 0;
+    }
+    QPainter painter;
+    std::string target;
+    if (const int status = startPrinting(what, file, printDialog, painter, target)) return status;
     paint(painter, printer);
     if (!painter.end()) return VAL_PRINT_FAILED;
-    CurrentUser().printed(what, target.empty() ? printer.printerName().toStdString() : target);
+    CurrentUser().printed(what, target);
     return 0;
 }
 
@@ -196,6 +242,28 @@ void drawTable(QPainter &painter, QPrinter &printer, TableCtl &t, std::string_vi
 }
 
 }  // namespace
+
+int BeginPrintJob() {
+    PrintJob &j = job();
+    if (j.open) return UIE_BAD_VALUE;
+    j = PrintJob{};
+    j.open = true;
+    return 0;
+}
+
+int EndPrintJob() {
+    PrintJob &j = job();
+    if (!j.open) return UIE_BAD_VALUE;
+    int status = j.status;
+    if (j.painter) {
+        if (!j.painter->end())
+            status = VAL_PRINT_FAILED;
+        else
+            CurrentUser().printed(j.pages, j.target);
+    }
+    j = PrintJob{};
+    return status;
+}
 
 int PrintPanel(int panel, std::string_view file, int scaling, int whichPart, int printDialog) {
     (void)whichPart;  // the whole panel is printed in every mode

@@ -3,7 +3,6 @@
 #include <cstdio>
 #include <string>
 
-#include "core/Notifications.h"
 #include "core/Startup.h"
 #include "core/Vrx.h"
 #include "devices/ModelTable.h"
@@ -12,6 +11,7 @@
 #include "platform/Ui.h"
 #include "ui/CursorReadout.h"
 #include "ui/DataTable.h"
+#include "ui/PrintCommands.h"
 #include "ui/panels/Panels.h"
 
 YAxisSettings YAxisSetting;

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <limits>
 
-#include "core/Notifications.h"
 #include "core/Vrx.h"
 #include "devices/RecordView.h"
 #include "devices/meter.h"
 #include "locale/Catalogue.h"
 #include "platform/Ui.h"
 #include "time/Clock.h"
+#include "ui/PrintCommands.h"
 #include "ui/panels/Panels.h"
 
 namespace {

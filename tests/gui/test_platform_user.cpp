@@ -7,8 +7,13 @@
 
 #include <gtest/gtest-spi.h>
 
+#include <QPrinter>
+
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+
+QPrinter &vrxSharedPrinter();
 
 namespace {
 
@@ -97,6 +102,79 @@ TEST_F(UserTest, PrintingAsksFirstAndWritesTheFile) {
     EXPECT_EQ(user().last("printed")->text, pdf);
 
     EXPECT_STRNE(GetUILErrorString(VAL_PRINT_NO_PRINTER), GetUILErrorString(VAL_PRINT_FAILED));
+}
+
+// Pages of a PDF file, as pdfinfo counts them (0 when it cannot read the file).
+int pdfPages(const std::string &pdf) {
+    int pages = 0;
+    if (FILE *out = popen(("pdfinfo '" + pdf + "' 2>/dev/null").c_str(), "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, out)) std::sscanf(line, "Pages: %d", &pages);
+        pclose(out);
+    }
+    return pages;
+}
+
+TEST_F(UserTest, PrintJobPutsItsPagesIntoOnePrintout) {
+    RegisterPanelResource("UserTest.uir", 1, [](PanelBuilder &b) {
+        b.title("Main");
+        b.button(2, "Button");
+    });
+    const int panel = LoadPanel(0, "UserTest.uir", 1);
+    const std::string pdf = home().file("job.pdf");
+
+    EXPECT_EQ(EndPrintJob(), UIE_BAD_VALUE);
+    ASSERT_EQ(BeginPrintJob(), 0);
+    EXPECT_EQ(BeginPrintJob(), UIE_BAD_VALUE);
+    EXPECT_EQ(EndPrintJob(), 0);  // no page: nothing printed
+    EXPECT_EQ(user().count("printed"), 0u);
+
+    user().print();
+    ASSERT_EQ(BeginPrintJob(), 0);
+    EXPECT_EQ(PrintPanel(panel, pdf, 1, 1, 1), 0);
+    EXPECT_EQ(PrintCtrl(panel, 2, "", 0, 1), 0);  // the job's target, no second dialog
+    EXPECT_EQ(PrintPanel(panel, "", 0, 0, 0), 0);
+    EXPECT_EQ(EndPrintJob(), 0);
+    EXPECT_EQ(user().count("print"), 1u);
+    ASSERT_EQ(user().count("printed"), 1u);
+    EXPECT_EQ(user().last("printed")->title, "Main; Button; Main");
+    EXPECT_EQ(user().last("printed")->text, pdf);
+    EXPECT_EQ(pdfPages(pdf), 3);
+
+    // A cancel ends the job: the later pages are neither asked for nor printed.
+    const std::string cancelled = home().file("cancelled.pdf");
+    user().cancelPrint();
+    ASSERT_EQ(BeginPrintJob(), 0);
+    EXPECT_EQ(PrintPanel(panel, cancelled, 1, 1, 1), VAL_PRINT_CANCELLED);
+    EXPECT_EQ(PrintPanel(panel, cancelled, 1, 1, 1), VAL_PRINT_CANCELLED);
+    EXPECT_EQ(EndPrintJob(), VAL_PRINT_CANCELLED);
+    EXPECT_EQ(user().count("print"), 2u);
+    EXPECT_EQ(user().count("printed"), 1u);
+    EXPECT_FALSE(std::filesystem::exists(cancelled));
+}
+
+// A user whose print dialog chooses to print into a file, as the desktop's dialog can.
+class PrintToFileUser : public vrxtest::ScriptedUser {
+public:
+    std::string file;
+    bool printDialog(std::string_view what) override {
+        ScriptedUser::printDialog(what);
+        vrxSharedPrinter().setOutputFormat(QPrinter::PdfFormat);
+        vrxSharedPrinter().setOutputFileName(QString::fromStdString(file));
+        return true;
+    }
+};
+
+TEST_F(UserTest, PrintDialogsChoiceOfAFileIsKept) {
+    RegisterPanelResource("UserTest.uir", 1, [](PanelBuilder &b) { b.title("Main"); });
+    const int panel = LoadPanel(0, "UserTest.uir", 1);
+    PrintToFileUser dialogUser;
+    dialogUser.file = home().file("chosen.pdf");
+    dialogUser.print();
+    EXPECT_EQ(PrintPanel(panel, "", 1, 1, 1), 0);
+    EXPECT_EQ(pdfPages(dialogUser.file), 1);
+    ASSERT_NE(dialogUser.last("printed"), nullptr);
+    EXPECT_EQ(dialogUser.last("printed")->text, dialogUser.file);
 }
 
 TEST_F(UserTest, DocumentsGoToTheUserAndMissingOnesAreRefused) {

@@ -1,11 +1,11 @@
 // CutWindow, CommSetWindow, YAxisWindow and TableWindow.
-#include "core/Notifications.h"
 #include "files/Report.h"
 #include "platform/UiBuild.h"
 #include "ui/Charts.h"
 #include "ui/CommSettings.h"
 #include "ui/DataTable.h"
 #include "ui/FileCommands.h"
+#include "ui/PrintCommands.h"
 #include "ui/RangeCut.h"
 #include "ui/panels/PanelBuilders.h"
 #include "ui/panels/Panels.h"

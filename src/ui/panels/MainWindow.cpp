@@ -1,12 +1,12 @@
 // MainWindow and its menu bar.
 #include "core/Commands.h"
-#include "core/Notifications.h"
 #include "link/Link.h"
 #include "platform/UiBuild.h"
 #include "ui/Charts.h"
 #include "ui/CommSettings.h"
 #include "ui/FileCommands.h"
 #include "ui/LoggerSettings.h"
+#include "ui/PrintCommands.h"
 #include "ui/RangeCut.h"
 #include "ui/ReportCommand.h"
 #include "ui/panels/PanelBuilders.h"
