@@ -160,8 +160,9 @@ TEST_F(ImageExport, CancelledDialogWritesNothing) {
     EXPECT_EQ(pngSaveFile(AppState.MainWindow), 0);
     EXPECT_EQ(user().count("message"), 0u);
     for (const auto &entry : fs::recursive_directory_iterator(home().path()))
-        if (entry.path().filename() != "pdf_Company_Logo.png")  // the program's own
+        if (entry.path().filename() != "pdf_Company_Logo.png") {  // the program's own
             EXPECT_NE(entry.path().extension(), ".png") << entry.path();
+        }
 }
 
 TEST_F(ImageExport, WriteFailuresAreReportedAndLeaveNoFile) {
