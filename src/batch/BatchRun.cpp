@@ -841,7 +841,7 @@ void applySetup() {
             refuse("");
             return;
         }
-        sending.push_back(e.sleep >= 0 ? "identifier and sleep mode" : "identifier");
+        sending.emplace_back(e.sleep >= 0 ? "identifier and sleep mode" : "identifier");
     }
     if (e.clock) {
         acceptClock(clock.date, clock.time);
@@ -853,7 +853,7 @@ void applySetup() {
             refuse("");
             return;
         }
-        sending.push_back("schedule");
+        sending.emplace_back("schedule");
     }
     r.popupContext.clear();
     if (e.alarms) {
