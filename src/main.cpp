@@ -1,8 +1,9 @@
 #include "batch/Batch.h"
 #include "core/Startup.h"
 
-// Without arguments the window; with a command the headless program (vrx --help).
+// A command (vrx info, vrx --help, ...) runs the headless program; anything else opens the
+// window, which takes Qt's own options and a data file to open (vrx FILE.csv).
 int main(int argc, char **argv) {
-    if (argc > 1) return runBatchProgram(argc, argv);
+    if (argc > 1 && isBatchCommand(argv[1])) return runBatchProgram(argc, argv);
     return runWindowProgram(argc, argv);
 }

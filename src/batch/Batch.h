@@ -112,5 +112,9 @@ private:
     std::FILE *stream_;
 };
 
+// True for the first arguments that run the headless program: the commands, help and the
+// version. Anything else belongs to the window (Qt's options, a data file to open).
+bool isBatchCommand(std::string_view firstArgument);
+
 // Runs the command line (argc > 1): a headless command or a help text. Returns the exit status.
 int runBatchProgram(int argc, char **argv);

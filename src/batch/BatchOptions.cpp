@@ -407,6 +407,13 @@ bool parseReportArguments(int argc, const char *const *argv, BatchOptions &o, st
 
 }  // namespace
 
+bool isBatchCommand(std::string_view a) {
+    for (std::string_view command : {"info", "download", "monitor", "setup", "report", "help", "-h",
+                                     "--help", "-V", "--version"})
+        if (a == command) return true;
+    return false;
+}
+
 bool parseBatchArguments(int argc, const char *const *argv, BatchOptions &o, std::string &error) {
     o = BatchOptions{};
     error.clear();

@@ -154,8 +154,6 @@ void MMenuPrintTableCallBack(int, int, void *, int) {
     cTablePrintCallBack(0, 0, EVENT_COMMIT, nullptr, 0, 0);
 }
 void MMenuPrintPngCallBack(int, int, void *, int panel) { pngSaveFile(panel); }
-void MMenuExitCallBack(int, int, void *, int) {
-    discardDialogs();
-    QuitUserInterface(0);
-}
+// Exit of the menu (Ctrl+Q) asks about unsaved records as the Exit button does.
+void MMenuExitCallBack(int, int, void *, int) { quitWithConfirmation(); }
 void MMenuAboutCallBack(int, int, void *, int) { MessagePopup("Version", "  Varnex V3.4"); }

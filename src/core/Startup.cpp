@@ -1,6 +1,9 @@
 #include "core/Startup.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
+#include <string_view>
 
 #include "core/Vrx.h"
 #include "devices/meter.h"
@@ -11,6 +14,7 @@
 #include "platform/Rs232.h"
 #include "platform/Ui.h"
 #include "time/Clock.h"
+#include "ui/FileCommands.h"
 #include "ui/Monitor.h"
 #include "ui/WindowEvents.h"
 #include "ui/panels/Panels.h"
@@ -44,6 +48,19 @@ int lpInit() {
     return 0;
 }
 
+std::string windowFileArgument(int argc, const char *const *argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view a = argv[i];
+        if (a.empty()) continue;
+        if (a[0] == '-') {
+            std::fprintf(stderr, "vrx: ignoring the unknown option '%s'\n", argv[i]);
+            continue;
+        }
+        return std::string(a);
+    }
+    return {};
+}
+
 int startProgram(int &argc, char **argv) {
     if (!InitUserInterface(argc, argv)) return -1;
     RegisterVrxResources();
@@ -71,6 +88,9 @@ int startProgram(int &argc, char **argv) {
 int runWindowProgram(int &argc, char **argv) {
     if (startProgram(argc, argv) < 0) return -1;
     DisplayPanel(AppState.MainWindow);
+    // What Qt left of the command line: a data file to open, as the Open command opens it.
+    const std::string file = windowFileArgument(argc, argv);
+    if (!file.empty()) openDataFile(file.c_str());
     RunUserInterface();
     DiscardPanel(AppState.MainWindow);
     return 0;

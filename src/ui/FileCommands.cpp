@@ -55,7 +55,13 @@ int cOpenFileCallBack(int, int, int event, void *, int, int) {
                                        Txt("Menu11"), VAL_LOAD_BUTTON, false, false, true, false,
                                        path, static_cast<int>(sizeof path));
     if (chosen == VAL_NO_FILE_SELECTED || !path[0]) return 0;
-    // A file that cannot be opened or is not a data file leaves the record set as it was.
-    if (readDataFile(path) != DataFileOk) MessagePopup(Txt("WARN6"), path);
+    openDataFile(path);
     return 0;
+}
+
+int openDataFile(const char *path) {
+    // A file that cannot be opened or is not a data file leaves the record set as it was.
+    const int result = readDataFile(path);
+    if (result != DataFileOk) MessagePopup(Txt("WARN6"), path);
+    return result;
 }

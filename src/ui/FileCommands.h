@@ -5,3 +5,7 @@
 // Both act on the commit event only and return 0.
 int cSaveFileCallBack(int panel, int control, int event, void *data, int e1, int e2);
 int cOpenFileCallBack(int panel, int control, int event, void *data, int e1, int e2);
+
+// Reads a data file as the Open command does: a file that cannot be read or is not a data file
+// raises the WARN6 pop-up and leaves the record set as it was. Returns the reader's result.
+int openDataFile(const char *path);

@@ -149,7 +149,7 @@ TEST_F(Commands, StartDuringRealTimeMonitoringStopsIt) {
     EXPECT_FALSE(quitRequested());
 }
 
-TEST_F(Commands, QuittingAsksOnlyForUnsavedDataAndNotFromTheMenu) {
+TEST_F(Commands, QuittingAsksOnlyForUnsavedDataWhicheverWayItIsAsked) {
     enum How { ExitButton, CloseBox, MenuExit };
     struct {
         const char *what;
@@ -159,7 +159,8 @@ TEST_F(Commands, QuittingAsksOnlyForUnsavedDataAndNotFromTheMenu) {
     } cases[] = {
         {"download unsaved, exit button", DownloadUnsaved, ExitButton, true},
         {"download unsaved, close box", DownloadUnsaved, CloseBox, true},
-        {"download unsaved, menu", DownloadUnsaved, MenuExit, false},
+        {"download unsaved, menu (Ctrl+Q)", DownloadUnsaved, MenuExit, true},
+        {"nothing unsaved, menu", Identified, MenuExit, false},
         {"readings unsaved, close box", RealTimeUnsaved, CloseBox, true},
         {"readings unsaved while monitoring", RealTimeUnsaved | RealTimeActive, ExitButton, true},
         {"download flag while monitoring", DownloadUnsaved | RealTimeActive, ExitButton, false},

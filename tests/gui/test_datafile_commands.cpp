@@ -11,9 +11,11 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "TestEnv.h"
 
+#include "core/Startup.h"
 #include "core/Vrx.h"
 #include "devices/meter.h"
 #include "files/DataFile.h"
@@ -193,6 +195,28 @@ TEST_F(DataFileCommands, OpenReadsTheFileAndNamesIt) {
     EXPECT_EQ(AppState.SampleInterval, 30);
     EXPECT_EQ(text(MAINWINDOW_MESSAGELINE), Txt("MSG4"));
     EXPECT_EQ(text(MAINWINDOW_SCHEDULETEXT), "File name: " + home().file("in.csv"));
+}
+
+TEST_F(DataFileCommands, AFileOnTheCommandLineOpensAsTheOpenCommandOpensIt) {
+    struct Case {
+        std::vector<const char *> args;
+        std::string file;
+    };
+    const Case cases[] = {
+        {{"vrx"}, ""},
+        {{"vrx", "May.csv"}, "May.csv"},
+        {{"vrx", "--unknown", "/data/May.csv", "June.csv"}, "/data/May.csv"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(windowFileArgument(static_cast<int>(c.args.size()), c.args.data()), c.file);
+
+    home().write("in.csv", "#2 3,Date,Time,T,H\r\n1,03-07-2024,10:00:00, 21.5, 40.0,,,Date: x\r\n");
+    EXPECT_EQ(openDataFile(home().file("in.csv").c_str()), DataFileOk);
+    EXPECT_EQ(AppState.RecordStore.RecordCount, 1);
+    EXPECT_EQ(openDataFile(home().file("missing.csv").c_str()), DataFileCannotOpen);
+    ASSERT_NE(user().last("message"), nullptr);
+    EXPECT_EQ(user().last("message")->title, Txt("WARN6"));
+    EXPECT_EQ(AppState.RecordStore.RecordCount, 1);
 }
 
 TEST_F(DataFileCommands, OpenRefusesWhatIsNoDataFileAndKeepsTheRecordSet) {

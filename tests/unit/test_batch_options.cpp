@@ -72,6 +72,15 @@ TEST(BatchArguments, UsageErrorsNameTheirCause) {
     }
 }
 
+TEST(BatchArguments, OnlyCommandsLeaveTheWindow) {
+    for (const char *a : {"info", "download", "monitor", "setup", "report", "help", "--help", "-h",
+                          "--version", "-V"})
+        EXPECT_TRUE(isBatchCommand(a)) << a;
+    // Qt's options and a data file handed over by a file manager open the window.
+    for (const char *a : {"-style", "-platform", "data.csv", "/home/lab/May.csv", "", "Info"})
+        EXPECT_FALSE(isBatchCommand(a)) << a;
+}
+
 TEST(BatchArguments, ComNames) {
     EXPECT_EQ(batchComNumber("COM1"), 1);
     EXPECT_EQ(batchComNumber("com30"), 30);
