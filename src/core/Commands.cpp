@@ -106,8 +106,14 @@ int cDataTableCallBack(int, int, int event, void *, int, int) {
     return 0;
 }
 
-int tTitle1CallBack(int, int, int event, void *, int, int) {
-    if (event != EVENT_LEFT_CLICK) return 0;
+int tTitle1CallBack(int, int control, int event, void *, int eventData1, int) {
+    // The title answers a click; the Get ID button its press by mouse or Space (a commit) and
+    // Enter, as buttons do.
+    const bool button = control == MAINWINDOW_GETIDBUTTON;
+    const bool act = button
+                         ? event == EVENT_COMMIT || (event == EVENT_KEYPRESS && eventData1 == 0x0D)
+                         : event == EVENT_LEFT_CLICK;
+    if (!act) return 0;
     AppState.LinkFlags &= static_cast<uint8_t>(~(Identified | StatusKnown));
     SetCtrlVal(AppState.MainWindow, MAINWINDOW_IDENTIFIERTEXT, "ID1=");
     SetCtrlVal(AppState.MainWindow, MAINWINDOW_SCHEDULETEXT, "");

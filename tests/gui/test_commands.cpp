@@ -293,13 +293,18 @@ TEST_F(Commands, EndButtonStopsTheLoggerAndRedraws) {
 }
 
 TEST_F(Commands, IdentifierTitleRunsIdentificationAgain) {
-    for (int control : {MAINWINDOW_IDENTIFIERTITLE, MAINWINDOW_GETIDBUTTON}) {
-        SCOPED_TRACE(control);
+    struct Way {
+        int control;
+        int key;  // 0: a click
+    };
+    for (const Way way : {Way{MAINWINDOW_IDENTIFIERTITLE, 0}, Way{MAINWINDOW_GETIDBUTTON, 0},
+                          Way{MAINWINDOW_GETIDBUTTON, 0x0D}}) {
+        SCOPED_TRACE(std::to_string(way.control) + " key " + std::to_string(way.key));
         AppState.PortReady = true;
         AppState.LinkFlags = Identified | StatusKnown | DownloadUnsaved;
         SetCtrlVal(w_, MAINWINDOW_IDENTIFIERTEXT, "ID1=OLD");
         SetCtrlVal(w_, MAINWINDOW_SCHEDULETEXT, "1200 points");
-        ASSERT_EQ(UserClick(w_, control), 0);
+        ASSERT_EQ(way.key ? UserKey(w_, way.control, way.key) : UserClick(w_, way.control), 0);
         EXPECT_EQ(AppState.LinkFlags, DownloadUnsaved);
         EXPECT_EQ(text(MAINWINDOW_IDENTIFIERTEXT), "ID1=");
         EXPECT_EQ(text(MAINWINDOW_SCHEDULETEXT), "");
