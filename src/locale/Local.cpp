@@ -32,7 +32,9 @@ std::string valueOrMissing(const IniText &ini, const char *section, const char *
 }  // namespace
 
 void localized() {
-    if (!readGeneralSettings(ProjectDir())) return;
+    // A settings file that cannot be read leaves the defaults; the bottom axis shows times with
+    // them all the same, never raw seconds.
+    readGeneralSettings(ProjectDir());
     if (AppState.MainWindow > 0)
         SetAxisTimeFormat(AppState.MainWindow, kMainGraph, GeneralSettings.GraphTimeFormat);
 }

@@ -95,6 +95,13 @@ TEST_F(Settings, UnreadableSettingsShow601AndTheCatalogueThen610) {
     EXPECT_EQ(user().popups[0].title, home().file("local.ini"));
     EXPECT_EQ(user().popups[1].text, "ERROR 610: Error reading ini file !");
     EXPECT_STREQ(Txt("MSG3"), "");
+    // The bottom axis still shows dates and times, in the default order, not raw seconds.
+    int format = -1;
+    std::string text;
+    GetCtrlAttribute(AppState.MainWindow, MAINWINDOW_MAINGRAPH, ATTR_XFORMAT, format);
+    GetCtrlAttribute(AppState.MainWindow, MAINWINDOW_MAINGRAPH, ATTR_XFORMAT_TEXT, text);
+    EXPECT_EQ(format, VAL_ABSOLUTE_TIME_FORMAT);
+    EXPECT_EQ(text, "%H:%M:%S\n%m-%d-%Y");
 }
 
 TEST_F(Settings, SettingsFileWithoutSectionsOrItems) {
