@@ -209,6 +209,13 @@ int cSetYaxisCallBack(int, int, int event, void *, int, int) {
     const int dialog = LoadPanel(0, VRX_UIR, YAXISWINDOW);
     if (dialog < 0) return 0;
     AppState.YAxisWindow = dialog;
+    // Fine enough for every series of the model: values kept in thousandths need five decimals.
+    const int decimals = modelProfile(AppState.DeviceType).series5Thousandths ? 5 : 2;
+    for (int control : {YAXISWINDOW_LEFTYMAX, YAXISWINDOW_LEFTYMIN, YAXISWINDOW_RIGHTYMAX,
+                        YAXISWINDOW_RIGHTYMIN}) {
+        SetCtrlAttribute(dialog, control, ATTR_PRECISION, decimals);
+        SetCtrlAttribute(dialog, control, ATTR_INCREMENT, decimals > 2 ? 0.00001 : 0.01);
+    }
     SetCtrlVal(dialog, YAXISWINDOW_LEFTYAUTO, YAxisSetting.LeftAuto);
     SetCtrlVal(dialog, YAXISWINDOW_RIGHTYAUTO, YAxisSetting.RightAuto);
     dimPairs(dialog);
@@ -241,8 +248,7 @@ int SetYaxisOKCallBack(int dialog, int, int event, void *, int, int) {
     const bool leftBad = !leftAuto && !(leftMin < leftMax);
     const bool rightBad = !rightAuto && !(rightMin < rightMax);
     if (leftBad || rightBad) {
-        MessagePopup("Y axis", leftBad ? "The left axis minimum must be below its maximum."
-                                       : "The right axis minimum must be below its maximum.");
+        MessagePopup(Txt("WARN12"), Txt(leftBad ? "WARN13" : "WARN14"));
         return 0;
     }
     SetCtrlAttribute(panel(), kGraph, ATTR_ACTIVE_YAXIS, VAL_LEFT_YAXIS);
@@ -269,5 +275,11 @@ int SetYaxisOKCallBack(int dialog, int, int event, void *, int, int) {
 
 int SetYaxisCancelCallBack(int dialog, int, int event, void *, int, int) {
     if (event == EVENT_COMMIT) DiscardPanel(dialog);
+    return 0;
+}
+
+int pYaxisCallBack(int dialog, int event, void *, int, int) {
+    // The close box cancels: the panel goes, so openings do not pile up hidden dialogs.
+    if (event == EVENT_CLOSE) DiscardPanel(dialog);
     return 0;
 }

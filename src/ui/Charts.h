@@ -15,6 +15,7 @@ int cSetYaxisCallBack(int panel, int control, int event, void *data, int e1, int
 int SetTopLeftYaxisAutoCallBack(int panel, int control, int event, void *data, int e1, int e2);
 int SetYaxisOKCallBack(int panel, int control, int event, void *data, int e1, int e2);
 int SetYaxisCancelCallBack(int panel, int control, int event, void *data, int e1, int e2);
+int pYaxisCallBack(int panel, int event, void *data, int e1, int e2);
 
 // Remembered Y-axis settings (for the program run).
 struct YAxisSettings {

@@ -491,6 +491,29 @@ TEST_F(YAxisDialog, OkFixesTheUntickedAxisAndRemembersItsRange) {
     EXPECT_EQ(mode, VAL_AUTOSCALE);
 }
 
+TEST_F(YAxisDialog, FineRangesForThousandthsAndTheCloseBoxDiscards) {
+    // A model whose fifth series is kept in thousandths (ppm): a range of 0.00002 .. 0.00009.
+    records(7, 0x1F, 10);
+    updateMonitorCharts();
+    open();
+    UserClick(dialog_, YAXISWINDOW_RIGHTYAUTO);
+    SetCtrlVal(dialog_, YAXISWINDOW_RIGHTYMIN, 0.00002);
+    SetCtrlVal(dialog_, YAXISWINDOW_RIGHTYMAX, 0.00009);
+    ASSERT_EQ(UserClick(dialog_, YAXISWINDOW_OKBUTTON), 0);
+    EXPECT_TRUE(user().popups.empty());
+    AxisScaling mode;
+    double lo, hi;
+    scaling(VAL_RIGHT_YAXIS, mode, lo, hi);
+    EXPECT_EQ(mode, VAL_MANUAL);
+    EXPECT_NEAR(lo, 0.00002, 1e-9);
+    EXPECT_NEAR(hi, 0.00009, 1e-9);
+
+    open();
+    const int panel = dialog_;
+    ASSERT_EQ(UserClosePanel(panel), 0);
+    EXPECT_FALSE(PanelExists(panel));
+}
+
 TEST_F(YAxisDialog, EmptyOrInvertedRangeIsRefusedAndTheDialogStays) {
     records(4, 0x07, 10);
     updateMonitorCharts();

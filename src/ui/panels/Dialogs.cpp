@@ -111,6 +111,7 @@ void BuildCommSetWindow(PanelBuilder &b) {
 void BuildYAxisWindow(PanelBuilder &b) {
     b.title("Y Axes");
     b.size(420, 230);
+    b.panelCallback(pYaxisCallBack);
     auto *lay = new QVBoxLayout(b.content());
     lay->setContentsMargins(12, 10, 12, 10);
     auto *axes = new QHBoxLayout();
