@@ -69,6 +69,7 @@ int timeTickCallBack(int, int, int event, void *, int, int) {
             SetCtrlVal(AppState.TabPage1, TABPAGE1_CLOCKTIMEFIELD, time);
         }
         linkSequence();
+        checkDownloadStalled();
         if (AppState.LinkFlags & RealTimeActive)
             SetCtrlVal(AppState.MainWindow, MAINWINDOW_LIVEINDICATOR, 0);
     }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/Vrx.h"
+#include "link/Link.h"
 #include "link/ReplyParser.h"
 #include "link/Trace.h"
 #include "locale/Catalogue.h"
@@ -125,6 +126,7 @@ void actOnReply(const Reply &reply) {
         case ReplyKind::Record:
             storeChannels(reply.channels);
             call(handlers.recordArrived);
+            downloadProgressed();
             break;
         case ReplyKind::Reading:
             if (s.LinkFlags & RealTimeActive) {

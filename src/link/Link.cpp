@@ -1,5 +1,10 @@
 #include "link/Link.h"
 
+#include <chrono>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
 #include "core/DomainEvents.h"
 #include "core/Vrx.h"
 #include "link/Command.h"
@@ -14,7 +19,62 @@ namespace {
 
 bool flagSet(uint8_t flag) { return (AppState.LinkFlags & flag) != 0; }
 
+using WatchClock = std::chrono::steady_clock;
+struct DownloadWatch {
+    bool running = false;
+    WatchClock::time_point last;
+    std::chrono::milliseconds stallLimit{10000};
+};
+DownloadWatch &watch() {
+    static DownloadWatch w;
+    return w;
+}
+
+// The language file's text with each "%d" replaced by the next number, in order; nothing else of
+// it is read as a format.
+std::string withNumbers(std::string_view text, std::initializer_list<long> numbers) {
+    std::string out;
+    auto next = numbers.begin();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == 'd' && next != numbers.end()) {
+            out += std::to_string(*next++);
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
 }  // namespace
+
+bool downloadRunning() { return watch().running; }
+
+void downloadProgressed() {
+    DownloadWatch &w = watch();
+    if (!w.running) return;
+    w.last = WatchClock::now();
+    if (AppState.RecordStore.ValueCount >= AppState.LoggedPoints) w.running = false;
+}
+
+void checkDownloadStalled() {
+    const DownloadWatch &w = watch();
+    if (w.running && WatchClock::now() - w.last >= w.stallLimit) interruptDownload();
+}
+
+void interruptDownload() {
+    DownloadWatch &w = watch();
+    if (!w.running) return;
+    w.running = false;
+    const RecordStoreT &rs = AppState.RecordStore;
+    domainEvents().redrawRecords();
+    if (rs.RecordCount > 0) AppState.LinkFlags |= DownloadUnsaved;
+    sendUserMessage(withNumbers(Txt("MSG19"), {rs.ValueCount, AppState.LoggedPoints}).c_str());
+}
+
+void setDownloadStallLimit(int milliseconds) {
+    watch().stallLimit = std::chrono::milliseconds(milliseconds);
+}
 
 bool commandPending() {
     const PendingCommandSet &p = AppState.PendingCommands;
@@ -74,6 +134,8 @@ void linkEventHandler(int event) {
             // clock date) runs the event loop, and a tick in there must not send it again.
             if (p.PendingDownload) {
                 p.PendingDownload = false;
+                watch().running = true;
+                watch().last = WatchClock::now();
                 sendCommand('D');
             } else if (p.PendingStop) {
                 p.PendingStop = false;

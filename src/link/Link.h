@@ -30,3 +30,17 @@ enum : int {
 
 // True when a queued command waits (any pending flag, or alarm commands left).
 bool commandPending();
+
+// The download watch: a download runs from its command until every announced value has arrived.
+// One that stops early (no record for the stall limit, or the port gone) is announced with the
+// values that arrived; those are drawn and count as unsaved. Records that arrive later are
+// stored as usual.
+bool downloadRunning();
+// Called for every record received (the link's reply handling).
+void downloadProgressed();
+// The window's tick: ends a download that has received nothing for the stall limit.
+void checkDownloadStalled();
+// Ends a running download now (the port is gone); nothing when none runs.
+void interruptDownload();
+// The time without a record after which a running download counts as stalled (10 s).
+void setDownloadStallLimit(int milliseconds);

@@ -150,6 +150,7 @@ int usbMsgCallback(int /*panel*/, int message, unsigned int *wParam, unsigned in
         sendUserMessage(Txt("MSG15"));
         return 0;
     }
+    interruptDownload();  // the logger went with its port: say so before searching
     comPortSearch();
     sendUserMessage(lineAlive(AppState.PortNumber) ? Txt("MSG15") : Txt("WARN2"));
     return 0;

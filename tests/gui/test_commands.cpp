@@ -120,6 +120,48 @@ protected:
     int master_ = -1, slave_ = -1;
 };
 
+TEST_F(Commands, ADownloadThatStopsEarlyIsAnnouncedDrawnAndKept) {
+    setDownloadStallLimit(50);
+    AppState.LinkFlags = Identified | StatusKnown;
+    receive("m 10 60 C 0000 003C 3");  // 10 values announced
+    UserClick(w_, MAINWINDOW_STARTBUTTON);
+    EXPECT_EQ(tick(), Strings{"D\r"});
+    receive("d 251 601");
+    receive("d 252 602");
+    tick();  // records are coming: no announcement yet
+    EXPECT_EQ(message(), ">>> 4/2");
+    pump(80);
+    AppState.TickCounter = 8;  // not the tick of the unsaved-records reminder
+    tick();
+    setDownloadStallLimit(10000);
+    EXPECT_EQ(message(),
+              "Download interrupted: 4 of 10 values. Save them before the next download.");
+    EXPECT_GT(plotCount(), 0);
+    EXPECT_NE(AppState.LinkFlags & DownloadUnsaved, 0);
+    // Exit asks about them.
+    user().no();
+    UserClick(w_, MAINWINDOW_EXITBUTTON);
+    EXPECT_EQ(user().count("confirm"), 1u);
+    EXPECT_FALSE(quitRequested());
+    // A record that still arrives is stored as usual.
+    receive("d 253 603");
+    EXPECT_EQ(AppState.RecordStore.RecordCount, 3);
+
+    // A download that completes is never announced as interrupted.
+    setDownloadStallLimit(50);
+    receive("m 4 60 C 0000 003C 3");
+    startDownload();
+    EXPECT_EQ(tick(), Strings{"D\r"});
+    receive("d 251 601");
+    receive("d 252 602");
+    EXPECT_EQ(message(), Txt("MSG3"));
+    pump(80);
+    AppState.TickCounter = 8;
+    tick();
+    setDownloadStallLimit(10000);
+    EXPECT_EQ(message(), Txt("MSG3"));
+}
+
 TEST_F(Commands, StartDuringRealTimeMonitoringStopsIt) {
     realTimeRunning();
     downloaded(3);  // readings so far
