@@ -140,6 +140,19 @@ int txCommand(const char *command) {
     return ComWrt(AppState.PortNumber, command, length);
 }
 
+namespace {
+
+// After a device change the logger on the port may be another one (or the same one back): it
+// identifies itself again before anything else goes to it. Not while it is sending records or
+// readings: then it is evidently the one that was asked.
+void identifyAgain() {
+    if (downloadRunning() || (AppState.LinkFlags & RealTimeActive)) return;
+    AppState.LinkFlags &= static_cast<uint8_t>(~(Identified | StatusKnown));
+    if (AppState.MainWindow > 0) SetCtrlVal(AppState.MainWindow, MAINWINDOW_IDENTIFIERTEXT, "ID1=");
+}
+
+}  // namespace
+
 // The pointers are the shape every device message callback has.
 // NOLINTNEXTLINE(readability-non-const-parameter)
 int usbMsgCallback(int /*panel*/, int message, unsigned int *wParam, unsigned int * /*lParam*/,
@@ -147,11 +160,14 @@ int usbMsgCallback(int /*panel*/, int message, unsigned int *wParam, unsigned in
     if (message != WM_DEVICECHANGE_MSG || !wParam || *wParam != DBT_DEVNODES_CHANGED_PARAM)
         return 0;
     if (lineAlive(AppState.PortNumber)) {
+        identifyAgain();
         sendUserMessage(Txt("MSG15"));
         return 0;
     }
     interruptDownload();  // the logger went with its port: say so before searching
     comPortSearch();
-    sendUserMessage(lineAlive(AppState.PortNumber) ? Txt("MSG15") : Txt("WARN2"));
+    const bool alive = lineAlive(AppState.PortNumber);
+    if (alive) identifyAgain();
+    sendUserMessage(alive ? Txt("MSG15") : Txt("WARN2"));
     return 0;
 }

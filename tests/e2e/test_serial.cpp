@@ -208,10 +208,25 @@ TEST_F(PortSearch, UnplugAndReplugTriggerASearchAndAMessage) {
     for (int i = 0; i < 60 && messageLine() != Txt("WARN2"); ++i) pump(50);
     EXPECT_EQ(messageLine(), Txt("WARN2"));
 
+    AppState.LinkFlags = Identified | StatusKnown;
     ASSERT_TRUE(sim.sendSignal(SIGUSR2));
     for (int i = 0; i < 60 && messageLine() != Txt("MSG15"); ++i) pump(50);
     EXPECT_EQ(messageLine(), Txt("MSG15"));
     EXPECT_TRUE(AppState.PortReady);
+    // The logger that came back (perhaps another one) identifies itself again.
+    EXPECT_EQ(AppState.LinkFlags & (Identified | StatusKnown), 0);
+    std::string identifier;
+    GetCtrlVal(AppState.MainWindow, MAINWINDOW_IDENTIFIERTEXT, identifier);
+    EXPECT_EQ(identifier, "ID1=");
+
+    // A device change elsewhere, the port alive: identified again, but not in real time.
+    unsigned int change = DBT_DEVNODES_CHANGED_PARAM;
+    for (const uint8_t busy : {uint8_t{0}, uint8_t{RealTimeActive}}) {
+        AppState.LinkFlags = Identified | StatusKnown | busy;
+        usbMsgCallback(AppState.MainWindow, WM_DEVICECHANGE_MSG, &change, nullptr, nullptr);
+        EXPECT_EQ((AppState.LinkFlags & Identified) != 0, busy != 0);
+    }
+    AppState.LinkFlags = 0;
 }
 
 }  // namespace
