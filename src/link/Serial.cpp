@@ -164,10 +164,13 @@ int usbMsgCallback(int /*panel*/, int message, unsigned int *wParam, unsigned in
         sendUserMessage(Txt("MSG15"));
         return 0;
     }
-    interruptDownload();  // the logger went with its port: say so before searching
+    // The logger went with its port: a download it was sending is announced as interrupted,
+    // and that stays on the message line whatever the search finds.
+    const bool interrupted = downloadRunning();
+    interruptDownload();
     comPortSearch();
     const bool alive = lineAlive(AppState.PortNumber);
     if (alive) identifyAgain();
-    sendUserMessage(alive ? Txt("MSG15") : Txt("WARN2"));
+    if (!interrupted) sendUserMessage(alive ? Txt("MSG15") : Txt("WARN2"));
     return 0;
 }
