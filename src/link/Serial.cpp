@@ -151,18 +151,13 @@ void identifyAgain() {
     if (AppState.MainWindow > 0) SetCtrlVal(AppState.MainWindow, MAINWINDOW_IDENTIFIERTEXT, "ID1=");
 }
 
-}  // namespace
+constexpr int kDeviceChangeAction = 1;
 
-// The pointers are the shape every device message callback has.
-// NOLINTNEXTLINE(readability-non-const-parameter)
-int usbMsgCallback(int /*panel*/, int message, unsigned int *wParam, unsigned int * /*lParam*/,
-                   void * /*callbackData*/) {
-    if (message != WM_DEVICECHANGE_MSG || !wParam || *wParam != DBT_DEVNODES_CHANGED_PARAM)
-        return 0;
+void deviceChanged() {
     if (lineAlive(AppState.PortNumber)) {
         identifyAgain();
         sendUserMessage(Txt("MSG15"));
-        return 0;
+        return;
     }
     // The logger went with its port: a download it was sending is announced as interrupted,
     // and that stays on the message line whatever the search finds.
@@ -172,5 +167,18 @@ int usbMsgCallback(int /*panel*/, int message, unsigned int *wParam, unsigned in
     const bool alive = lineAlive(AppState.PortNumber);
     if (alive) identifyAgain();
     if (!interrupted) sendUserMessage(alive ? Txt("MSG15") : Txt("WARN2"));
+}
+
+}  // namespace
+
+// The pointers are the shape every device message callback has.
+// NOLINTNEXTLINE(readability-non-const-parameter)
+int usbMsgCallback(int /*panel*/, int message, unsigned int *wParam, unsigned int * /*lParam*/,
+                   void * /*callbackData*/) {
+    if (message != WM_DEVICECHANGE_MSG || !wParam || *wParam != DBT_DEVNODES_CHANGED_PARAM)
+        return 0;
+    // Never a search (and its pop-up) inside an open pop-up: the change is looked at once it has
+    // closed, once however many changes came meanwhile.
+    RunWhenNoPopup(kDeviceChangeAction, deviceChanged);
     return 0;
 }

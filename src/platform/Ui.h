@@ -365,6 +365,12 @@ public:
 void SetUser(User *u);
 User &CurrentUser();
 
+// True while a modal pop-up (message, question, prompt or file dialog) is open.
+bool PopupOpen();
+// Runs `action` now when no pop-up is open; else once the last one has closed, from the event
+// loop. An action already waiting under the same key is not queued again.
+void RunWhenNoPopup(int key, void (*action)());
+
 // ---- Utility ------------------------------------------------------------------------------
 // "MM-DD-YYYY" and "HH:MM:SS" of the PC clock.
 std::string DateStr();

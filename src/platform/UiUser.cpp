@@ -14,6 +14,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTime>
+#include <QTimer>
 #include <QUrl>
 
 #include <unistd.h>
@@ -22,6 +23,8 @@
 #include <ctime>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -123,17 +126,62 @@ bool User::openDocument(std::string_view path) {
 void SetUser(User *u) { g_user = u; }
 User &CurrentUser() { return g_user ? *g_user : qtUser(); }
 
+namespace {
+
+int g_popupDepth = 0;
+std::vector<std::pair<int, void (*)()>> g_deferred;
+
+void runDeferred() {
+    if (g_popupDepth > 0) return;  // another pop-up came first: its closing runs them
+    std::vector<std::pair<int, void (*)()>> actions;
+    actions.swap(g_deferred);
+    for (const auto &[key, action] : actions) action();
+}
+
+// Open while a modal pop-up is shown; its end runs what waited for it, from the event loop
+// (after the code that raised the pop-up has finished).
+struct PopupScope {
+    PopupScope() { ++g_popupDepth; }
+    ~PopupScope() {
+        if (--g_popupDepth > 0 || g_deferred.empty()) return;
+        if (QCoreApplication::instance())
+            QTimer::singleShot(0, [] { runDeferred(); });
+        else
+            runDeferred();
+    }
+    PopupScope(const PopupScope &) = delete;
+    PopupScope &operator=(const PopupScope &) = delete;
+};
+
+}  // namespace
+
+bool PopupOpen() { return g_popupDepth > 0; }
+
+void RunWhenNoPopup(int key, void (*action)()) {
+    if (!action) return;
+    if (g_popupDepth == 0) {
+        action();
+        return;
+    }
+    for (const auto &waiting : g_deferred)
+        if (waiting.first == key) return;
+    g_deferred.emplace_back(key, action);
+}
+
 int MessagePopup(std::string_view title, std::string_view text) {
+    const PopupScope scope;
     CurrentUser().message(title, text);
     return 0;
 }
 
 int ConfirmPopup(std::string_view title, std::string_view text) {
+    const PopupScope scope;
     return CurrentUser().confirm(title, text) ? 1 : 0;
 }
 
 int PromptPopup(std::string_view title, std::string_view text, char *reply, int cap) {
     if (!reply || cap <= 0) return UIE_BAD_VALUE;
+    const PopupScope scope;
     std::string r;
     if (!CurrentUser().prompt(title, text, r)) {
         reply[0] = '\0';
@@ -152,6 +200,7 @@ int FileSelectPopup(std::string_view defaultDirectory, std::string_view defaultF
     path[0] = '\0';
     // allowCancel only matters to the dialog's buttons; a cancel always selects nothing.
     (void)allowCancel;
+    const PopupScope scope;
     const std::string chosen = CurrentUser().selectFile(defaultDirectory, defaultFile, typeList,
                                                         title, button != VAL_LOAD_BUTTON);
     if (chosen.empty()) return VAL_NO_FILE_SELECTED;

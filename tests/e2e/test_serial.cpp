@@ -2,6 +2,8 @@
 // start-up against the simulator, and unplugging and plugging the logger back in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <pty.h>
 #include <signal.h>
@@ -154,6 +156,42 @@ TEST_F(PortSearch, NoLoggerShowsTheSearchFailureOnce) {
     EXPECT_FALSE(AppState.PortReady);
     EXPECT_EQ(txCommand("I\r"), -1);  // dropped without a message
     EXPECT_EQ(user().count("message"), 1u);
+}
+
+// A user whose pop-ups see device changes arrive while they are open.
+class BusyUser : public User {
+public:
+    void message(std::string_view, std::string_view) override {
+        ++popups;
+        ++depth;
+        deepest = std::max(deepest, depth);
+        unsigned int change = DBT_DEVNODES_CHANGED_PARAM;
+        for (int i = 0; i < 3 && popups == 1; ++i)
+            usbMsgCallback(AppState.MainWindow, WM_DEVICECHANGE_MSG, &change, nullptr, nullptr);
+        --depth;
+    }
+    bool confirm(std::string_view, std::string_view) override { return false; }
+    bool prompt(std::string_view, std::string_view, std::string &) override { return false; }
+    std::string selectFile(std::string_view, std::string_view, std::string_view, std::string_view,
+                           bool) override {
+        return {};
+    }
+    bool printDialog(std::string_view) override { return false; }
+    int popups = 0, depth = 0, deepest = 0;
+};
+
+TEST_F(PortSearch, DeviceChangesDuringAPopUpWaitForItAndSearchOnce) {
+    mapEverythingElseAway();
+    AppState.CommSetWindow = 0;
+    BusyUser busy;
+    SetUser(&busy);
+    comPortSearch();  // no logger: its pop-up sees three device changes come in
+    EXPECT_EQ(busy.popups, 1);
+    pump(50);  // the changes are looked at once: one more search, one more pop-up
+    SetUser(&user());
+    EXPECT_EQ(busy.popups, 2);
+    EXPECT_EQ(busy.deepest, 1);
+    EXPECT_FALSE(PopupOpen());
 }
 
 TEST_F(PortSearch, SavedDeadPortLeadsToTheLoggerOnCom7WhichIsSaved) {
