@@ -15,6 +15,7 @@
 
 #include "SimClient.h"
 #include "TestEnv.h"
+#include "core/Commands.h"
 #include "core/Startup.h"
 #include "core/Vrx.h"
 #include "link/Serial.h"
@@ -265,6 +266,42 @@ TEST_F(PortSearch, UnplugAndReplugTriggerASearchAndAMessage) {
         EXPECT_EQ((AppState.LinkFlags & Identified) != 0, busy != 0);
     }
     AppState.LinkFlags = 0;
+}
+
+TEST_F(PortSearch, ALoggerSwappedOnTheSamePathIsIdentifiedAgain) {
+    mapEverythingElseAway();
+    const std::string link = home().file("logger");
+    SimProcess first, second;
+    ASSERT_TRUE(first.start({"--model", "KT102", "--link", link}));
+    SetComPortMapping(1, link);
+    AppState.MainWindow = LoadPanel(0, VRX_UIR, MAINWINDOW);
+    SetCtrlAttribute(AppState.MainWindow, MAINWINDOW_TICKTIMER, ATTR_ENABLED, 0);
+    localInit();
+    localized();
+    localMainWindow();
+    AppState.CommSetWindow = 0;
+    comPortSearch();
+    ASSERT_TRUE(AppState.PortReady);
+    InstallWinMsgCallback(AppState.MainWindow, WM_DEVICECHANGE_MSG, usbMsgCallback, 1001, nullptr,
+                          nullptr);
+    user().setStrict(false);  // while no logger is there the search says so
+    auto identifiedAs = [&](int type) {
+        for (int i = 0; i < 100; ++i) {
+            timeTickCallBack(AppState.MainWindow, MAINWINDOW_TICKTIMER, EVENT_TIMER_TICK, nullptr,
+                             0, 0);
+            pump(50);
+            if ((AppState.LinkFlags & Identified) && AppState.DeviceType == type) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(identifiedAs(2));
+
+    // Another model in its place, on the same path, after the first was seen to go.
+    first.stop();
+    pump(1500);
+    ASSERT_TRUE(second.start({"--model", "KT117", "--link", link}));
+    EXPECT_TRUE(identifiedAs(17));
+    second.stop();
 }
 
 }  // namespace
