@@ -308,22 +308,7 @@ int GetCtrlIndex(int panel, int control, int &index) {
 }
 
 int InsertListItem(int panel, int control, int index, std::string_view label, int value) {
-    int err;
-    Ctrl *c = listCtrl(panel, control, err);
-    if (!c) return err;
-    const int n = itemCount(*c);
-    if (index == -1) index = n;
-    if (index < 0 || index > n) return UIE_BAD_VALUE;
-    const QSignalBlocker block(c->w);
-    if (c->kind == Kind::Ring) {
-        auto *r = static_cast<QComboBox *>(c->w);
-        r->insertItem(index, qs(label));
-        if (r->currentIndex() < 0) r->setCurrentIndex(0);
-    } else {
-        static_cast<QListWidget *>(c->w)->insertItem(index, qs(label));
-    }
-    c->itemValues.insert(c->itemValues.begin() + index, value);
-    return 0;
+    return InsertListItems(panel, control, index, {std::string(label)}, value);
 }
 
 int InsertListItems(int panel, int control, int index, const std::vector<std::string> &labels,

@@ -35,13 +35,6 @@ protected:
         UiTest::TearDown();
         sim_.stop();
     }
-    bool waitFor(const std::function<bool()> &done, int ms) {
-        for (int waited = 0; waited < ms; waited += 10) {
-            if (done()) return true;
-            pump(10);
-        }
-        return done();
-    }
     static void tick() {
         timeTickCallBack(AppState.MainWindow, MAINWINDOW_TICKTIMER, EVENT_TIMER_TICK, nullptr, 0,
                          0);

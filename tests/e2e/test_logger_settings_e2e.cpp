@@ -62,13 +62,6 @@ protected:
             lines.push_back(line.substr(line.find('\t') + 1));
         return lines;
     }
-    bool waitFor(const std::function<bool()> &done, int ms) {
-        for (int waited = 0; waited < ms; waited += 10) {
-            if (done()) return true;
-            pump(10);
-        }
-        return done();
-    }
     static void tick() {
         timeTickCallBack(AppState.MainWindow, MAINWINDOW_TICKTIMER, EVENT_TIMER_TICK, nullptr, 0,
                          0);

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 
 namespace vrxtest {
@@ -47,6 +48,14 @@ protected:
 
     ScriptedUser &user() { return *user_; }
     void pump(int ms = 0) { Pump(ms); }
+    // Runs the event loop until done() holds or about ms milliseconds have passed; done().
+    bool waitFor(const std::function<bool()> &done, int ms = 5000) {
+        for (int waited = 0; waited < ms; waited += 10) {
+            if (done()) return true;
+            Pump(10);
+        }
+        return done();
+    }
 
     // What openMainWindow loads or does besides loading the main window.
     enum WindowPart : unsigned {
