@@ -70,6 +70,7 @@ int timeTickCallBack(int, int, int event, void *, int, int) {
         }
         linkSequence();
         checkDownloadStalled();
+        checkPortHungUp();
         if (AppState.LinkFlags & RealTimeActive)
             SetCtrlVal(AppState.MainWindow, MAINWINDOW_LIVEINDICATOR, 0);
     }

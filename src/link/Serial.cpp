@@ -1,10 +1,13 @@
 #include "link/Serial.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
 #include "core/Vrx.h"
 #include "link/Link.h"
+#include "link/ReplyParser.h"
+#include "link/Trace.h"
 #include "locale/Local.h"
 #include "platform/Rs232.h"
 #include "platform/Ui.h"
@@ -24,6 +27,64 @@ void finishOpening(int port) {
     InstallComCallback(port, LWRS_RXFLAG, 0, kCarriageReturn, comPortCharDetCallBack, nullptr);
     AppState.PortReady = true;
 }
+
+using SteadyClock = std::chrono::steady_clock;
+
+std::chrono::milliseconds &probeTime() {
+    static std::chrono::milliseconds t{1000};
+    return t;
+}
+
+// Whether a logger answers on a port that just opened: the identify command goes out and the
+// replies of the probe time are read for an identify reply. Lines of any other device (a GPS
+// receiver's sentences, a modem's echo) are read and dropped, and nothing is left queued.
+bool answersIdentify(int port) {
+    static constexpr char kIdentify[] = "I\r";
+    FlushInQ(port);
+    const auto deadline = SteadyClock::now() + probeTime();
+    SetComTime(port, std::chrono::duration<double>(probeTime()).count());
+    traceLine(TraceDirection::Sent, kIdentify);
+    if (ComWrt(port, kIdentify, 2) != 2) return false;
+    bool answered = false;
+    char line[kSerialQueueSize + 1];
+    while (!answered && SteadyClock::now() < deadline && lineAlive(port)) {
+        const int n = ComRdTerm(port, line, kSerialQueueSize, kCarriageReturn);
+        if (n <= 0) break;  // nothing more within the time-out
+        line[n] = '\0';
+        traceLine(TraceDirection::Received, line);
+        ReplyParser parser(line);
+        const ReplyContext context;
+        while (const auto reply = parser.next(context))
+            if (reply->kind == ReplyKind::Identify) answered = true;
+    }
+    FlushInQ(port);
+    return answered;
+}
+
+bool openAlive(int port) {
+    return OpenComConfig(port, "", AppState.BaudRate, AppState.Parity, AppState.DataBits,
+                         AppState.StopBits, kSerialQueueSize, kSerialQueueSize) >= 0 &&
+           lineAlive(port);
+}
+
+// The hang-up watch of the window's tick: the port the program uses going dead is a device
+// change of its own, looked at a second later unless a device change from the system came first.
+struct HangUpWatch {
+    bool lastAlive = false;
+    bool pending = false;
+    SteadyClock::time_point at;
+};
+HangUpWatch &hangUp() {
+    static HangUpWatch w;
+    return w;
+}
+// After every search or opening: what the line is now is no hang-up.
+void rememberLine() {
+    hangUp().lastAlive = lineAlive(AppState.PortNumber);
+    hangUp().pending = false;
+}
+
+void searchPorts(int fallback);
 
 void setSearchSettings() {
     AppState.BaudRate = 38400;
@@ -66,6 +127,7 @@ PortChange changeComPort(int port, long baud) {
         return PortChange::NotAnswering;
     }
     finishOpening(port);
+    rememberLine();
     AppState.LinkFlags &= static_cast<uint8_t>(~(Identified | StatusKnown));
     return PortChange::Reopened;
 }
@@ -82,37 +144,71 @@ void comPortInit(bool restoreSettings) {
         if (GetCtrlVal(panel, COMMSETWINDOW_DATABITSSELECTOR, v) == 0) AppState.DataBits = v;
         if (GetCtrlVal(panel, COMMSETWINDOW_PARITYSELECTOR, v) == 0) AppState.Parity = v;
         if (GetCtrlVal(panel, COMMSETWINDOW_STOPBITSSELECTOR, v) == 0) AppState.StopBits = v;
-        openComPort();
+        // The saved port is kept when a logger answers there; otherwise the search looks for one,
+        // and comes back to this port when no port has a logger that answers.
+        if (openAlive(AppState.PortNumber)) {
+            if (answersIdentify(AppState.PortNumber)) {
+                finishOpening(AppState.PortNumber);
+            } else {
+                const int saved = AppState.PortNumber;
+                CloseCom(saved);
+                searchPorts(saved);
+            }
+        }
     }
     if (!AppState.PortReady) comPortSearch();
     if (panel >= 0) DiscardPanel(panel);
+    rememberLine();
 }
 
-void comPortSearch() {
+void comPortSearch() { searchPorts(0); }
+
+namespace {
+
+// The search prefers a logger to any device: each port that opens and is alive is asked to
+// identify itself, and the first that answers is kept. When none answers, the fallback port
+// (the saved one) or else the first live port is used, as a sleeping logger may be there: it
+// gets its identify command on every tick.
+void searchPorts(int fallback) {
     setSearchSettings();
-    int port = 1;
-    for (; port <= kLastComPort; ++port) {
-        AppState.PortNumber = port;
-        if (OpenComConfig(port, "", AppState.BaudRate, AppState.Parity, AppState.DataBits,
-                          AppState.StopBits, kSerialQueueSize, kSerialQueueSize) < 0)
-            continue;
-        if (!lineAlive(port)) continue;
-        finishOpening(port);
-        break;
+    int found = 0;
+    int firstLive = 0;
+    for (int port = 1; port <= kLastComPort && found == 0; ++port) {
+        if (port == fallback || !openAlive(port)) continue;
+        if (answersIdentify(port)) {
+            found = port;
+        } else {
+            if (firstLive == 0) firstLive = port;
+            CloseCom(port);
+        }
     }
-    if (port > kLastComPort) {
+    if (found == 0)
+        for (int port : {fallback, firstLive})
+            if (port > 0 && openAlive(port)) {
+                found = port;
+                break;
+            }
+    if (found == 0) {
         AppState.PortNumber = kLastComPort + 1;
+        rememberLine();
         char text[128];
         std::snprintf(text, sizeof text, "COM1 ~ COM%d  %s", kLastComPort, Txt("ERROR1"));
         MessagePopup(Txt("WARN1"), text);
         return;
     }
+    AppState.PortNumber = found;
+    finishOpening(found);
+    rememberLine();
     const int panel = AppState.CommSetWindow;
     if (panel > 0 && PanelExists(panel)) {
         SetCtrlVal(panel, COMMSETWINDOW_PORTSELECTOR, AppState.PortNumber);
         SavePanelState(panel, "Vrx.ini", kCommSetState);
     }
 }
+
+}  // namespace
+
+void setPortProbeTime(int milliseconds) { probeTime() = std::chrono::milliseconds(milliseconds); }
 
 void comPortCharDetCallBack(int port, int /*eventMask*/, void * /*callbackData*/) {
     // Every complete line waiting in the queue is handled in this one call. A partial line is
@@ -155,6 +251,7 @@ constexpr int kDeviceChangeAction = 1;
 
 void deviceChanged() {
     if (lineAlive(AppState.PortNumber)) {
+        rememberLine();
         identifyAgain();
         sendUserMessage(Txt("MSG15"));
         return;
@@ -181,4 +278,20 @@ int usbMsgCallback(int /*panel*/, int message, unsigned int *wParam, unsigned in
     // closed, once however many changes came meanwhile.
     RunWhenNoPopup(kDeviceChangeAction, deviceChanged);
     return 0;
+}
+
+void checkPortHungUp() {
+    HangUpWatch &w = hangUp();
+    const bool alive = lineAlive(AppState.PortNumber);
+    if (w.lastAlive && !alive) {
+        w.pending = true;
+        w.at = SteadyClock::now();
+    }
+    w.lastAlive = alive;
+    // A second's grace: an unplugged adapter's removal, seen by udev or the device poll, is the
+    // same change and runs the search (which clears this) instead.
+    if (w.pending && SteadyClock::now() - w.at >= std::chrono::seconds(1)) {
+        w.pending = false;
+        RunWhenNoPopup(kDeviceChangeAction, deviceChanged);
+    }
 }

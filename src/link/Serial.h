@@ -2,9 +2,17 @@
 // sending command texts and reacting to device changes.
 #pragma once
 
-// Opens the saved port (restoreSettings) or searches COM1 .. COM30.
+// Opens the saved port (restoreSettings) or searches COM1 .. COM30. The saved port is kept when a
+// logger answers there; otherwise the search runs and comes back to it when no logger answers.
 void comPortInit(bool restoreSettings);
+// Searches COM1 .. COM30 for a port where a logger answers the identify command within the probe
+// time; when none answers, settles on the first port that opens and is alive.
 void comPortSearch();
+// How long a search waits for a port's identify reply (1 s).
+void setPortProbeTime(int milliseconds);
+// The window's tick: the program's own port going dead (a hang-up that no device change
+// reported) counts as a device change a second later.
+void checkPortHungUp();
 // Sends a command text on the logger's port; -1 when the line is not alive.
 int txCommand(const char *command);
 

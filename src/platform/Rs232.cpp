@@ -344,7 +344,9 @@ int ComWrt(int port, const char *buffer, int count) {
         markDead(port);
         return -1;
     }
+    // Out now, also where no event loop runs (a port search, a headless command).
     p->serial->flush();
+    if (p->serial->bytesToWrite() > 0) p->serial->waitForBytesWritten(200);
     return static_cast<int>(n);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 
 #include <fcntl.h>
 #include <pty.h>
@@ -301,6 +302,107 @@ TEST_F(PortSearch, ALoggerSwappedOnTheSamePathIsIdentifiedAgain) {
     pump(1500);
     ASSERT_TRUE(second.start({"--model", "KT117", "--link", link}));
     EXPECT_TRUE(identifiedAs(17));
+    second.stop();
+}
+
+// Start-up with devices that are no logger beside one that is: the search asks each port to
+// identify itself and keeps the first that answers; with none answering it keeps the saved port
+// when that one is alive, else the first live port.
+struct StartupCase {
+    const char *name;
+    int savedPort;   // 0: no saved state
+    int loggerPort;  // 0: no simulator
+    int expectedPort;
+    friend void PrintTo(const StartupCase &c, std::ostream *out) { *out << c.name; }
+};
+
+class StartupSearch : public PortSearch, public testing::WithParamInterface<StartupCase> {};
+
+TEST_P(StartupSearch, PrefersAPortWhereALoggerAnswers) {
+    const StartupCase &c = GetParam();
+    mapEverythingElseAway();
+    // Mute devices on COM1 and COM4 (a GPS receiver, a modem that says nothing).
+    Pty mute1, mute4;
+    SetComPortMapping(1, mute1.path);
+    SetComPortMapping(4, mute4.path);
+    SimProcess sim;
+    if (c.loggerPort > 0) {
+        ASSERT_TRUE(sim.start({"--model", "KT117", "--link", home().file("logger")}));
+        SetComPortMapping(c.loggerPort, sim.linkPath());
+    }
+    if (c.savedPort > 0) {
+        int dialog = LoadPanel(0, VRX_UIR, COMMSETWINDOW);
+        SetCtrlVal(dialog, COMMSETWINDOW_PORTSELECTOR, c.savedPort);
+        ASSERT_EQ(SavePanelState(dialog, "Vrx.ini", 1), 0);
+        DiscardPanel(dialog);
+    }
+    comPortInit(true);
+    EXPECT_EQ(user().count("message"), 0u);
+    EXPECT_EQ(AppState.PortNumber, c.expectedPort);
+    EXPECT_TRUE(AppState.PortReady);
+    if (c.loggerPort == 0) return;
+
+    // And the logger is identified there by the sequencer.
+    AppState.MainWindow = LoadPanel(0, VRX_UIR, MAINWINDOW);
+    SetCtrlAttribute(AppState.MainWindow, MAINWINDOW_TICKTIMER, ATTR_ENABLED, 0);
+    localInit();
+    localized();
+    localMainWindow();
+    EXPECT_TRUE(waitFor(
+        [] {
+            timeTickCallBack(AppState.MainWindow, MAINWINDOW_TICKTIMER, EVENT_TIMER_TICK, nullptr,
+                             0, 0);
+            return (AppState.LinkFlags & Identified) && AppState.DeviceType == 17;
+        },
+        10000));
+}
+
+INSTANTIATE_TEST_SUITE_P(MuteDevices, StartupSearch,
+                         testing::Values(StartupCase{"MuteCom1LoggerCom2", 0, 2, 2},
+                                         StartupCase{"SavedMuteCom4LoggerCom6", 4, 6, 6},
+                                         StartupCase{"SavedLoggerCom3", 3, 3, 3},
+                                         StartupCase{"NoLoggerFirstLive", 0, 0, 1},
+                                         StartupCase{"NoLoggerSavedLiveKept", 4, 0, 4}),
+                         [](const testing::TestParamInfo<StartupCase> &param) {
+                             return std::string(param.param.name);
+                         });
+
+// Where no device change is reported (no udev, no poll), the program's own port hanging up is
+// one: a logger that comes back on the same path is found and identified again.
+TEST_F(PortSearch, AHangUpAloneLeadsToTheLoggerBackOnTheSamePath) {
+    mapEverythingElseAway();
+    const std::string link = home().file("logger");
+    SimProcess first, second;
+    ASSERT_TRUE(first.start({"--model", "KT102", "--link", link}));
+    SetComPortMapping(1, link);
+    AppState.MainWindow = LoadPanel(0, VRX_UIR, MAINWINDOW);
+    SetCtrlAttribute(AppState.MainWindow, MAINWINDOW_TICKTIMER, ATTR_ENABLED, 0);
+    localInit();
+    localized();
+    localMainWindow();
+    AppState.CommSetWindow = 0;
+    comPortSearch();
+    ASSERT_TRUE(AppState.PortReady);
+    auto tick = [] {
+        timeTickCallBack(AppState.MainWindow, MAINWINDOW_TICKTIMER, EVENT_TIMER_TICK, nullptr, 0,
+                         0);
+    };
+    auto identifiedAs = [&](int type) {
+        return waitFor(
+            [&] {
+                tick();
+                return (AppState.LinkFlags & Identified) && AppState.DeviceType == type;
+            },
+            10000);
+    };
+    ASSERT_TRUE(identifiedAs(2));
+
+    first.stop();
+    ASSERT_TRUE(waitFor([] { return !comPortAlive(); }, 5000));
+    tick();  // the tick sees the hang-up; the search waits a second for a device change
+    ASSERT_TRUE(second.start({"--model", "KT117", "--link", link}));
+    EXPECT_TRUE(identifiedAs(17));
+    EXPECT_EQ(user().count("message"), 0u);  // one search, and it found the logger
     second.stop();
 }
 
