@@ -25,7 +25,7 @@ enum BatchExit : int {
     BatchInputError = 10,    // report: the input file cannot be read or is no data file
 };
 
-enum class BatchCommand { None, Help, Version, Info, Download, Monitor, Setup, Report };
+enum class BatchCommand { None, Help, Version, Info, Download, Monitor, Setup, Report, Ports };
 
 // A date and time as the command line gives it (YYYY-MM-DD HH:MM:SS); the fields are only
 // syntax-checked, their ranges are the clock's business.
@@ -67,7 +67,8 @@ struct BatchOptions {
     std::string input;       // report: the data file read
     std::string settings;    // program directory ("" for the window's default)
     double timeout = 300.0;  // seconds for the whole command
-    bool json = false;       // info: JSON instead of key: value lines
+    bool json = false;       // info, ports: JSON instead of key: value lines
+    bool probe = false;      // ports: ask each port with the identify command
     bool quiet = false;      // no progress on stderr
     // monitor: seconds between readings and unit ('M', 'I'); 0 keeps the logger's own.
     int interval = 0;
@@ -115,6 +116,13 @@ private:
 // True for the first arguments that run the headless program: the commands, help and the
 // version. Anything else belongs to the window (Qt's options, a data file to open).
 bool isBatchCommand(std::string_view firstArgument);
+
+// A JSON string (quoted): UTF-8 kept, control characters and bytes that are no UTF-8 escaped.
+std::string batchJsonText(const std::string &text);
+
+// vrx ports: every candidate port, how it maps and who may use it; with --probe which logger
+// answers there. `program` is argv[0] (for the Qt application).
+int runPorts(const BatchOptions &options, char *program);
 
 // Runs the command line (argc > 1): a headless command or a help text. Returns the exit status.
 int runBatchProgram(int argc, char **argv);

@@ -22,6 +22,7 @@ Commands:
   monitor    watch the logger's present readings, one line each, and save them
   setup      program the logger's schedule, alarms, identifier, sleep mode and clock
   report     turn a data file into the PDF report the window's report command writes
+  ports      list the serial ports as COM numbers, who may open them and who holds them
   help       print the help of a command
 
 Options:
@@ -63,6 +64,39 @@ Options:
 
 Exit status: 0 the report was written, 2 bad command line, 8 the report cannot be written
 (the reason follows on standard error), 10 the input cannot be read or is not a data file.
+)";
+
+constexpr const char *kPortsHelp =
+    R"(Usage: vrx ports [--json] [--probe] [--settings DIR]
+
+Lists every candidate port as the program numbers them: the COM numbers the [Ports] section of
+local.ini maps first, then the USB serial devices in their stable order (/dev/serial/by-id,
+then /dev/ttyUSB*, then /dev/ttyACM*). For each port, one block of "key: value" lines:
+  COMn         the device path, and "[Ports]" or "USB order" for where the number comes from
+  device       the device the path resolves to
+  by-id        its stable /dev/serial/by-id name, when it has one
+  usb          the USB vendor and product id and the serial number, where udev knows them
+  access       yes, or no with the reason and what to do about it
+  held by      the processes that have the port open (those we can see), or none
+  advice       what keeps the program off the port (a process holding it, ModemManager)
+  logger       with --probe: the model and identifier of the logger that answers there, or
+               why none does
+The probe sends the identify command only, as every command does first; a port whose logger
+sends nothing for 5 seconds has no logger. Nothing is changed on a logger.
+
+Options:
+  --json          print one JSON object {"ports": [...]} with the keys com, path, mapped,
+                  device, by_id, vendor_id, product_id, serial, access, held_by (an array of
+                  {"pid", "name"}), advice and, with --probe, logger ({"answered", "model",
+                  "device_type", "identifier"} or {"answered": false, "reason"}); missing
+                  facts are null
+  --probe         ask each port which logger answers there
+  --settings DIR  use DIR as the program directory (local.ini and its [Ports], the language
+                  file) instead of the window's ($VRX_HOME, the program's folder,
+                  ~/.local/share/varnex)
+  -h, --help      print this help and exit
+
+Exit status: 0 the list was printed (also when it is empty), 2 bad command line.
 )";
 
 constexpr const char *kInfoHead =
@@ -405,11 +439,38 @@ bool parseReportArguments(int argc, const char *const *argv, BatchOptions &o, st
     return true;
 }
 
+// vrx ports: no port to give, the list is the program's own.
+bool parsePortsArguments(int argc, const char *const *argv, BatchOptions &o, std::string &error) {
+    o.command = BatchCommand::Ports;
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            o.command = BatchCommand::Help;
+            o.helpTopic = "ports";
+            return true;
+        } else if (arg == "--json") {
+            o.json = true;
+        } else if (arg == "--probe") {
+            o.probe = true;
+        } else if (isOption(arg, "--settings")) {
+            if (!takeValue(argc, argv, i, "--settings", o.settings, error)) return false;
+            if (o.settings.empty()) {
+                error = "--settings needs a directory";
+                return false;
+            }
+        } else {
+            error = "unexpected argument '" + std::string(arg) + "'";
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 bool isBatchCommand(std::string_view a) {
-    for (std::string_view command : {"info", "download", "monitor", "setup", "report", "help", "-h",
-                                     "--help", "-V", "--version"})
+    for (std::string_view command : {"info", "download", "monitor", "setup", "report", "ports",
+                                     "help", "-h", "--help", "-V", "--version"})
         if (a == command) return true;
     return false;
 }
@@ -455,6 +516,8 @@ bool parseBatchArguments(int argc, const char *const *argv, BatchOptions &o, std
         o.command = BatchCommand::Setup;
     else if (first == "report")
         return parseReportArguments(argc, argv, o, error);
+    else if (first == "ports")
+        return parsePortsArguments(argc, argv, o, error);
     else {
         error = (first.size() > 1 && first[0] == '-' ? "unknown option '" : "unknown command '") +
                 std::string(first) + "'";
@@ -675,9 +738,10 @@ std::string batchHelpText(std::string_view topic) {
     if (topic == "monitor") return std::string(kMonitorHead) + kPortHelp + kMonitorTail;
     if (topic == "setup") return std::string(kSetupHead) + kPortHelp + kSetupTail;
     if (topic == "report") return kReportHelp;
+    if (topic == "ports") return kPortsHelp;
     if (topic == "help")
         return "Usage: vrx help [COMMAND]\n\nPrints the help of COMMAND (info, download, "
-               "monitor, setup, report), or the overview.\n";
+               "monitor, setup, report, ports), or the overview.\n";
     return {};
 }
 

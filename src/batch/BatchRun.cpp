@@ -44,6 +44,7 @@
 #include "locale/Catalogue.h"
 #include "measure/LiveReading.h"
 #include "measure/RecordStore.h"
+#include "platform/PortDiagnosis.h"
 #include "platform/Rs232.h"
 #include "time/Clock.h"
 
@@ -1115,7 +1116,15 @@ bool resolvePort(Run &r, std::string &reason) {
     }
     struct stat st {};
     if (stat(r.device.c_str(), &st) != 0) {
-        reason = "cannot open " + r.opt.port + ": " + std::strerror(errno);
+        // Said in the language file's words (the device is gone): texts not read yet are read
+        // now.
+        if (Txt("PORT7")[0] == '\0') {
+            localInit();
+            const std::string home = ProjectDir();
+            readGeneralSettings(home);
+            loadTextCatalogue(home);
+        }
+        reason = "cannot open " + r.opt.port + ": " + DiagnosePort(r.device);
         return false;
     }
     if (com <= 0) SetComPortMapping(kDevicePort, r.device);
@@ -1125,13 +1134,16 @@ bool resolvePort(Run &r, std::string &reason) {
 std::string openFailure(const Run &r) {
     std::string text = "cannot open " + r.opt.port;
     if (r.device != r.opt.port) text += " (" + r.device + ")";
-    const int fd = ::open(r.device.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return text + ": " + std::strerror(errno);
-    ::close(fd);
+    // In plain words: the device's group, the program holding it, ModemManager, a vanished
+    // device.
+    const std::string reason = DiagnosePort(r.device);
+    if (!reason.empty()) return text + ": " + reason;
     return text + ": the port opened but its line is not usable";
 }
 
 }  // namespace
+
+std::string batchJsonText(const std::string &text) { return jsonText(text.c_str()); }
 
 namespace {
 
@@ -1204,6 +1216,9 @@ int runBatchProgram(int argc, char **argv) {
             std::fputs(batchHelpText(r.opt.helpTopic).c_str(), stdout);
             return BatchOk;
         case BatchCommand::Version:
+            // A first start of an installed program, whatever it does, seeds the program
+            // directory.
+            ProjectDir();
             std::fputs(batchVersionText().c_str(), stdout);
             return BatchOk;
         case BatchCommand::Info:
@@ -1221,6 +1236,9 @@ int runBatchProgram(int argc, char **argv) {
         case BatchCommand::Report:
             r.name = "vrx report";
             break;
+        case BatchCommand::Ports:
+            r.name = "vrx ports";
+            break;
         case BatchCommand::None:
             return BatchUsage;
     }
@@ -1235,6 +1253,7 @@ int runBatchProgram(int argc, char **argv) {
         ::setenv("VRX_HOME", fs::absolute(r.opt.settings, ec).c_str(), 1);
     }
     if (r.opt.command == BatchCommand::Report) return runReport(r.opt);
+    if (r.opt.command == BatchCommand::Ports) return runPorts(r.opt, argv[0]);
     if (!r.opt.output.empty() && !outputWritable(r.opt.output, error)) {
         std::fprintf(stderr, "%s: %s\n", r.name, error.c_str());
         return BatchOutputError;

@@ -3,12 +3,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "core/Vrx.h"
 #include "link/Link.h"
 #include "link/ReplyParser.h"
 #include "link/Trace.h"
 #include "locale/Local.h"
+#include "platform/PortDiagnosis.h"
 #include "platform/Rs232.h"
 #include "platform/Ui.h"
 #include "ui/panels/Panels.h"
@@ -193,7 +195,7 @@ void searchPorts(int fallback) {
         rememberLine();
         char text[128];
         std::snprintf(text, sizeof text, "COM1 ~ COM%d  %s", kLastComPort, Txt("ERROR1"));
-        MessagePopup(Txt("WARN1"), text);
+        MessagePopup(Txt("WARN1"), text + PortSearchDiagnosis());
         return;
     }
     AppState.PortNumber = found;

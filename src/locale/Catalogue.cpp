@@ -15,6 +15,8 @@ namespace {
 constexpr int kCommandCap = 16;
 constexpr int kMessageCap = 86;
 constexpr int kLabelCap = 46;
+// Why a port cannot be opened (platform/PortDiagnosis).
+constexpr int kPortTexts = 9;
 
 struct CatalogueEntry {
     std::string key;
@@ -39,6 +41,7 @@ struct Catalogue {
         for (int i = 1; i <= 19; ++i) add("MSG" + std::to_string(i), kMessageCap);
         for (int i = 1; i <= 14; ++i) add("WARN" + std::to_string(i), kMessageCap);
         for (int i = 1; i <= 3; ++i) add("ERROR" + std::to_string(i), kMessageCap);
+        for (int i = 1; i <= kPortTexts; ++i) add("PORT" + std::to_string(i), kMessageCap);
         for (const char *k : {"File", "Notes", "Records", "Points", "Index", "Version", "DegreeC",
                               "DegreeF", "Unit", "Rate", "Unit2", "Unit1"})
             add(k, kLabelCap);
@@ -191,6 +194,7 @@ void storeLanguageSections(const IniText &ini) {
     for (int i = 1; i <= 19; ++i) messages.push_back("MSG" + std::to_string(i));
     for (int i = 1; i <= 14; ++i) messages.push_back("WARN" + std::to_string(i));
     for (int i = 1; i <= 3; ++i) messages.push_back("ERROR" + std::to_string(i));
+    for (int i = 1; i <= kPortTexts; ++i) messages.push_back("PORT" + std::to_string(i));
     section("Message", messages);
     section("Others",
             std::vector<std::string>{"File", "Notes", "Records", "Points", "Index", "Version",

@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <poll.h>
+#include <sys/file.h>
 
 #include <algorithm>
 #include <array>
@@ -187,6 +188,11 @@ std::vector<std::string> ComPortDevicePaths() {
     return paths;
 }
 
+bool ComPortMapped(int port) {
+    if (!mappingLoaded()) LoadComPortMapping();
+    return mapping().count(port) != 0;
+}
+
 std::string ComPortDevicePath(int port) {
     if (port < 1 || port > kMaxComPorts) return {};
     return ComPortDevicePaths()[static_cast<size_t>(port)];
@@ -202,6 +208,12 @@ int OpenComConfig(int port, std::string_view deviceName, long baud, int parity, 
     auto serial = std::make_unique<QSerialPort>();
     serial->setPortName(QString::fromStdString(path));
     if (!serial->open(QIODevice::ReadWrite)) return -4;
+    // A program holding the device's exclusive lock is talking to it: it is not ours to use.
+    // The lock is ours while the port is open, for the same reason.
+    if (::flock(static_cast<int>(serial->handle()), LOCK_EX | LOCK_NB) != 0) {
+        serial->close();
+        return -5;
+    }
     // Settings a pseudo-terminal cannot take are not errors: it carries bytes all the same.
     serial->setBaudRate(static_cast<qint32>(baud));
     serial->setParity(parity == 0   ? QSerialPort::NoParity

@@ -19,6 +19,8 @@ std::vector<std::string> ComPortDevicePaths();
 void SetComPortMapping(int port, std::string_view devicePath);
 // Rereads the [Ports] section of local.ini in the program directory.
 void LoadComPortMapping();
+// True when COM n is given its device by [Ports] (or SetComPortMapping), not by the USB order.
+bool ComPortMapped(int port);
 
 // Returns 0 on success, negative when the port cannot be opened.
 int OpenComConfig(int port, std::string_view deviceName, long baud, int parity, int dataBits,

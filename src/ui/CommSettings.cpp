@@ -1,11 +1,14 @@
 #include "ui/CommSettings.h"
 
 #include <cstdio>
+#include <string>
 
 #include "core/Vrx.h"
 #include "link/Link.h"
 #include "link/Serial.h"
 #include "locale/Local.h"
+#include "platform/PortDiagnosis.h"
+#include "platform/Rs232.h"
 #include "platform/Ui.h"
 #include "ui/panels/Panels.h"
 
@@ -48,9 +51,15 @@ int cOkCallBack(int panel, int, int event, void *, int, int) {
     AppState.Parity = valueOf(panel, COMMSETWINDOW_PARITYSELECTOR, AppState.Parity);
     AppState.StopBits = valueOf(panel, COMMSETWINDOW_STOPBITSSELECTOR, AppState.StopBits);
     switch (changeComPort(port, baud)) {
-        case PortChange::OpenFailed:
-            MessagePopup(Txt("WARN1"), Txt("ERROR1"));
+        case PortChange::OpenFailed: {
+            // Why, in plain words, when the system tells: group, holder, a vanished device.
+            std::string text = Txt("ERROR1");
+            const std::string path = ComPortDevicePath(port);
+            const std::string reason = path.empty() ? std::string() : DiagnosePort(path);
+            if (!reason.empty()) text += "\n" + reason;
+            MessagePopup(Txt("WARN1"), text);
             break;
+        }
         case PortChange::Reopened: {
             char text[96];
             std::snprintf(text, sizeof text, "COM%d %s", AppState.PortNumber, Txt("MSG15"));

@@ -167,7 +167,8 @@ TEST_F(BatchInfo, MissingDeviceIsAPortError) {
     const auto run = runVrx({"info", "--port", home().file("nothing"), "--settings", dir()}, dir());
     EXPECT_EQ(run.status, BatchPortError);
     EXPECT_EQ(run.err,
-              "vrx info: cannot open " + home().file("nothing") + ": No such file or directory\n");
+              "vrx info: cannot open " + home().file("nothing") + ": " + home().file("nothing") +
+                  " does not exist (any more): the logger or its adapter was unplugged.\n");
 }
 
 TEST_F(BatchInfo, HelpVersionAndUsageErrors) {

@@ -97,7 +97,10 @@ TEST_F(CommSettings, ANewRateThePortCannotTakeDoesNotLeaveItClosedButReady) {
     SetComPortMapping(1, home().file("gone"));
     user().setStrict(false);  // the port search that follows reports its own failure
     ok(open(1, 9600));
-    EXPECT_EQ(user().popups.front().text, Txt("ERROR1"));
+    // The pop-up says why in plain words.
+    EXPECT_EQ(user().popups.front().text,
+              std::string(Txt("ERROR1")) + "\n" + home().file("gone") +
+                  " does not exist (any more): the logger or its adapter was unplugged.");
     EXPECT_EQ(AppState.BaudRate, 38400);
     EXPECT_EQ(AppState.PortReady, alive(AppState.PortNumber));
 }
