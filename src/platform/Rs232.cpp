@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -153,9 +154,10 @@ void LoadComPortMapping() {
     for (const auto &[key, value] : ini.items("Ports")) {
         std::string k = key;
         if (k.size() < 4 || !IniNameEquals(k.substr(0, 3), "COM")) continue;
-        int n = std::atoi(k.c_str() + 3);
-        if (n >= 1 && n <= kMaxComPorts && !value.empty() && !mapping().count(n))
-            mapping()[n] = value;
+        // Read as a long: a number beyond int must not wrap onto a port ("COM4294967297").
+        const long n = std::strtol(k.c_str() + 3, nullptr, 10);
+        if (n >= 1 && n <= kMaxComPorts && !value.empty() && !mapping().count(static_cast<int>(n)))
+            mapping()[static_cast<int>(n)] = value;
     }
 }
 

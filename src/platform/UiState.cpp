@@ -1,7 +1,7 @@
-// Panel states in the dialog-state file: one section "[State n]" per state number, a key
-// "Panel" naming the resource, then one key per control number holding its value. Numbers
-// are written with a decimal point; texts escape backslash, carriage return and line feed.
+// Panel states in the dialog-state file (its text format: platform/StateFile.h): the controls'
+// values saved to and recalled from their "[State n]" section.
 #include "platform/Graph.h"
+#include "platform/StateFile.h"
 #include "platform/UiInternal.h"
 
 #include <QCheckBox>
@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <system_error>
 
@@ -26,78 +27,15 @@ using namespace vrxui;
 
 namespace {
 
-struct Section {
-    std::string name;
-    std::vector<std::string> lines;  // raw lines after the header
-};
-
-std::string trim(std::string_view s) {
-    size_t a = 0, b = s.size();
-    while (a < b && (s[a] == ' ' || s[a] == '\t' || s[a] == '\r')) ++a;
-    while (b > a && (s[b - 1] == ' ' || s[b - 1] == '\t' || s[b - 1] == '\r')) --b;
-    return std::string(s.substr(a, b - a));
-}
-
-bool sameName(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
 fs::path statePath(std::string_view file) {
     fs::path p{std::string(file)};
     if (p.is_absolute()) return p;
     return fs::path(ProjectDir()) / p;
 }
 
-// Reads the file into sections; lines before the first section go to an unnamed one.
-bool readSections(const fs::path &path, std::vector<Section> &out) {
-    out.clear();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.push_back({});
-    std::string line;
-    while (std::getline(in, line)) {
-        const std::string t = trim(line);
-        if (t.size() >= 2 && t.front() == '[' && t.back() == ']') {
-            out.push_back({trim(std::string_view(t).substr(1, t.size() - 2)), {}});
-            continue;
-        }
-        out.back().lines.push_back(line);
-    }
-    return true;
-}
+std::string escape(const QString &q) { return escapeStateText(q.toStdString()); }
 
-std::string escape(const QString &q) {
-    std::string out;
-    for (char c : q.toStdString()) {
-        if (c == '\\')
-            out += "\\\\";
-        else if (c == '\n')
-            out += "\\n";
-        else if (c == '\r')
-            out += "\\r";
-        else
-            out += c;
-    }
-    return out;
-}
-
-QString unescape(std::string_view s) {
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 1 < s.size()) {
-            const char n = s[++i];
-            out += n == 'n' ? '\n' : n == 'r' ? '\r' : n;
-        } else {
-            out += s[i];
-        }
-    }
-    return QString::fromStdString(out);
-}
+QString unescape(std::string_view s) { return QString::fromStdString(unescapeStateText(s)); }
 
 std::string number(double v) {
     char buf[40];
@@ -143,16 +81,14 @@ void restore(Ctrl &c, const std::string &value) {
         SetCtrlVal(c.panel->handle, c.id, unescape(value).toStdString());
         return;
     }
-    char *end = nullptr;
-    const double v = std::strtod(value.c_str(), &end);
-    if (value.empty() || *end != '\0') return;
+    const std::optional<double> v = stateNumber(value);
+    if (!v) return;
     if (c.kind == Kind::Tab) {
         auto *t = static_cast<QTabWidget *>(c.w);
-        const int i = static_cast<int>(v);
-        if (i >= 0 && i < t->count()) t->setCurrentIndex(i);
+        if (const std::optional<int> i = statePageIndex(*v, t->count())) t->setCurrentIndex(*i);
         return;
     }
-    SetCtrlVal(c.panel->handle, c.id, v);
+    SetCtrlVal(c.panel->handle, c.id, *v);
 }
 
 }  // namespace
@@ -162,10 +98,10 @@ int SavePanelState(int panel, std::string_view file, int state) {
     if (!p) return UIE_BAD_PANEL;
     if (file.empty()) return UIE_BAD_VALUE;
     const fs::path path = statePath(file);
-    std::vector<Section> sections;
-    if (!readSections(path, sections)) sections.assign(1, Section{});
+    std::vector<StateSection> sections;
+    if (!readStateSections(path, sections)) sections.assign(1, StateSection{});
 
-    Section mine;
+    StateSection mine;
     mine.name = "State " + std::to_string(state);
     mine.lines.push_back("Panel = " + std::to_string(p->resourceId));
     for (const auto &[id, c] : p->ctrls) {
@@ -174,20 +110,20 @@ int SavePanelState(int panel, std::string_view file, int state) {
     }
     mine.lines.emplace_back();
     bool replaced = false;
-    for (Section &s : sections)
-        if (!s.name.empty() && sameName(s.name, mine.name)) {
+    for (StateSection &s : sections)
+        if (!s.name.empty() && sameStateName(s.name, mine.name)) {
             s = mine;
             replaced = true;
             break;
         }
     if (!replaced) {
-        if (!sections.back().lines.empty() && !trim(sections.back().lines.back()).empty())
+        if (!sections.back().lines.empty() && !trimStateText(sections.back().lines.back()).empty())
             sections.back().lines.emplace_back();
         sections.push_back(mine);
     }
 
     std::ostringstream out;
-    for (const Section &s : sections) {
+    for (const StateSection &s : sections) {
         if (!s.name.empty()) out << '[' << s.name << "]\n";
         for (const std::string &l : s.lines) out << l << '\n';
     }
@@ -223,35 +159,13 @@ int RecallPanelState(int panel, std::string_view file, int state) {
     PanelData *p = findPanel(panel);
     if (!p) return UIE_BAD_PANEL;
     if (file.empty()) return UIE_BAD_VALUE;
-    std::vector<Section> sections;
-    if (!readSections(statePath(file), sections)) return UIE_NOT_FOUND;
-    const std::string name = "State " + std::to_string(state);
-    for (const Section &s : sections) {
-        if (s.name.empty() || !sameName(s.name, name)) continue;
-        std::vector<std::pair<int, std::string>> values;
-        for (const std::string &line : s.lines) {
-            const size_t eq = line.find('=');
-            if (eq == std::string::npos) continue;
-            const std::string key = trim(std::string_view(line).substr(0, eq));
-            std::string value = line.substr(eq + 1);
-            // Keep a text's own blanks: drop only the one blank the writer puts after '='.
-            if (!value.empty() && value.front() == ' ') value.erase(0, 1);
-            if (!value.empty() && value.back() == '\r') value.pop_back();
-            if (sameName(key, "Panel")) {
-                // A state saved from another panel is not applied here.
-                if (std::atoi(value.c_str()) != p->resourceId) return UIE_NOT_FOUND;
-                continue;
-            }
-            char *end = nullptr;
-            const long id = std::strtol(key.c_str(), &end, 10);
-            if (key.empty() || *end != '\0') continue;
-            values.emplace_back(static_cast<int>(id), value);
-        }
-        for (const auto &[id, value] : values) {
-            auto it = p->ctrls.find(id);
-            if (it != p->ctrls.end()) restore(*it->second, value);
-        }
-        return 0;
+    std::vector<StateSection> sections;
+    if (!readStateSections(statePath(file), sections)) return UIE_NOT_FOUND;
+    const auto values = stateValues(sections, state, p->resourceId);
+    if (!values) return UIE_NOT_FOUND;
+    for (const auto &[id, value] : *values) {
+        auto it = p->ctrls.find(id);
+        if (it != p->ctrls.end()) restore(*it->second, value);
     }
-    return UIE_NOT_FOUND;
+    return 0;
 }

@@ -10,6 +10,7 @@
 #include "TestEnv.h"
 #include "core/Vrx.h"
 #include "locale/Local.h"
+#include "platform/Rs232.h"
 #include "platform/Ui.h"
 #include "ui/panels/Panels.h"
 
@@ -112,6 +113,20 @@ TEST_F(Settings, SettingsFileWithoutSectionsOrItems) {
     home().write("local.ini", "[General]\n[Ports]\nCOM1 = /dev/null\n");
     localized();
     EXPECT_TRUE(user().saw("ERROR 602: Error reading [General] items !"));
+}
+
+// A COM number beyond int in [Ports] maps no port (it once wrapped onto COM2).
+TEST_F(Settings, PortMappingTakesOnlyPortNumbers) {
+    home().write("local.ini",
+                 "[Ports]\nCOM4294967298 = /dev/wrapped\nCOM99999999999999999999 = /dev/huge\n"
+                 "COM31 = /dev/high\nCOM3 = /dev/three\n");
+    LoadComPortMapping();
+    EXPECT_EQ(ComPortDevicePath(3), "/dev/three");
+    for (int n = 1; n <= kMaxComPorts; ++n) {
+        SCOPED_TRACE(n);
+        for (const char *unmapped : {"/dev/wrapped", "/dev/huge", "/dev/high"})
+            EXPECT_NE(ComPortDevicePath(n), unmapped);
+    }
 }
 
 TEST_F(Settings, MissingLanguageFileKeyGivesDashesAnd610) {
