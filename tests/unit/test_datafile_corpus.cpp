@@ -42,6 +42,20 @@ TEST_F(DataFileCorpusTest, SeedCorpusReplaysCleanly) {
     EXPECT_EQ(dataFiles, static_cast<int>(files.size()) - 1);  // all but the "Index" file
 }
 
+// What the fuzzer found beyond the seeds, minimized: no invariant breaks on any of it.
+TEST_F(DataFileCorpusTest, FuzzCorpusReplaysCleanly) {
+    const fs::path dir = fs::path(VRX_SOURCE_DIR) / "fuzz" / "corpus-datafile";
+    std::vector<fs::path> files;
+    for (const auto &entry : fs::directory_iterator(dir))
+        if (entry.is_regular_file()) files.push_back(entry.path());
+    std::sort(files.begin(), files.end());
+    ASSERT_GE(files.size(), 10u) << dir;
+    for (const auto &file : files) {
+        SCOPED_TRACE(file.filename().string());
+        EXPECT_EQ(run(vrxtest::ReadFile(file)).problem, "");
+    }
+}
+
 TEST_F(DataFileCorpusTest, KnownOutcomes) {
     struct Case {
         std::string input;
