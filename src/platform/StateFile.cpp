@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 
@@ -91,10 +92,11 @@ std::optional<double> stateNumber(const std::string &text) {
 }
 
 std::optional<int> statePageIndex(double value, int pages) {
-    // Compared as a double before the cast: a number beyond int (or not a number) names no page;
-    // the fraction is cut off as before.
-    if (!(value > -1.0 && value < static_cast<double>(pages))) return std::nullopt;
-    return static_cast<int>(value);
+    // The fraction is cut off, then the range is checked as a double before the cast: a number
+    // beyond int (or not a number) names no page.
+    const double page = std::trunc(value);
+    if (!(page >= 0.0 && page < static_cast<double>(pages))) return std::nullopt;
+    return static_cast<int>(page);
 }
 
 std::string escapeStateText(std::string_view text) {

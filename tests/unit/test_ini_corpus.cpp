@@ -75,15 +75,24 @@ TEST(StateFileNumbers, BeyondIntNamesNothing) {
 
     struct Case {
         double value;
+        int pages;
         std::optional<int> page;
     } cases[] = {
-        {0, 0},       {2.9, 2},           {-0.5, 0},
-        {3, {}},      {-1, {}},           {1e300, {}},
-        {-1e300, {}}, {std::nan(""), {}}, {std::numeric_limits<double>::infinity(), {}},
+        {0, 3, 0},
+        {2.9, 3, 2},
+        {-0.5, 3, 0},
+        {-0.5, 0, {}},
+        {0, 0, {}},
+        {3, 3, {}},
+        {-1, 3, {}},
+        {1e300, 3, {}},
+        {-1e300, 3, {}},
+        {std::nan(""), 3, {}},
+        {std::numeric_limits<double>::infinity(), 3, {}},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.value);
-        EXPECT_EQ(statePageIndex(c.value, 3), c.page);
+        SCOPED_TRACE(std::to_string(c.value) + " of " + std::to_string(c.pages));
+        EXPECT_EQ(statePageIndex(c.value, c.pages), c.page);
     }
 }
 
