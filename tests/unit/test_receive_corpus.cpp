@@ -36,12 +36,15 @@ TEST_F(ReceivePathTest, SeedCorpusReplaysCleanly) {
         if (entry.is_regular_file()) files.push_back(entry.path());
     std::sort(files.begin(), files.end());
     ASSERT_GE(files.size(), 5u) << dir;
+    // What the fuzzer kept may be a bare prefix or blank lines: lines are counted over all.
+    int lines = 0;
     for (const auto &file : files) {
         SCOPED_TRACE(file.filename().string());
         const receive_path::Outcome out = run(vrxtest::ReadFile(file));
         EXPECT_EQ(out.problem, "");
-        EXPECT_GT(out.lines, 0);
+        lines += out.lines;
     }
+    EXPECT_GT(lines, 0);
 }
 
 TEST_F(ReceivePathTest, LinesAreCutAtCarriageReturnsAndAt127Bytes) {
