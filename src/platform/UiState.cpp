@@ -15,9 +15,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <sstream>
 #include <system_error>
