@@ -38,7 +38,7 @@ struct Catalogue {
             add(k, kLabelCap);
         for (const char *k : {"CMDStart", "CMDExit", "cmdStop", "CMDOk", "CMDCancel", "CMDGo"})
             add(k, kCommandCap);
-        for (int i = 1; i <= 19; ++i) add("MSG" + std::to_string(i), kMessageCap);
+        for (int i = 1; i <= 21; ++i) add("MSG" + std::to_string(i), kMessageCap);
         for (int i = 1; i <= 14; ++i) add("WARN" + std::to_string(i), kMessageCap);
         for (int i = 1; i <= 3; ++i) add("ERROR" + std::to_string(i), kMessageCap);
         for (int i = 1; i <= kPortTexts; ++i) add("PORT" + std::to_string(i), kMessageCap);
@@ -191,7 +191,7 @@ void storeLanguageSections(const IniText &ini) {
     };
     section("Commands", std::vector<std::string>{"CMDOk", "CMDCancel", "CMDGo"});
     std::vector<std::string> messages;
-    for (int i = 1; i <= 19; ++i) messages.push_back("MSG" + std::to_string(i));
+    for (int i = 1; i <= 21; ++i) messages.push_back("MSG" + std::to_string(i));
     for (int i = 1; i <= 14; ++i) messages.push_back("WARN" + std::to_string(i));
     for (int i = 1; i <= 3; ++i) messages.push_back("ERROR" + std::to_string(i));
     for (int i = 1; i <= kPortTexts; ++i) messages.push_back("PORT" + std::to_string(i));

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "core/DomainEvents.h"
 #include "core/Vrx.h"
@@ -119,6 +120,19 @@ void climateQuantities(const ConversionRow &row, double (&record)[6]) {
     }
 }
 
+// Records refused since the record set was last cleared.
+int &refusedRecords() {
+    static int count = 0;
+    return count;
+}
+
+// The language file's text with its "%d" replaced by the number.
+std::string withNumber(std::string text, int number) {
+    const std::size_t at = text.find("%d");
+    if (at != std::string::npos) text.replace(at, 2, std::to_string(number));
+    return text;
+}
+
 }  // namespace
 
 void placeRecordSeries() {
@@ -138,6 +152,7 @@ bool isSentinel(int raw) { return raw == -4900 || raw == -490 || raw == -49; }
 
 void clearLoggedData() {
     RecordStoreT &rs = AppState.RecordStore;
+    refusedRecords() = 0;
     if (rs.TimeCodes && rs.Series1)
         for (int i = 0; i < kMaxRecords; ++i) {
             rs.TimeCodes[i] = 0;
@@ -230,6 +245,14 @@ void updateOneRecord() {
 
 void updatePoint() {
     RecordStoreT &rs = AppState.RecordStore;
+    // Once the announced values are all here the record set is complete: records the logger
+    // sends beyond them are refused and counted on the message line, and nothing of them is
+    // written (nor is the complete set redrawn for each).
+    if (AppState.LoggedPoints > 0 && rs.ValueCount >= AppState.LoggedPoints) {
+        const std::string text = withNumber(Txt("MSG20"), ++refusedRecords());
+        domainEvents().showMessage(text.c_str());
+        return;
+    }
     const int i = rs.RecordCount;
     if (uint32_t *timeCode = rs.timeCodeAt(i))
         *timeCode = AppState.StartTimeCode +

@@ -69,6 +69,17 @@ TEST_F(DomainEvents, DownloadShowsEachRecordThenRedrawsOnceTheAnnouncedValuesArr
     EXPECT_EQ(recorded().lines, (Lines{"message: >>> 2/1", "message: >>> 4/2", "redraw",
                                        "message: Download complete."}));
     EXPECT_TRUE(AppState.LinkFlags & DownloadUnsaved);
+
+    // Records beyond the announced values are refused: counted on the message line, neither
+    // stored nor drawn.
+    recorded().lines.clear();
+    updatePoint();
+    updatePoint();
+    EXPECT_EQ(recorded().lines, (Lines{"message: Download complete. Further records not stored: 1.",
+                                       "message: Download complete. Further records not stored: 2."}));
+    EXPECT_EQ(AppState.RecordStore.RecordCount, 2);
+    EXPECT_EQ(AppState.RecordStore.ValueCount, 4);
+    EXPECT_EQ(AppState.RecordStore.TimeCodes[2], 0u);
 }
 
 TEST_F(DomainEvents, SaveAndReadReportProgressAndTheReadFile) {

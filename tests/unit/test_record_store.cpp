@@ -149,7 +149,8 @@ TEST_F(RecordStoreTest, CapacitiesAreNeverExceeded) {
     AppState.LoggedPoints = 32400;
     for (int r = 0; r < kMaxRecordsHalf + 50; ++r) record(14, 0xF3, 'M', {250, 600});
     EXPECT_EQ(AppState.RecordStore.RecordCount, kMaxRecordsHalf);
-    EXPECT_EQ(AppState.RecordStore.ValueCount, 32400 + 2 * 50);  // every value received counts
+    // The records beyond the announced values are refused before they count.
+    EXPECT_EQ(AppState.RecordStore.ValueCount, 32400);
     EXPECT_NEAR(series(6, kMaxRecordsHalf - 1), 25.99, 0.01);
 
     // A one-channel set takes 32,400 records, then stops.
