@@ -69,7 +69,12 @@ void interruptDownload() {
     const RecordStoreT &rs = AppState.RecordStore;
     domainEvents().redrawRecords();
     if (rs.RecordCount > 0) AppState.LinkFlags |= DownloadUnsaved;
-    sendUserMessage(withNumbers(Txt("MSG19"), {rs.ValueCount, AppState.LoggedPoints}).c_str());
+    // Nothing arrived (a silent logger): a failure, with nothing to save.
+    if (rs.ValueCount == 0)
+        sendUserMessage(Txt("MSG21"));
+    else
+        sendUserMessage(
+            withNumbers(Txt("MSG19"), {rs.ValueCount, AppState.LoggedPoints}).c_str());
 }
 
 void setDownloadStallLimit(int milliseconds) {

@@ -255,7 +255,13 @@ TEST_F(FaultSuite, SilentLoggerIsReportedAndNothingCountsAsDownloaded) {
     // A download asked of it ends with the stall watch and says that nothing arrived.
     setDownloadStallLimit(1500);
     ASSERT_NO_FATAL_FAILURE(pressStart());
-    EXPECT_TRUE(tickUntil([] { return message() == Txt("MSG21"); }, 15000)) << message();
+    ASSERT_TRUE(waitFor(
+        [] {
+            checkDownloadStalled();  // as each tick does
+            return !downloadRunning();
+        },
+        15000));
+    EXPECT_EQ(message(), Txt("MSG21"));
     EXPECT_EQ(AppState.RecordStore.RecordCount, 0);
     EXPECT_EQ(plots(), 0);
     EXPECT_EQ(AppState.LinkFlags & (DownloadUnsaved | RealTimeUnsaved), 0);
