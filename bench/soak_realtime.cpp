@@ -73,8 +73,8 @@ bool everyReadingStored(int run) {
         for (int k = 1; k <= 2; ++k) {
             const double expected = loggersim::rawValue(kDeviceType, k, i, 1) / 10.0;
             if (std::fabs(rs.series(k)[i] - expected) > 1e-3) {
-                std::printf("soak_realtime: run %d, reading %d, channel %d: %.3f, not %.3f\n",
-                            run, i, k, rs.series(k)[i], expected);
+                std::printf("soak_realtime: run %d, reading %d, channel %d: %.3f, not %.3f\n", run,
+                            i, k, rs.series(k)[i], expected);
                 return false;
             }
         }
@@ -113,10 +113,12 @@ int main(int argc, char **argv) {
     }
     SetComPortMapping(1, link);
     AppState.PortNumber = 1;
-    if (!openComPort() ||
-        !pumpUntil([] { return (AppState.LinkFlags & (Identified | StatusKnown)) ==
-                               (Identified | StatusKnown); },
-                   20000, true)) {
+    if (!openComPort() || !pumpUntil(
+                              [] {
+                                  return (AppState.LinkFlags & (Identified | StatusKnown)) ==
+                                         (Identified | StatusKnown);
+                              },
+                              20000, true)) {
         std::printf("soak_realtime: the logger was not identified\n");
         return 1;
     }

@@ -69,12 +69,11 @@ void interruptDownload() {
     const RecordStoreT &rs = AppState.RecordStore;
     domainEvents().redrawRecords();
     if (rs.RecordCount > 0) AppState.LinkFlags |= DownloadUnsaved;
-    // Nothing arrived (a silent logger): a failure, with nothing to save.
+    // Nothing arrived: nothing to save either.
     if (rs.ValueCount == 0)
         sendUserMessage(Txt("MSG21"));
     else
-        sendUserMessage(
-            withNumbers(Txt("MSG19"), {rs.ValueCount, AppState.LoggedPoints}).c_str());
+        sendUserMessage(withNumbers(Txt("MSG19"), {rs.ValueCount, AppState.LoggedPoints}).c_str());
 }
 
 void setDownloadStallLimit(int milliseconds) {
@@ -137,7 +136,9 @@ void linkEventHandler(int event) {
             // One command per event. Its flag is cleared as it is handed over, whether or not
             // it reaches the logger, and before sending: a pop-up the command raises (a refused
             // clock date) runs the event loop, and a tick in there must not send it again.
-            if (p.PendingDownload) {
+            // The download counts against the values the logger's status announced: it waits
+            // until the status of the logger now on the port is known.
+            if (p.PendingDownload && flagSet(StatusKnown)) {
                 p.PendingDownload = false;
                 watch().running = true;
                 watch().last = WatchClock::now();

@@ -1,10 +1,11 @@
 // Faults of the logger and of the line, in the window's code against the simulator: the Start
 // button downloads while the simulator sends junk, overlong lines, a last line without its
-// carriage return or far more records than it announced; a silent logger; a logger unplugged
-// in the middle of a download and plugged back in; another model plugged in. Each case ends in a
-// stated state: what the message line says, which records are kept and drawn, whether they count
-// as unsaved, and whether the link still carries the next command. (The interrupted download
-// itself, its records and their save, is tested in test_interrupted_download.)
+// carriage return or far more records than it announced; a silent logger and one that sends no
+// records; a logger unplugged in the middle of a download and plugged back in; another model
+// plugged in. Each case ends in a stated state: what the message line says, which records are
+// kept and drawn, whether they count as unsaved, and whether the link still carries the next
+// command. (The interrupted download itself, its records and their save, is tested in
+// test_interrupted_download.)
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -211,7 +212,7 @@ class DownloadFaults : public FaultSuite, public testing::WithParamInterface<Dow
 
 TEST_P(DownloadFaults, EveryAnnouncedRecordIsKeptDrawnAndUnsaved) {
     const DownloadFault &c = GetParam();
-    const Args logger = {"--model", "KT102", "--records", std::to_string(c.records),
+    const Args logger = {"--model",     "KT102",     "--records",  std::to_string(c.records),
                          "--selection", c.selection, "--interval", "60"};
     const Raw raw = storedRecords(logger, c.records);
     Args args = logger;
@@ -252,7 +253,24 @@ TEST_F(FaultSuite, SilentLoggerIsReportedAndNothingCountsAsDownloaded) {
     EXPECT_TRUE(tickUntil([] { return message() == Txt("WARN2"); }, 10000)) << message();
     EXPECT_EQ(AppState.LinkFlags & kReady, 0);
 
-    // A download asked of it ends with the stall watch and says that nothing arrived.
+    // A download asked of it waits for the logger to say what it holds; meanwhile the program
+    // keeps asking who is there and says that nobody answers.
+    ASSERT_NO_FATAL_FAILURE(pressStart());
+    EXPECT_TRUE(tickUntil([] { return message() == Txt("WARN2"); }, 10000)) << message();
+    const auto sent = logged();
+    ASSERT_GE(sent.size(), 4u);
+    for (const std::string &command : sent) EXPECT_EQ(command, "I");
+    EXPECT_TRUE(AppState.PendingCommands.PendingDownload);
+    EXPECT_TRUE(AppState.PortReady);
+    EXPECT_EQ(AppState.LinkFlags & kReady, 0);
+    EXPECT_EQ(AppState.RecordStore.RecordCount, 0);
+    EXPECT_EQ(plots(), 0);
+    EXPECT_EQ(AppState.LinkFlags & (DownloadUnsaved | RealTimeUnsaved), 0);
+}
+
+TEST_F(FaultSuite, ALoggerThatSendsNoRecordsLeavesNothingToSave) {
+    ASSERT_NO_FATAL_FAILURE(connect({"--model", "KT102", "--records", "0"}));
+    ASSERT_TRUE(ready());
     setDownloadStallLimit(1500);
     ASSERT_NO_FATAL_FAILURE(pressStart());
     ASSERT_TRUE(waitFor(
@@ -262,25 +280,16 @@ TEST_F(FaultSuite, SilentLoggerIsReportedAndNothingCountsAsDownloaded) {
         },
         15000));
     EXPECT_EQ(message(), Txt("MSG21"));
-    EXPECT_EQ(AppState.RecordStore.RecordCount, 0);
     EXPECT_EQ(plots(), 0);
     EXPECT_EQ(AppState.LinkFlags & (DownloadUnsaved | RealTimeUnsaved), 0);
-
-    // The port stays open and the program keeps asking who is there.
-    EXPECT_TRUE(AppState.PortReady);
-    const auto before = logged();
-    tickUntil([&] { return logged().size() >= before.size() + 2; }, 5000);
-    const auto after = logged();
-    ASSERT_GE(after.size(), before.size() + 2);
-    EXPECT_EQ(after.back(), "I");
-    EXPECT_EQ(AppState.LinkFlags & kReady, 0);
+    ASSERT_NO_FATAL_FAILURE(expectLinkAnswers());
 }
 
 // ---- Unplugged in the middle of a download, plugged back in --------------------------------
 
 TEST_F(FaultSuite, UnpluggedMidDownloadThenReplugged) {
-    ASSERT_NO_FATAL_FAILURE(connect(
-        {"--model", "KT102", "--records", "400", "--unplug-after-records", "150"}));
+    ASSERT_NO_FATAL_FAILURE(
+        connect({"--model", "KT102", "--records", "400", "--unplug-after-records", "150"}));
     user().setStrict(false);  // the search while unplugged finds nothing and says so
     ASSERT_TRUE(ready());
     ASSERT_NO_FATAL_FAILURE(pressStart());
@@ -318,22 +327,23 @@ TEST_F(FaultSuite, AnotherModelPluggedInIsDownloadedByItsOwnRules) {
     ASSERT_NO_FATAL_FAILURE(pressStart());
     ASSERT_TRUE(waitFor([] { return message() == Txt("MSG3"); }, 30000)) << message();
 
-    // Swapped for a formaldehyde logger on the same path.
+    // Swapped for a formaldehyde logger on the same path, and Start pressed as soon as it is
+    // connected: the download waits until the new logger has said what it holds.
     const Args other = {"--model", "KT117", "--records", "30", "--seed", "7"};
     const Raw raw = storedRecords(other, 30);
+    ASSERT_FALSE(raw.empty());
     sim_.stop();
     ASSERT_TRUE(waitFor([] { return !AppState.PortReady; }, 15000));
     Args args = other;
     args.insert(args.end(), {"--link", link_, "--log", log_});
     ASSERT_TRUE(sim_.start(args));
-    ASSERT_TRUE(tickUntil(
-        [] { return (AppState.LinkFlags & kReady) == kReady && AppState.DeviceType == 17; },
-        20000));
-    ASSERT_FALSE(raw.empty());
-    EXPECT_EQ(AppState.LoggedPoints, 30 * static_cast<int>(raw[0].size()));
-
+    ASSERT_TRUE(waitFor([] { return AppState.PortReady; }, 15000));
+    EXPECT_EQ(message(), Txt("MSG15"));
+    EXPECT_EQ(AppState.LinkFlags & kReady, 0);
     ASSERT_NO_FATAL_FAILURE(pressStart());
-    ASSERT_TRUE(waitFor([] { return message() == Txt("MSG3"); }, 30000)) << message();
+    ASSERT_TRUE(tickUntil([] { return message() == Txt("MSG3"); }, 30000)) << message();
+    EXPECT_EQ(AppState.DeviceType, 17);
+    EXPECT_EQ(AppState.LoggedPoints, 30 * static_cast<int>(raw[0].size()));
     ASSERT_NO_FATAL_FAILURE(expectRecords(17, raw));
     EXPECT_GT(plots(), 0);
     EXPECT_NE(AppState.LinkFlags & DownloadUnsaved, 0);

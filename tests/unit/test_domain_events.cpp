@@ -75,8 +75,9 @@ TEST_F(DomainEvents, DownloadShowsEachRecordThenRedrawsOnceTheAnnouncedValuesArr
     recorded().lines.clear();
     updatePoint();
     updatePoint();
-    EXPECT_EQ(recorded().lines, (Lines{"message: Download complete. Further records not stored: 1.",
-                                       "message: Download complete. Further records not stored: 2."}));
+    EXPECT_EQ(recorded().lines,
+              (Lines{"message: Download complete. Further records not stored: 1.",
+                     "message: Download complete. Further records not stored: 2."}));
     EXPECT_EQ(AppState.RecordStore.RecordCount, 2);
     EXPECT_EQ(AppState.RecordStore.ValueCount, 4);
     EXPECT_EQ(AppState.RecordStore.TimeCodes[2], 0u);
