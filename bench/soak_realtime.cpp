@@ -145,7 +145,10 @@ int main(int argc, char **argv) {
             break;
         }
         tick();  // the stop
-        drain(300);
+        // Readings the logger sent before the stop reached it are answered, not stored; the
+        // next run starts once none has come for a second (a later one would count as its
+        // first reading).
+        drain(1000);
         ok = everyReadingStored(run);
         AppState.LinkFlags &= static_cast<uint8_t>(~RealTimeUnsaved);
         ProcessSystemEvents();
