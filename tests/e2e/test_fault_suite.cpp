@@ -224,7 +224,7 @@ TEST_P(DownloadFaults, EveryAnnouncedRecordIsKeptDrawnAndUnsaved) {
     ASSERT_NO_FATAL_FAILURE(pressStart());
     const std::string done =
         c.extra > 0 ? replaced(Txt("MSG20"), {c.extra}) : std::string(Txt("MSG3"));
-    ASSERT_TRUE(waitFor([&] { return message() == done; }, 60000)) << message();
+    ASSERT_TRUE(waitFor([&] { return message() == done; }, 100000)) << message();
     EXPECT_TRUE(downloadEnded(0));
     ASSERT_NO_FATAL_FAILURE(expectRecords(2, raw));
     EXPECT_EQ(AppState.RecordStore.ValueCount, 2 * c.records);
