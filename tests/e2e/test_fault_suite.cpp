@@ -12,6 +12,7 @@
 
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,8 @@ struct DownloadFault {
     const char *selection;  // hex
     int extra;              // records the logger sends beyond the announced ones
 };
+
+void PrintTo(const DownloadFault &c, std::ostream *os) { *os << c.name; }
 
 const DownloadFault kDownloadFaults[] = {
     {"Garbage", {"--fault", "garbage"}, 300, "3", 0},
