@@ -71,7 +71,9 @@ TEST_F(ReceivePathTest, MoreRecordsThanTheStoreHoldsStayInside) {
     for (int i = 0; i < kMaxRecords + 500; ++i) input += "d 251 650\r";
     const receive_path::Outcome out = run(input);
     EXPECT_EQ(out.problem, "");
-    EXPECT_EQ(AppState.RecordStore.RecordCount, kMaxRecords);
+    // The download counts against the 32,400 values the store takes (16,200 records of two);
+    // the records after them are refused.
+    EXPECT_EQ(AppState.RecordStore.RecordCount, kMaxRecords / 2);
 }
 
 }  // namespace
