@@ -52,6 +52,7 @@ struct Catalogue {
             add(base + "-I", kLabelCap);
         }
         for (int i = 1; i <= 12; ++i) add("Feature-" + std::to_string(i), kLabelCap);
+        for (int i = 1; i <= kAccessTextCount; ++i) add("ACC" + std::to_string(i), kMessageCap);
     }
 
     CatalogueEntry *find(std::string_view key) {
@@ -211,6 +212,31 @@ void storeLanguageSections(const IniText &ini) {
     }
     for (int i = 1; i <= 12; ++i)
         storeCatalogueText(ini, "Sensor Name", "Feature-" + std::to_string(i));
+    // Names for assistive technology and access keys: a language file without them leaves
+    // the window's own (English) ones.
+    for (int i = 1; i <= kAccessTextCount; ++i) {
+        const std::string key = "ACC" + std::to_string(i);
+        if (ini.value("Accessibility", key))
+            storeCatalogueText(ini, "Accessibility", key);
+        else if (CatalogueEntry *e = catalogue().find(key))
+            e->text[0] = '\0';
+    }
+}
+
+std::string fillIn(std::string_view pattern, std::initializer_list<std::string_view> args) {
+    std::string out;
+    out.reserve(pattern.size() + 32);
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        const char ch = pattern[i];
+        if (ch == '%' && i + 1 < pattern.size() && pattern[i + 1] >= '1' && pattern[i + 1] <= '9') {
+            const auto n = static_cast<std::size_t>(pattern[i + 1] - '1');
+            if (n < args.size()) out += *(args.begin() + n);
+            ++i;
+            continue;
+        }
+        out += ch;
+    }
+    return out;
 }
 
 bool loadTextCatalogue(const std::string &dir) {

@@ -2,6 +2,7 @@
 // the domain reads. The window's own texts are in locale/Local.h.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -29,6 +30,14 @@ extern GeneralSettingsRecord GeneralSettings;
 // Catalogue text by key ("MSG3", "Sensor-1-M", ...). Empty until loaded; "---" for a key the
 // language file lacks. Never null. Unknown keys give an empty text.
 const char *Txt(std::string_view key);
+
+// The texts for assistive technology and the access keys: "ACC1" .. "ACC<count>" of
+// [Accessibility] (a language file without the section leaves them empty, not "---").
+inline constexpr int kAccessTextCount = 60;
+
+// The pattern with %1 .. %9 replaced by the arguments, each once, as they are (a '%' in an
+// argument stays a '%'); a number without an argument leaves nothing.
+std::string fillIn(std::string_view pattern, std::initializer_list<std::string_view> args);
 
 // Empties every catalogue text (the state before the language file is read).
 void resetTextCatalogue();

@@ -8,6 +8,7 @@
 #include "core/Vrx.h"
 #include "devices/LoggerSetupView.h"
 #include "devices/ModelTable.h"
+#include "locale/Access.h"
 #include "platform/Ini.h"
 #include "platform/Ui.h"
 #include "ui/panels/Panels.h"
@@ -41,7 +42,10 @@ void localized() {
 
 void localMainWindow() {
     IniText ini;
-    if (!readLanguageFile(ProjectDir(), ini)) return;
+    if (!readLanguageFile(ProjectDir(), ini)) {
+        accessMainWindow();
+        return;
+    }
     const int panel = AppState.MainWindow;
     const int menu = AppState.MainMenuBar;
     auto applied = [&](const char *key) { return valueOrMissing(ini, "MainWindow", key); };
@@ -74,6 +78,7 @@ void localMainWindow() {
         store("cmdStop");
     }
     storeLanguageSections(ini);
+    accessMainWindow();
 }
 
 // Communication settings dialog texts.
@@ -202,6 +207,7 @@ void localLoggerSetWindow() {
     for (int i = 0; i < 6; ++i)
         units.emplace_back(Txt("Feature-" + std::to_string(6 + i)), 0x100 << i);
     fillRing(p2, TABPAGE2_UNITCHOICERING, units);
+    accessLoggerSetWindow();
 }
 
 void localTableWindow() {

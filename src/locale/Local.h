@@ -6,7 +6,8 @@
 
 // Settings of the program directory (readGeneralSettings), then the main graph's time format.
 void localized();
-// The language file: the main window's title, menus and buttons, then the catalogue.
+// The language file: the main window's title, menus and buttons, then the catalogue, then
+// what assistive technology is told of the window (locale/Access.h).
 void localMainWindow();
 void localCommSetWindow();
 // The logger settings dialog: title, tab pages, headings, labels, the start modes the connected

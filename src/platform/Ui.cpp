@@ -55,7 +55,10 @@ void PanelWindow::closeEvent(QCloseEvent *e) {
 
 void PanelWindow::keyPressEvent(QKeyEvent *e) {
     PanelData *p = findPanel(handle_);
-    if (p) sendPanelEvent(*p, EVENT_KEYPRESS, keyCodeOf(e->key(), e->text()), 0);
+    if (!p) return;
+    if (e->modifiers() == Qt::NoModifier || e->modifiers() == Qt::KeypadModifier)
+        if (dialogKey(*p, e->key())) return;
+    sendPanelEvent(*p, EVENT_KEYPRESS, keyCodeOf(e->key(), e->text()), 0);
 }
 
 void userChanged(Ctrl &c) {

@@ -142,6 +142,15 @@ enum CtrlAttr : int {
     ATTR_NUM_VISIBLE_ROWS,   // table: rows shown at a time (rows per printed page)
     ATTR_CTRL_MODE,          // VAL_HOT (user can operate it) / VAL_INDICATOR (display only)
     ATTR_INCREMENT,          // numeric: step of the arrows
+    // What assistive technology (a screen reader) is told of a control: its name and
+    // description (text), its value (text; a graph reports its cursor's record with it), whether
+    // a text box announces each new text it is given (int), and a button's access key (text: one
+    // letter of its label, pressed with Alt; empty: none).
+    ATTR_ACCESSIBLE_NAME = 150,
+    ATTR_ACCESSIBLE_DESCRIPTION,
+    ATTR_ACCESSIBLE_VALUE,
+    ATTR_ANNOUNCE_CHANGES,
+    ATTR_ACCESS_KEY,
     // Graph: axis attributes act on the active axis of their direction.
     ATTR_ACTIVE_XAXIS = 200,  // VAL_BOTTOM_XAXIS / VAL_TOP_XAXIS
     ATTR_ACTIVE_YAXIS,        // VAL_LEFT_YAXIS / VAL_RIGHT_YAXIS
@@ -177,7 +186,14 @@ int GetCtrlAttribute(int panel, int control, CtrlAttr attr, double &value);
 int GetCtrlAttribute(int panel, int control, CtrlAttr attr, std::string &value);
 int GetCtrlBoundingRect(int panel, int control, int &top, int &left, int &height, int &width);
 
-enum MenuAttr : int { ATTR_MENU_NAME = 300, ATTR_MENU_DIMMED, ATTR_MENU_CHECKED };
+// ATTR_MENU_ACCESS_KEY: one letter of the menu's or item's name, pressed with Alt (a menu of the
+// bar) or alone (an item of an open menu); empty: none.
+enum MenuAttr : int {
+    ATTR_MENU_NAME = 300,
+    ATTR_MENU_DIMMED,
+    ATTR_MENU_CHECKED,
+    ATTR_MENU_ACCESS_KEY
+};
 int SetMenuBarAttribute(int menuBar, int menuItem, MenuAttr attr, int value);
 int SetMenuBarAttribute(int menuBar, int menuItem, MenuAttr attr, std::string_view value);
 int GetMenuBarAttribute(int menuBar, int menuItem, MenuAttr attr, int &value);

@@ -5,6 +5,7 @@
 #include "platform/UiInternal.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -125,6 +126,10 @@ int setNumericAttr(Ctrl &c, CtrlAttr attr, double value) {
         case ATTR_NUM_VISIBLE_ROWS:
             if (c.kind != Kind::Table) return UIE_BAD_ATTRIBUTE;
             return c.table->setVisibleRows(iv);
+        case ATTR_ANNOUNCE_CHANGES:
+            if (c.kind != Kind::TextBox) return UIE_BAD_ATTRIBUTE;
+            c.announce = value != 0;
+            return 0;
         case ATTR_CTRL_MODE:
             if (iv != VAL_HOT && iv != VAL_INDICATOR) return UIE_BAD_VALUE;
             c.indicator = iv == VAL_INDICATOR;
@@ -134,7 +139,10 @@ int setNumericAttr(Ctrl &c, CtrlAttr attr, double value) {
                 static_cast<QAbstractSpinBox *>(c.w)->setReadOnly(c.indicator);
             else
                 c.w->setAttribute(Qt::WA_TransparentForMouseEvents, c.indicator);
-            c.w->setFocusPolicy(c.indicator ? Qt::NoFocus : Qt::StrongFocus);
+            // A display-only text is still reached with Tab, to be read out.
+            c.w->setFocusPolicy(!c.indicator              ? Qt::StrongFocus
+                                : c.kind == Kind::TextBox ? Qt::TabFocus
+                                                          : Qt::NoFocus);
             return 0;
         default:
             return UIE_BAD_ATTRIBUTE;
@@ -214,6 +222,9 @@ int getNumericAttr(const Ctrl &c, CtrlAttr attr, double &value) {
         case ATTR_CTRL_MODE:
             value = c.indicator ? VAL_INDICATOR : VAL_HOT;
             return 0;
+        case ATTR_ANNOUNCE_CHANGES:
+            value = c.announce ? 1 : 0;
+            return 0;
         default:
             return UIE_BAD_ATTRIBUTE;
     }
@@ -243,8 +254,11 @@ int SetCtrlAttribute(int panel, int control, CtrlAttr attr, std::string_view val
         case ATTR_LABEL_TEXT:
             if (c->label) {
                 c->label->setText(qs(value));
+                if (c->kind == Kind::Table || c->kind == Kind::ListBox)
+                    c->w->setAccessibleName(qs(value));
             } else if (c->kind == Kind::Button || c->kind == Kind::CheckBox) {
-                static_cast<QAbstractButton *>(c->w)->setText(qs(value));
+                static_cast<QAbstractButton *>(c->w)->setText(
+                    withAccessKey(qs(value), c->accessKey));
             } else if (c->kind == Kind::Frame) {
                 static_cast<QGroupBox *>(c->w)->setTitle(qs(value));
             } else {
@@ -256,6 +270,38 @@ int SetCtrlAttribute(int panel, int control, CtrlAttr attr, std::string_view val
             if (c->kind != Kind::Switch) return UIE_BAD_ATTRIBUTE;
             (attr == ATTR_ON_TEXT ? c->onLabel : c->offLabel)->setText(qs(value));
             return 0;
+        case ATTR_ACCESSIBLE_NAME:
+            if (!c->w) return UIE_BAD_ATTRIBUTE;
+            c->w->setAccessibleName(qs(value));
+            return 0;
+        case ATTR_ACCESSIBLE_DESCRIPTION:
+            if (!c->w) return UIE_BAD_ATTRIBUTE;
+            c->w->setAccessibleDescription(qs(value));
+            return 0;
+        case ATTR_ACCESSIBLE_VALUE: {
+            if (!c->w) return UIE_BAD_ATTRIBUTE;
+            const QString before = c->w->property("vrxAccessibleValue").toString();
+            const QString now = qs(value);
+            if (before == now) return 0;
+            c->w->setProperty("vrxAccessibleValue", now);
+            if (QAccessible::isActive()) {
+                QAccessibleValueChangeEvent changed(c->w, now);
+                QAccessible::updateAccessibility(&changed);
+                QAccessibleTextUpdateEvent text(c->w, 0, before, now);
+                QAccessible::updateAccessibility(&text);
+            }
+            return 0;
+        }
+        case ATTR_ACCESS_KEY: {
+            if (c->kind != Kind::Button) return UIE_BAD_ATTRIBUTE;
+            const QString key = qs(value);
+            if (key.size() > 1) return UIE_BAD_VALUE;
+            auto *b = static_cast<QAbstractButton *>(c->w);
+            const QString label = withoutAccessKey(b->text());
+            c->accessKey = key.isEmpty() ? QChar() : key[0];
+            b->setText(withAccessKey(label, c->accessKey));
+            return 0;
+        }
         default:
             return UIE_BAD_ATTRIBUTE;
     }
@@ -289,7 +335,8 @@ int GetCtrlAttribute(int panel, int control, CtrlAttr attr, std::string &value) 
             if (c->label)
                 value = c->label->text().toStdString();
             else if (c->kind == Kind::Button || c->kind == Kind::CheckBox)
-                value = static_cast<QAbstractButton *>(c->w)->text().toStdString();
+                value =
+                    withoutAccessKey(static_cast<QAbstractButton *>(c->w)->text()).toStdString();
             else if (c->kind == Kind::Frame)
                 value = static_cast<QGroupBox *>(c->w)->title().toStdString();
             else
@@ -299,6 +346,19 @@ int GetCtrlAttribute(int panel, int control, CtrlAttr attr, std::string &value) 
         case ATTR_OFF_TEXT:
             if (c->kind != Kind::Switch) return UIE_BAD_ATTRIBUTE;
             value = (attr == ATTR_ON_TEXT ? c->onLabel : c->offLabel)->text().toStdString();
+            return 0;
+        case ATTR_ACCESSIBLE_NAME:
+            value = c->w ? c->w->accessibleName().toStdString() : std::string();
+            return 0;
+        case ATTR_ACCESSIBLE_DESCRIPTION:
+            value = c->w ? c->w->accessibleDescription().toStdString() : std::string();
+            return 0;
+        case ATTR_ACCESSIBLE_VALUE:
+            value = c->w ? c->w->property("vrxAccessibleValue").toString().toStdString()
+                         : std::string();
+            return 0;
+        case ATTR_ACCESS_KEY:
+            value = c->accessKey.isNull() ? std::string() : QString(c->accessKey).toStdString();
             return 0;
         default:
             return UIE_BAD_ATTRIBUTE;

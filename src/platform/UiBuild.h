@@ -83,6 +83,12 @@ public:
     // Adds a page to a tab control; the page is a panel of its own, built by `build`.
     void tabPage(int tabId, std::string_view title, void (*build)(PanelBuilder &));
 
+    // Keys of a dialog: Enter in one of `fields` (none: anywhere in the panel, unless a field has
+    // its own) presses button `buttonId`; Enter on a focused button presses that button.
+    void enterPresses(int buttonId, std::initializer_list<int> fields = {});
+    // Escape presses button `buttonId`; 0: Escape closes the panel as its close box does.
+    void escapePresses(int buttonId);
+
     // Control callbacks may also be bound after creation.
     void callback(int id, CtrlCallbackPtr cb, void *data = nullptr);
     // The working widget of a control (to set fonts, sizes, tool tips); null if unknown.

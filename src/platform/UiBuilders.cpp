@@ -52,6 +52,10 @@ QWidget *wrap(Ctrl &c, QWidget *content, std::string_view label, LabelSide side)
     c.label = makeLabel(label, box);
     if (side == LabelSide::None) c.label->hide();
     c.w->setParent(box);
+    // The label names its field for assistive technology (and moves focus to it); lists and
+    // tables take no name from a buddy, so theirs is set.
+    c.label->setBuddy(c.w);
+    if (c.kind == Kind::Table || c.kind == Kind::ListBox) c.w->setAccessibleName(qs(label));
     if (side == LabelSide::Right) {
         lay->addWidget(c.w);
         lay->addWidget(c.label, 1);
@@ -102,7 +106,7 @@ void PanelBuilder::panelCallback(PanelCallbackPtr cb, void *data) {
 
 QWidget *PanelBuilder::button(int id, std::string_view label, CtrlCallbackPtr cb) {
     Ctrl &c = newCtrl(p_, id, Kind::Button, cb);
-    auto *b = new QPushButton(qs(label), p_.content);
+    auto *b = new QPushButton(withAccessKey(qs(label), QChar()), p_.content);
     b->setAutoDefault(false);
     c.w = c.outer = b;
     QObject::connect(b, &QPushButton::clicked, b, [&c] { sendCtrlEvent(c, EVENT_COMMIT); });
@@ -123,7 +127,8 @@ QWidget *PanelBuilder::textBox(int id, std::string_view label, int maxLength, bo
     if (maxLength > 0) e->setMaxLength(maxLength);
     c.indicator = indicator;
     e->setReadOnly(indicator);
-    if (indicator) e->setFocusPolicy(Qt::NoFocus);
+    // A display-only text is still reached with Tab, to be read out; a click leaves it alone.
+    if (indicator) e->setFocusPolicy(Qt::TabFocus);
     c.w = e;
     QObject::connect(e, &QLineEdit::textEdited, e, [&c] { sendCtrlEvent(c, EVENT_VAL_CHANGED); });
     QObject::connect(e, &QLineEdit::editingFinished, e, [&c, e] {
@@ -191,7 +196,7 @@ QWidget *PanelBuilder::listBox(int id, std::string_view label, CtrlCallbackPtr c
 
 QWidget *PanelBuilder::checkBox(int id, std::string_view label, bool on, CtrlCallbackPtr cb) {
     Ctrl &c = newCtrl(p_, id, Kind::CheckBox, cb);
-    auto *b = new QCheckBox(qs(label), p_.content);
+    auto *b = new QCheckBox(withAccessKey(qs(label), QChar()), p_.content);
     b->setChecked(on);
     QObject::connect(b, &QCheckBox::clicked, b, [&c] { userChanged(c); });
     c.w = c.outer = b;
@@ -208,6 +213,7 @@ QWidget *PanelBuilder::binarySwitch(int id, std::string_view label, std::string_
     if (label.empty()) c.label->hide();
     c.offLabel = makeLabel(offText, box);
     auto *b = new QCheckBox(box);
+    c.label->setBuddy(b);
     b->setChecked(on);
     c.onLabel = makeLabel(onText, box);
     lay->addWidget(c.label);
@@ -264,6 +270,7 @@ void PanelBuilder::timer(int id, double intervalSeconds, CtrlCallbackPtr cb) {
 
 QWidget *PanelBuilder::graph(int id, std::string_view label, CtrlCallbackPtr cb) {
     Ctrl &c = newCtrl(p_, id, Kind::Graph, cb);
+    registerGraphAccessible();
     c.graph = new GraphCtl(c, p_.content);
     c.w = c.outer = c.graph->widget();
     c.graph->setAttribute(ATTR_LABEL_TEXT, label);

@@ -80,6 +80,9 @@ struct Ctrl {
     bool indicator = false;
     // text box: text at the last commit
     QString committed;
+    // assistive technology: announce each new text (text box); access key (button)
+    bool announce = false;
+    QChar accessKey;
 
     GraphCtl *graph = nullptr;
     TableCtl *table = nullptr;
@@ -101,10 +104,19 @@ struct PanelData {
     int menuBar = 0;
     bool buildError = false;
     std::vector<std::unique_ptr<PanelData>> pendingPages;  // pages built with the panel
+    // Dialog keys: Enter presses a button (fields empty: the panel's default), Escape presses
+    // escapeButton (0: closes the panel, -1: nothing).
+    struct EnterKey {
+        int button = 0;
+        std::vector<int> fields;
+    };
+    std::vector<EnterKey> enterKeys;
+    int escapeButton = -1;
 };
 
 struct MenuEntry {
     int id = 0;
+    QChar accessKey;
     QAction *action = nullptr;
     QMenu *menu = nullptr;  // set for a menu
     MenuCallbackPtr cb = nullptr;
@@ -174,6 +186,18 @@ int keyCodeOf(int qtKey, const QString &text);
 void userChanged(Ctrl &c);
 // Removes a panel with its tab pages and child panels; its widgets are deleted later.
 void discardPanelData(int handle);
+
+// A button's or menu's label with its access key marked: '&' before the first letter that
+// matches the key (case ignored), every other '&' doubled so it shows as itself.
+QString withAccessKey(const QString &label, QChar key);
+// The label as read: the marks taken out again.
+QString withoutAccessKey(const QString &marked);
+// Dialog keys (Enter, Escape) of a panel and the panels it lies in; true when one was used.
+bool dialogKey(PanelData &p, int qtKey);
+// Tells assistive technology of a control's new text (a text box that announces its changes).
+void announceText(Ctrl &c, const QString &text);
+// The accessible interface of the graph (registered once).
+void registerGraphAccessible();
 
 QColor toQColor(int rgb);
 int fromQColor(const QColor &c);

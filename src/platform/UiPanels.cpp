@@ -335,11 +335,21 @@ int SetMenuBarAttribute(int menuBar, int menuItem, MenuAttr attr, std::string_vi
     int err;
     MenuEntry *e = findEntry(menuBar, menuItem, err);
     if (!e) return err;
-    if (attr != ATTR_MENU_NAME) return UIE_BAD_ATTRIBUTE;
+    QString name;
+    if (attr == ATTR_MENU_NAME) {
+        name = qs(value);
+    } else if (attr == ATTR_MENU_ACCESS_KEY) {
+        const QString key = qs(value);
+        if (key.size() > 1) return UIE_BAD_VALUE;
+        name = withoutAccessKey(e->menu ? e->menu->title() : e->action->text());
+        e->accessKey = key.isEmpty() ? QChar() : key[0];
+    } else {
+        return UIE_BAD_ATTRIBUTE;
+    }
     if (e->menu)
-        e->menu->setTitle(qs(value));
+        e->menu->setTitle(withAccessKey(name, e->accessKey));
     else
-        e->action->setText(qs(value));
+        e->action->setText(withAccessKey(name, e->accessKey));
     return 0;
 }
 
@@ -363,7 +373,11 @@ int GetMenuBarAttribute(int menuBar, int menuItem, MenuAttr attr, std::string &v
     int err;
     MenuEntry *e = findEntry(menuBar, menuItem, err);
     if (!e) return err;
+    if (attr == ATTR_MENU_ACCESS_KEY) {
+        value = e->accessKey.isNull() ? std::string() : QString(e->accessKey).toStdString();
+        return 0;
+    }
     if (attr != ATTR_MENU_NAME) return UIE_BAD_ATTRIBUTE;
-    value = (e->menu ? e->menu->title() : e->action->text()).toStdString();
+    value = withoutAccessKey(e->menu ? e->menu->title() : e->action->text()).toStdString();
     return 0;
 }

@@ -46,7 +46,7 @@ int currentIndex(const Ctrl &c) {
 QString textOf(const Ctrl &c) {
     switch (c.kind) {
         case Kind::Button:
-            return static_cast<QPushButton *>(c.w)->text();
+            return withoutAccessKey(static_cast<QPushButton *>(c.w)->text());
         case Kind::TextMessage:
             return static_cast<QLabel *>(c.w)->text();
         case Kind::TextBox:
@@ -60,16 +60,18 @@ int setText(Ctrl &c, const QString &t) {
     const QSignalBlocker block(c.w);
     switch (c.kind) {
         case Kind::Button:
-            static_cast<QPushButton *>(c.w)->setText(t);
+            static_cast<QPushButton *>(c.w)->setText(withAccessKey(t, c.accessKey));
             return 0;
         case Kind::TextMessage:
             static_cast<QLabel *>(c.w)->setText(t);
             return 0;
         case Kind::TextBox: {
             auto *e = static_cast<QLineEdit *>(c.w);
+            const bool changed = e->text() != t;
             e->setText(t);
             e->setCursorPosition(0);
             c.committed = e->text();
+            if (changed) announceText(c, e->text());
             return 0;
         }
         default:

@@ -7,10 +7,12 @@
 #include "core/Vrx.h"
 #include "devices/ModelTable.h"
 #include "link/Link.h"
+#include "locale/Access.h"
 #include "locale/Local.h"
 #include "platform/Ui.h"
 #include "ui/CursorReadout.h"
 #include "ui/DataTable.h"
+#include "ui/GraphAccess.h"
 #include "ui/PrintCommands.h"
 #include "ui/panels/Panels.h"
 
@@ -133,6 +135,7 @@ void updateMonitorCharts() {
         update2ndChart();
     }
     if (row.drawsDerived() && (sel & 0xF0)) updateFeaturesChart();
+    describeMainGraph();
     updateCursorLocation();
 }
 
@@ -209,6 +212,7 @@ int cSetYaxisCallBack(int, int, int event, void *, int, int) {
     const int dialog = LoadPanel(0, VRX_UIR, YAXISWINDOW);
     if (dialog < 0) return 0;
     AppState.YAxisWindow = dialog;
+    accessYAxisWindow(dialog);
     // Fine enough for every series of the model: values kept in thousandths need five decimals.
     const int decimals = modelProfile(AppState.DeviceType).series5Thousandths ? 5 : 2;
     for (int control : {YAXISWINDOW_LEFTYMAX, YAXISWINDOW_LEFTYMIN, YAXISWINDOW_RIGHTYMAX,

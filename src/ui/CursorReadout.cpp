@@ -9,6 +9,7 @@
 #include "platform/Ui.h"
 #include "time/Clock.h"
 #include "ui/DataTable.h"
+#include "ui/GraphAccess.h"
 #include "ui/panels/Panels.h"
 
 namespace {
@@ -86,6 +87,7 @@ void updateCursorLocation() {
 #pragma GCC diagnostic pop
             SetCtrlVal(panel, MAINWINDOW_CHANNELVALUE[k], text);
         }
+        speakCursorRecord(i, records);
     }
     updateTableEntry();
 }

@@ -7,6 +7,7 @@
 
 #include "core/Vrx.h"
 #include "devices/meter.h"
+#include "locale/Access.h"
 #include "locale/Local.h"
 #include "platform/Ui.h"
 #include "ui/panels/Panels.h"
@@ -192,6 +193,7 @@ void hideGroup(int n) {
 void label(int n, const char *text) {
     SetCtrlAttribute(AppState.MainWindow, kGroupControls[n - 1].value, ATTR_LABEL_TEXT,
                      text ? text : "---");
+    nameSeriesColour(n, text ? text : "---");
 }
 
 void labelGroups() {

@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include <string>
+
 namespace {
 
 QHBoxLayout *okCancelRow(QWidget *ok, QWidget *cancel) {
@@ -71,6 +73,8 @@ void BuildCutWindow(PanelBuilder &b) {
     save->setMinimumWidth(100);
     row->addWidget(save);
     lay->addLayout(row);
+    b.enterPresses(CUTWINDOW_CUTSAVEBUTTON);
+    b.escapePresses(0);
 }
 
 void BuildCommSetWindow(PanelBuilder &b) {
@@ -106,6 +110,8 @@ void BuildCommSetWindow(PanelBuilder &b) {
     lay->addLayout(
         okCancelRow(b.button(COMMSETWINDOW_COMMOKBUTTON, "OK", cOkCallBack),
                     b.button(COMMSETWINDOW_COMMCANCELBUTTON, "Cancel", cCancelCallBack)));
+    b.enterPresses(COMMSETWINDOW_COMMOKBUTTON);
+    b.escapePresses(COMMSETWINDOW_COMMCANCELBUTTON);
 }
 
 void BuildYAxisWindow(PanelBuilder &b) {
@@ -127,6 +133,10 @@ void BuildYAxisWindow(PanelBuilder &b) {
         v->addWidget(b.checkBox(autoId, "Autoscale", true, SetTopLeftYaxisAutoCallBack));
         v->addWidget(b.numeric(maxId, "Maximum", range, nullptr, LabelSide::Left));
         v->addWidget(b.numeric(minId, "Minimum", range, nullptr, LabelSide::Left));
+        const std::string side = title;
+        accessibleName(b, autoId, (side + ", autoscale").c_str());
+        accessibleName(b, maxId, (side + ", maximum").c_str());
+        accessibleName(b, minId, (side + ", minimum").c_str());
         axes->addWidget(box);
     };
     axisBox("Left axis", YAXISWINDOW_LEFTYAUTO, YAXISWINDOW_LEFTYMAX, YAXISWINDOW_LEFTYMIN);
@@ -135,6 +145,8 @@ void BuildYAxisWindow(PanelBuilder &b) {
     lay->addLayout(
         okCancelRow(b.button(YAXISWINDOW_OKBUTTON, "OK", SetYaxisOKCallBack),
                     b.button(YAXISWINDOW_CANCELBUTTON, "Cancel", SetYaxisCancelCallBack)));
+    b.enterPresses(YAXISWINDOW_OKBUTTON);
+    b.escapePresses(YAXISWINDOW_CANCELBUTTON);
 }
 
 void BuildTableWindow(PanelBuilder &b) {
@@ -160,4 +172,5 @@ void BuildTableWindow(PanelBuilder &b) {
     row->addWidget(print);
     row->addWidget(close);
     lay->addLayout(row);
+    b.escapePresses(TABLEWINDOW_EXITBUTTON);
 }

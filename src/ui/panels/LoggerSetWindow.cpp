@@ -42,11 +42,14 @@ void buildClockPage(PanelBuilder &b) {
     lay->addLayout(clock);
     lay->addLayout(buttons({b.button(TABPAGE1_CLOCKOKBUTTON, "OK", cOkClockCallBack),
                             b.button(TABPAGE1_CLOCKCANCELBUTTON, "Cancel", cCancelClockCallBack)}));
+    b.enterPresses(TABPAGE1_CLOCKOKBUTTON, {TABPAGE1_CLOCKDATEFIELD, TABPAGE1_CLOCKTIMEFIELD});
     lay->addSpacing(8);
 
     lay->addWidget(title(b, TABPAGE1_SLEEPGROUPTITLE, "Sleep Mode"));
     auto *sleep = new QHBoxLayout();
     sleep->addWidget(b.binarySwitch(TABPAGE1_SLEEPSWITCH, {}, "Off", "On", false));
+    accessibleName(b, TABPAGE1_SLEEPSWITCH, "Sleep mode");
+    b.enterPresses(TABPAGE1_SLEEPOKBUTTON, {TABPAGE1_SLEEPSWITCH});
     sleep->addStretch(1);
     QWidget *sleepOk = b.button(TABPAGE1_SLEEPOKBUTTON, "OK", cSleepModeCallBack);
     sleepOk->setMinimumWidth(80);
@@ -60,6 +63,7 @@ void buildClockPage(PanelBuilder &b) {
     lay->addLayout(
         buttons({b.button(TABPAGE1_IDENTIFIEROKBUTTON, "OK", cOkIdCallBack),
                  b.button(TABPAGE1_IDENTIFIERCANCELBUTTON, "Cancel", cCancelIdCallBack)}));
+    b.enterPresses(TABPAGE1_IDENTIFIEROKBUTTON, {TABPAGE1_IDENTIFIERFIELD});
     lay->addStretch(1);
 }
 
@@ -86,6 +90,14 @@ void buildAlarmPage(PanelBuilder &b) {
     grid->addWidget(b.numeric(TABPAGE2_ALARMLIMITFIELD4, {}, limit, sAlarmLimitCallBack), 1, 3);
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(3, 1);
+    accessibleName(b, TABPAGE2_ALARMCHECK1, "Channel 1, high alarm on");
+    accessibleName(b, TABPAGE2_ALARMLIMITFIELD1, "Channel 1, high limit");
+    accessibleName(b, TABPAGE2_ALARMCHECK2, "Channel 1, low alarm on");
+    accessibleName(b, TABPAGE2_ALARMLIMITFIELD2, "Channel 1, low limit");
+    accessibleName(b, TABPAGE2_ALARMCHECK3, "Channel 2, high alarm on");
+    accessibleName(b, TABPAGE2_ALARMLIMITFIELD3, "Channel 2, high limit");
+    accessibleName(b, TABPAGE2_ALARMCHECK4, "Channel 2, low alarm on");
+    accessibleName(b, TABPAGE2_ALARMLIMITFIELD4, "Channel 2, low limit");
     lay->addLayout(grid);
     lay->addSpacing(10);
 
@@ -128,6 +140,9 @@ void buildSchedulePage(PanelBuilder &b) {
     rate->addWidget(b.numeric(TABPAGE3_INTERVALHOURS, "Interval (h)", hours, sSampleRateCallBack));
     rate->addWidget(b.numeric(TABPAGE3_INTERVALMINUTES, "min", minsec, sSampleRateCallBack));
     rate->addWidget(b.numeric(TABPAGE3_INTERVALSECONDS, "s", secs, sSampleRateCallBack));
+    accessibleName(b, TABPAGE3_INTERVALHOURS, "Interval, hours");
+    accessibleName(b, TABPAGE3_INTERVALMINUTES, "Interval, minutes");
+    accessibleName(b, TABPAGE3_INTERVALSECONDS, "Interval, seconds");
     lay->addLayout(rate);
     lay->addWidget(
         b.ring(TABPAGE3_STARTMODERING, "Start mode",
@@ -151,6 +166,8 @@ void buildSchedulePage(PanelBuilder &b) {
     lay->addLayout(
         buttons({b.button(TABPAGE3_SCHEDULEOKBUTTON, "OK", cOkLogCallBack),
                  b.button(TABPAGE3_SCHEDULECANCELBUTTON, "Cancel", cCancelLogCallBack)}));
+    b.enterPresses(TABPAGE3_SCHEDULEOKBUTTON);
+    b.escapePresses(TABPAGE3_SCHEDULECANCELBUTTON);
 }
 
 }  // namespace
@@ -162,6 +179,8 @@ void BuildLoggerSetWindow(PanelBuilder &b) {
     auto *lay = new QVBoxLayout(b.content());
     lay->setContentsMargins(8, 8, 8, 8);
     lay->addWidget(b.tabControl(LOGGERSETWINDOW_TAB));
+    // Escape closes the dialog from any page (a page with a Cancel button presses that).
+    b.escapePresses(0);
     b.tabPage(LOGGERSETWINDOW_TAB, "Clock and Identifier", buildClockPage);
     b.tabPage(LOGGERSETWINDOW_TAB, "Alarms", buildAlarmPage);
     b.tabPage(LOGGERSETWINDOW_TAB, "Schedule", buildSchedulePage);

@@ -56,6 +56,7 @@ QWidget *channelGroup(PanelBuilder &b, int series) {
     QWidget *colour =
         b.colourSelector(MAINWINDOW_SERIESCOLOUR[series], {}, kSeriesColour[series], colorCallBack);
     colour->setToolTip(QStringLiteral("Curve colour"));
+    accessibleName(b, MAINWINDOW_SERIESCOLOUR[series], ("Colour of " + label).c_str());
     row->addWidget(value, 1);
     row->addWidget(colour, 0, Qt::AlignBottom);
     grid->addWidget(inner, 0, 0);
@@ -65,6 +66,10 @@ QWidget *channelGroup(PanelBuilder &b, int series) {
 QPushButton *asButton(QWidget *w) { return qobject_cast<QPushButton *>(w); }
 
 }  // namespace
+
+void accessibleName(PanelBuilder &b, int id, const char *name) {
+    if (QWidget *w = b.widgetOf(id)) w->setAccessibleName(QString::fromUtf8(name));
+}
 
 void BuildMainWindow(PanelBuilder &b) {
     b.title("Varnex");
@@ -91,6 +96,8 @@ void BuildMainWindow(PanelBuilder &b) {
     auto *schedTitle = new QLabel(QStringLiteral("Schedule:"), root);
     schedTitle->setFont(idTitle->font());
     QWidget *sched = b.textBox(MAINWINDOW_SCHEDULETEXT, {}, 120, true);
+    accessibleName(b, MAINWINDOW_IDENTIFIERTEXT, "Logger identifier");
+    accessibleName(b, MAINWINDOW_SCHEDULETEXT, "Logging schedule");
     QWidget *date = b.textBox(MAINWINDOW_DATEDISPLAY, "Date", 12, true, nullptr, LabelSide::Left);
     QWidget *time = b.textBox(MAINWINDOW_TIMEDISPLAY, "Time", 10, true, nullptr, LabelSide::Left);
     for (int id : {MAINWINDOW_DATEDISPLAY, MAINWINDOW_TIMEDISPLAY})
@@ -99,6 +106,8 @@ void BuildMainWindow(PanelBuilder &b) {
             e->setAlignment(Qt::AlignCenter);
             e->setFixedWidth(id == MAINWINDOW_DATEDISPLAY ? 110 : 90);
         }
+    accessibleName(b, MAINWINDOW_DATEDISPLAY, "Date of the computer");
+    accessibleName(b, MAINWINDOW_TIMEDISPLAY, "Time of the computer");
     top->addWidget(idTitle, 0, 0);
     top->addWidget(idText, 0, 1);
     top->addWidget(getId, 0, 2);
@@ -114,6 +123,7 @@ void BuildMainWindow(PanelBuilder &b) {
     auto *middle = new QHBoxLayout();
     middle->setSpacing(8);
     QWidget *graph = b.graph(MAINWINDOW_MAINGRAPH, "Recorded data", mDataChartCallBack);
+    accessibleName(b, MAINWINDOW_MAINGRAPH, "Graph of the records");
     middle->addWidget(graph, 1);
 
     auto *side = new QVBoxLayout();
@@ -124,6 +134,8 @@ void BuildMainWindow(PanelBuilder &b) {
     cursorLay->setContentsMargins(8, 4, 8, 6);
     cursorLay->addWidget(b.textBox(MAINWINDOW_READINGDATE, "Date", 12, true));
     cursorLay->addWidget(b.textBox(MAINWINDOW_READINGTIME, "Time", 12, true));
+    accessibleName(b, MAINWINDOW_READINGDATE, "Date at the cursor");
+    accessibleName(b, MAINWINDOW_READINGTIME, "Time at the cursor");
     side->addWidget(cursorBox);
     side->addStretch(1);
     auto *sideBox = new QWidget(root);
@@ -178,6 +190,7 @@ void BuildMainWindow(PanelBuilder &b) {
     chart->addWidget(b.button(MAINWINDOW_YAXISBUTTON, "Y Axes...", cSetYaxisCallBack));
     chart->addSpacing(12);
     QWidget *msg = b.textBox(MAINWINDOW_MESSAGELINE, {}, 200, true);
+    accessibleName(b, MAINWINDOW_MESSAGELINE, "Message line");
     if (auto *e = qobject_cast<QLineEdit *>(b.widgetOf(MAINWINDOW_MESSAGELINE))) {
         e->setFont(sized(e->font(), 11, true));
         e->setStyleSheet(

@@ -4,6 +4,10 @@
 class PanelBuilder;
 class MenuBarBuilder;
 
+// Gives control id the name assistive technology says (the window's own, English; the
+// language file may replace it).
+void accessibleName(PanelBuilder &b, int id, const char *name);
+
 void BuildMainWindow(PanelBuilder &b);
 void BuildMainMenuBar(MenuBarBuilder &m);
 void BuildReportTemplate(PanelBuilder &b);
