@@ -123,6 +123,19 @@ void PanelBuilder::enterPresses(int buttonId, std::initializer_list<int> fields)
 
 void PanelBuilder::escapePresses(int buttonId) { p_.escapeButton = buttonId; }
 
+void PanelBuilder::tabOrder(std::initializer_list<int> ids) {
+    QWidget *previous = nullptr;
+    for (int id : ids) {
+        QWidget *w = widgetOf(id);
+        if (!w) {
+            p_.buildError = true;
+            return;
+        }
+        if (previous) QWidget::setTabOrder(previous, w);
+        previous = w;
+    }
+}
+
 // ---- The graph --------------------------------------------------------------------------
 // A chart whose name and description are the widget's, whose value (and text, which is how
 // the desktop bus passes it on) is the record under the cursor.

@@ -89,6 +89,9 @@ public:
     // Escape presses button `buttonId`; 0: Escape closes the panel as its close box does.
     void escapePresses(int buttonId);
 
+    // The order Tab moves the focus in, through these controls (others keep their places).
+    void tabOrder(std::initializer_list<int> ids);
+
     // Control callbacks may also be bound after creation.
     void callback(int id, CtrlCallbackPtr cb, void *data = nullptr);
     // The working widget of a control (to set fonts, sizes, tool tips); null if unknown.

@@ -345,7 +345,7 @@ void MenuBarBuilder::menu(int id, std::string_view title) {
         b_.buildError = true;
         return;
     }
-    QMenu *m = b_.bar->addMenu(qs(title));
+    QMenu *m = b_.bar->addMenu(withAccessKey(qs(title), QChar()));
     MenuEntry e;
     e.id = id;
     e.menu = m;
@@ -360,7 +360,7 @@ void MenuBarBuilder::item(int id, std::string_view label, MenuCallbackPtr cb,
         b_.buildError = true;
         return;
     }
-    QAction *a = b_.current->addAction(qs(label));
+    QAction *a = b_.current->addAction(withAccessKey(qs(label), QChar()));
     if (!shortcut.empty()) a->setShortcut(QKeySequence(qs(shortcut)));
     MenuEntry e;
     e.id = id;

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -349,6 +350,69 @@ TEST_F(Accessibility, MessageLineIsNamedAndDescribedByItsText) {
     EXPECT_EQ(line->accessibleName(), QStringLiteral("Message line"));
     WindowEvents().showMessage("");
     EXPECT_EQ(line->accessibleDescription(), QString());
+}
+
+// What Tab reaches, in order: each enabled, visible control that takes the focus.
+std::vector<std::string> tabChain(int panel) {
+    QWidget *top = PanelWidget(panel);
+    std::vector<std::string> names;
+    if (!top) return names;
+    QWidget *w = top;
+    for (int guard = 0; guard < 1000; ++guard) {
+        w = w->nextInFocusChain();
+        if (w == top) break;
+        if (!(w->focusPolicy() & Qt::TabFocus) || !w->isVisibleTo(top) || !w->isEnabled() ||
+            w->focusProxy())
+            continue;
+        // A control is known by its name; a list of choices, which the desktop names by its
+        // choice, by its label.
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(w);
+        if (!a) {
+            names.push_back("?");
+            continue;
+        }
+        const auto labels = a->relations(QAccessible::Label);
+        const bool byLabel = a->role() == QAccessible::ComboBox && !labels.isEmpty();
+        names.push_back(
+            (byLabel ? labels.first().first->text(QAccessible::Name) : a->text(QAccessible::Name))
+                .toStdString());
+    }
+    return names;
+}
+
+TEST_F(Accessibility, TabFollowsTheWindowAsItReads) {
+    const int main = AppState.MainWindow;
+    DisplayPanel(main);
+    const std::vector<std::string> chain = tabChain(main);
+    const char *const order[] = {"Logger identifier",
+                                 "Identify",
+                                 "Date of the computer",
+                                 "Time of the computer",
+                                 "Logging schedule",
+                                 "Graph of the records",
+                                 "Date at the cursor",
+                                 "Time at the cursor",
+                                 "Start",
+                                 "Stop Logger",
+                                 "Exit",
+                                 "Chart offset",
+                                 "Chart gain",
+                                 "Y Axes...",
+                                 "Message line"};
+    std::size_t at = 0;
+    for (const char *name : order) {
+        const auto it = std::find(chain.begin() + static_cast<std::ptrdiff_t>(at), chain.end(),
+                                  std::string(name));
+        ASSERT_NE(it, chain.end())
+            << name << " not reached in order; chain: " << ::testing::PrintToString(chain);
+        at = static_cast<std::size_t>(it - chain.begin()) + 1;
+    }
+    for (const std::string &n : chain) EXPECT_FALSE(n.empty());
+
+    ASSERT_EQ(cSettingCallBack(0, 0, EVENT_COMMIT, nullptr, 0, 0), 0);
+    EXPECT_EQ(tabChain(AppState.CommSetWindow),
+              (std::vector<std::string>{"Port", "Baud rate", "Data bits", "Parity", "Stop bits",
+                                        "OK", "Cancel"}));
 }
 
 // ---- Dialog keys, on a panel of their own -------------------------------------------------

@@ -27,6 +27,8 @@ QHBoxLayout *okCancelRow(QWidget *ok, QWidget *cancel) {
     row->addStretch(1);
     ok->setMinimumWidth(90);
     cancel->setMinimumWidth(90);
+    // The two are made in either order (function arguments): Tab goes from OK to Cancel.
+    QWidget::setTabOrder(ok, cancel);
     row->addWidget(ok);
     row->addWidget(cancel);
     return row;
