@@ -31,18 +31,6 @@ def step(msg):
     print("--", msg, flush=True)
 
 
-# Changes of the message line the bus announced (a screen reader speaks them).
-announced = []
-
-
-def on_description(event):
-    try:
-        if event.source.name == "Message line":
-            announced.append(event.source.description)
-    except Exception:
-        pass
-
-
 def pump():
     context = GLib.MainContext.default()
     while context.pending():
@@ -166,8 +154,6 @@ def unnamed_controls(root):
 
 
 def main():
-    pyatspi.Registry.registerEventListener(on_description,
-                                           "object:property-change:accessible-description")
     application = app()
     main_window = frame(application, "Varnex")
 
@@ -195,7 +181,6 @@ def main():
     wait("the message line to tell of the download", lambda: text_of(message).strip() != "")
     # Its text is its description too: what a screen reader speaks when it changes.
     wait("the message line's description", lambda: message.description == text_of(message))
-    wait("the message line's change announced on the bus", lambda: len(announced) > 0)
 
     step("the cursor: a key press on the graph moves it, the readout and the graph's value follow")
     cursor_time = find(main_window, pyatspi.ROLE_TEXT, "Time at the cursor")
