@@ -9,6 +9,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include <cstddef>
 #include <cstdint>
@@ -56,6 +57,15 @@ int saveDataFile(const char *path);
 // ("21.5,55.6": the row's value columns without the record number, date and time); "" for a
 // record outside the record set.
 std::string dataFileRecordValues(int record);
+
+// One value column of a data file: the series it holds and its title on the first line.
+struct DataFileColumn {
+    int series = 0;
+    std::string title;
+};
+// The value columns a data file of the current model and selection holds, in file order: the
+// model's values (series 1, 2, …), then the selected derived quantities.
+std::vector<DataFileColumn> dataFileColumns();
 
 // The "Date" information text is today's date (dateStr); tests pin it with a source of their
 // own. Null restores today's date.

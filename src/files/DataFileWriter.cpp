@@ -164,6 +164,25 @@ std::string dataFileRecordValues(int record) {
     return text;
 }
 
+std::vector<DataFileColumn> dataFileColumns() {
+    const ModelProfile &profile = modelProfile(AppState.DeviceType);
+    const DataFileLayout &layout = profile.fileLayout;
+    std::vector<DataFileColumn> columns;
+    for (int k = 0; k < layout.values && k < 5; ++k) {
+        char buf[128];
+        const DataFileTitle &t = layout.titles[k];
+        const char *title =
+            t.key || t.channel ? titleText(t, buf, sizeof buf, profile.airVelocity && k == 2) : "";
+        columns.push_back({k + 1, title});
+    }
+    const Feature *features = layout.featureSet ? kFeatureSets[layout.featureSet - 1] : nullptr;
+    if (features)
+        for (int f = 0; f < 4 && features[f].key; ++f)
+            if (AppState.DataSelection & features[f].bit)
+                columns.push_back({features[f].series, Txt(features[f].key)});
+    return columns;
+}
+
 // The row and header formats come from the constant layout tables above, chosen per model.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"

@@ -1,5 +1,7 @@
 #include "locale/Catalogue.h"
 
+#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -165,6 +167,16 @@ bool readGeneralSettings(const std::string &dir) {
              sizeof GeneralSettings.LanguageFile);
     copyText(ini.value("Report", "Address").value_or(kDefaultReportAddress),
              GeneralSettings.ReportAddress, sizeof GeneralSettings.ReportAddress);
+    // A missing, unreadable or non-positive activation energy keeps the usual 10,000 K.
+    GeneralSettings.ActivationEnergy = 10000.0;
+    if (auto energy = ini.value("Statistics", "Activation Energy")) {
+        double value = 0.0;
+        const char *begin = energy->data();
+        const char *end = begin + energy->size();
+        auto [stop, ec] = std::from_chars(begin, end, value, std::chars_format::general);
+        if (ec == std::errc() && stop == end && std::isfinite(value) && value > 0.0)
+            GeneralSettings.ActivationEnergy = value;
+    }
     return true;
 }
 

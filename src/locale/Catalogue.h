@@ -23,6 +23,8 @@ struct GeneralSettingsRecord {
     char SettingsPath[1024] = {};      // full path of local.ini (title of the settings pop-ups)
     char LanguagePath[1024] = {};      // full path of the language file
     char ReportAddress[128] = {};      // [Report] "Address": the address line of a PDF report
+    // [Statistics] "Activation Energy": ΔH/R of the mean kinetic temperature, in kelvin.
+    double ActivationEnergy = 10000.0;
 };
 
 extern GeneralSettingsRecord GeneralSettings;

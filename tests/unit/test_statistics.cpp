@@ -1,0 +1,191 @@
+// Statistics of a series and of the record set: a hand-computed fixture (gaps, mean, standard
+// deviation, mean kinetic temperature, time above and below), the temperature scales, and the
+// record set's columns per model.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "DomainTest.h"
+
+#include "core/Vrx.h"
+#include "devices/SeriesKind.h"
+#include "devices/meter.h"
+#include "locale/Catalogue.h"
+#include "measure/RecordStore.h"
+#include "measure/Statistics.h"
+
+namespace {
+
+// Five records a minute apart; record 2 is a gap. Values 20, 22, 24, 30 °C:
+//   mean 24; deviations -4, -2, 0, 6; squares 56; sample variance 56 / 3; stddev 4.3205.
+//   MKT with ΔH/R 10,000 K: T = 293.15, 295.15, 297.15, 303.15 K,
+//   -10000 / ln((e^(-10000/293.15) + … + e^(-10000/303.15)) / 4) = 297.9423 K = 24.7923 °C.
+const std::vector<double> kCelsius = {20.0, 22.0, kNoValue, 24.0, 30.0};
+const std::vector<uint32_t> kTimes = {1000, 1060, 1120, 1180, 1240};
+constexpr double kMktKelvin = 297.9423;
+
+SeriesStatisticsInput inputOf(const std::vector<double> &values, TemperatureScale scale) {
+    SeriesStatisticsInput in;
+    in.values = values.data();
+    in.timeCodes = kTimes.data();
+    in.first = 0;
+    in.end = static_cast<int>(values.size());
+    in.temperature = scale;
+    in.sampleInterval = 60;
+    return in;
+}
+
+TEST(SeriesStatistics, HandComputedFixtureLeavesGapsOut) {
+    SeriesStatisticsInput in = inputOf(kCelsius, TemperatureScale::Celsius);
+    in.limits.high = 23.0;  // 24 (to the next record: 60 s) and 30 (the last: the interval)
+    in.limits.low = 21.0;   // 20: 60 s
+    const SeriesStatistics s = seriesStatistics(in);
+    EXPECT_EQ(s.count, 4);
+    EXPECT_DOUBLE_EQ(s.min, 20.0);
+    EXPECT_EQ(s.minRecord, 0);
+    EXPECT_DOUBLE_EQ(s.max, 30.0);
+    EXPECT_EQ(s.maxRecord, 4);
+    EXPECT_DOUBLE_EQ(s.mean, 24.0);
+    EXPECT_NEAR(s.stddev, std::sqrt(56.0 / 3.0), 1e-12);
+    ASSERT_TRUE(s.mkt);
+    EXPECT_NEAR(*s.mkt + 273.15, kMktKelvin, 0.01);
+    ASSERT_TRUE(s.above && s.below);
+    EXPECT_DOUBLE_EQ(*s.above, 120.0);
+    EXPECT_DOUBLE_EQ(*s.below, 60.0);
+}
+
+TEST(SeriesStatistics, FahrenheitSeriesGiveTheSameKelvinInTheirOwnScale) {
+    std::vector<double> fahrenheit;
+    for (double c : kCelsius) fahrenheit.push_back(c == kNoValue ? kNoValue : c * 1.8 + 32.0);
+    const SeriesStatistics s = seriesStatistics(inputOf(fahrenheit, TemperatureScale::Fahrenheit));
+    ASSERT_TRUE(s.mkt);
+    EXPECT_NEAR((*s.mkt - 32.0) / 1.8 + 273.15, kMktKelvin, 0.01);
+    EXPECT_NEAR(s.mean, 24.0 * 1.8 + 32.0, 1e-9);
+}
+
+TEST(SeriesStatistics, EdgeCases) {
+    // No temperature: no MKT; no limits: no times.
+    const SeriesStatistics plain = seriesStatistics(inputOf(kCelsius, TemperatureScale::None));
+    EXPECT_FALSE(plain.mkt);
+    EXPECT_FALSE(plain.above);
+    EXPECT_FALSE(plain.below);
+
+    // Only gaps (the code and non-numbers): nothing counted, limits give zero time.
+    const std::vector<double> gaps = {kNoValue, std::numeric_limits<double>::quiet_NaN(), kNoValue,
+                                      std::numeric_limits<double>::infinity(), kNoValue};
+    SeriesStatisticsInput in = inputOf(gaps, TemperatureScale::Celsius);
+    in.limits.high = 0.0;
+    const SeriesStatistics none = seriesStatistics(in);
+    EXPECT_EQ(none.count, 0);
+    EXPECT_EQ(none.minRecord, -1);
+    EXPECT_FALSE(none.mkt);
+    EXPECT_EQ(none.above, 0.0);
+
+    // One value: no spread. A range of records 3 .. 3 only.
+    in = inputOf(kCelsius, TemperatureScale::Celsius);
+    in.first = 3;
+    in.end = 4;
+    in.limits.high = 23.0;
+    const SeriesStatistics one = seriesStatistics(in);
+    EXPECT_EQ(one.count, 1);
+    EXPECT_EQ(one.stddev, 0.0);
+    EXPECT_NEAR(*one.mkt, 24.0, 1e-9);
+    EXPECT_EQ(one.above, 60.0);  // the last record of the range counts the sample interval
+
+    // A value at the limit is neither above nor below it.
+    in = inputOf(kCelsius, TemperatureScale::None);
+    in.limits.high = 30.0;
+    in.limits.low = 20.0;
+    const SeriesStatistics edge = seriesStatistics(in);
+    EXPECT_EQ(edge.above, 0.0);
+    EXPECT_EQ(edge.below, 0.0);
+
+    // Temperatures at or below absolute zero have no MKT.
+    const std::vector<double> cold = {-300.0, 20.0};
+    EXPECT_FALSE(seriesStatistics(inputOf(cold, TemperatureScale::Celsius)).mkt);
+}
+
+TEST(SeriesStatistics, MeanKineticTemperatureSurvivesColdSeries) {
+    // exp(-10000 / 200) is 2e-22, exp(-100000 / 200) underflows: the result must not.
+    const std::vector<double> cold(100, 200.0);
+    EXPECT_NEAR(*meanKineticKelvin(cold, 10000.0), 200.0, 1e-9);
+    EXPECT_NEAR(*meanKineticKelvin(cold, 1e6), 200.0, 1e-9);
+    EXPECT_FALSE(meanKineticKelvin(cold, 0.0));
+    EXPECT_FALSE(meanKineticKelvin({}, 10000.0));
+}
+
+TEST(SeriesKind, TemperatureSeriesPerModel) {
+    // Model 2: temperature and humidity, then four derived temperatures in series 3 .. 6.
+    EXPECT_EQ(seriesTemperature(2, 1), SeriesTemperature::InUnit);
+    EXPECT_EQ(seriesTemperature(2, 2), SeriesTemperature::None);
+    EXPECT_EQ(seriesTemperature(2, 6), SeriesTemperature::InUnit);
+    // Model 7: CO2, UV, temperature (series 3), humidity, pressure.
+    EXPECT_EQ(seriesTemperature(7, 1), SeriesTemperature::None);
+    EXPECT_EQ(seriesTemperature(7, 3), SeriesTemperature::InUnit);
+    // Model 23: derived quantities kept in °C whatever the unit.
+    EXPECT_EQ(seriesTemperature(23, 3), SeriesTemperature::Celsius);
+    // Model 17: mass concentration in series 4 is no temperature.
+    EXPECT_EQ(seriesTemperature(17, 4), SeriesTemperature::None);
+    EXPECT_EQ(seriesTemperature(2, 7), SeriesTemperature::None);
+}
+
+class RecordSetStatisticsTest : public vrxtest::DomainTest {
+protected:
+    void SetUp() override {
+        DomainTest::SetUp();
+        loadCatalogue();
+        useSampleBuffer();
+    }
+    // Model 2 with dew point: temperature, humidity, dew point in series 1, 2, 3.
+    void fill(char unit) {
+        AppState.DeviceType = 2;
+        getDeviceAttributes();
+        AppState.DataSelection |= 0x10;
+        getFeatureNames();
+        AppState.LoggerUnit = unit;
+        RecordStoreT &rs = AppState.RecordStore;
+        for (int i = 0; i < 5; ++i) {
+            rs.TimeCodes[i] = kTimes[i];
+            rs.Series1[i] = kCelsius[i];
+            rs.Series2[i] = 50.0 + i;
+            rs.Series3[i] = 10.0;
+        }
+        rs.RecordCount = 5;
+        AppState.SampleInterval = 60;
+    }
+};
+
+TEST_F(RecordSetStatisticsTest, ColumnsFollowTheDataFileWithTitlesAndUnits) {
+    fill('M');
+    std::vector<StatisticsColumn> columns = statisticsColumns();
+    ASSERT_EQ(columns.size(), 3u);
+    EXPECT_EQ(columns[0].title, "Temperature");
+    EXPECT_EQ(columns[0].unit, "°C");
+    EXPECT_EQ(columns[0].temperature, TemperatureScale::Celsius);
+    EXPECT_EQ(columns[1].title, "Humidity");
+    EXPECT_EQ(columns[1].unit, "%RH");
+    EXPECT_EQ(columns[1].temperature, TemperatureScale::None);
+    EXPECT_EQ(columns[2].title, "Dew point");
+    EXPECT_EQ(columns[2].series, 3);
+    EXPECT_EQ(columns[2].unit, "°C");
+
+    columns[1].limits.high = 52.5;
+    computeStatistics(columns, 1, 5, 10000.0);  // records 1 .. 4
+    EXPECT_EQ(columns[0].stats.count, 3);
+    EXPECT_DOUBLE_EQ(columns[0].stats.mean, (22.0 + 24.0 + 30.0) / 3.0);
+    EXPECT_EQ(columns[1].stats.minRecord, 1);
+    EXPECT_EQ(columns[1].stats.above, 120.0);  // 53 and 54
+    EXPECT_FALSE(columns[1].stats.mkt);
+
+    fill('I');
+    columns = statisticsColumns();
+    EXPECT_EQ(columns[0].unit, "°F");
+    EXPECT_EQ(columns[0].temperature, TemperatureScale::Fahrenheit);
+    // A range beyond the records is kept within them.
+    computeStatistics(columns, -5, 99, 10000.0);
+    EXPECT_EQ(columns[0].stats.count, 4);
+}
+
+}  // namespace
