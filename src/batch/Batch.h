@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Ui.h"
 
@@ -22,10 +23,21 @@ enum BatchExit : int {
     BatchLinkLost = 7,       // the line hung up (logger unplugged)
     BatchOutputError = 8,    // the output file cannot be written
     BatchSetupMismatch = 9,  // setup: the logger reports other settings than those sent
-    BatchInputError = 10,    // report: the input file cannot be read or is no data file
+    BatchInputError = 10,    // report, stats: the input file cannot be read or is no data file
 };
 
-enum class BatchCommand { None, Help, Version, Info, Download, Monitor, Setup, Report, Ports };
+enum class BatchCommand {
+    None,
+    Help,
+    Version,
+    Info,
+    Download,
+    Monitor,
+    Setup,
+    Report,
+    Ports,
+    Stats
+};
 
 // A date and time as the command line gives it (YYYY-MM-DD HH:MM:SS); the fields are only
 // syntax-checked, their ranges are the clock's business.
@@ -59,15 +71,26 @@ struct BatchSetupEntries {
     BatchDateTime clockAt;  // not given: the PC's clock
 };
 
+// stats: the range and the limits as the command line gives them.
+struct BatchStatsEntries {
+    BatchDateTime from, to;  // records from / up to this time (both ends included)
+    // --high / --low: a series (its column title, or its column number from 1) and the limit.
+    struct Limit {
+        std::string series;
+        double value = 0.0;
+    };
+    std::vector<Limit> high, low;
+};
+
 struct BatchOptions {
     BatchCommand command = BatchCommand::None;
     std::string helpTopic;   // Help: the command asked about ("" for the overview)
     std::string port;        // device path or COMn
     std::string output;      // download: the data file; report: the PDF
-    std::string input;       // report: the data file read
+    std::string input;       // report, stats: the data file read
     std::string settings;    // program directory ("" for the window's default)
     double timeout = 300.0;  // seconds for the whole command
-    bool json = false;       // info, ports: JSON instead of key: value lines
+    bool json = false;       // info, ports, stats: JSON instead of key: value lines
     bool probe = false;      // ports: ask each port with the identify command
     bool quiet = false;      // no progress on stderr
     // monitor: seconds between readings and unit ('M', 'I'); 0 keeps the logger's own.
@@ -75,6 +98,7 @@ struct BatchOptions {
     char unit = 0;
     long count = 0;  // monitor: stop after this many readings (0: at the logger's end)
     BatchSetupEntries setup;
+    BatchStatsEntries stats;
 };
 
 inline constexpr double kBatchDefaultTimeout = 300.0;

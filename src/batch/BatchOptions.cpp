@@ -1,4 +1,5 @@
 // The headless commands' command line, help texts and non-interactive user.
+#include <array>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -23,6 +24,7 @@ Commands:
   setup      program the logger's schedule, alarms, identifier, sleep mode and clock
   report     turn a data file into the PDF report the window's report command writes
   ports      list the serial ports as COM numbers, who may open them and who holds them
+  stats      print the statistics of a data file's series
   help       print the help of a command
 
 Options:
@@ -97,6 +99,42 @@ Options:
   -h, --help      print this help and exit
 
 Exit status: 0 the list was printed (also when it is empty), 2 bad command line.
+constexpr const char *kStatsHelp =
+    R"(Usage: vrx stats --input FILE.csv [--json] [--from TIME] [--to TIME]
+                 [--high SERIES=VALUE]... [--low SERIES=VALUE]... [--quiet] [--settings DIR]
+
+Reads the data file FILE.csv as the window's Open command does and prints, for each series in
+the file's column order, what the window's statistics dialog shows:
+  count    number of values (the no-value code -49.0 marks a gap and is not counted)
+  min/max  the smallest and the largest value and the time of its first record
+  mean     the mean, and stddev its sample standard deviation
+  mkt      the mean kinetic temperature of a temperature series, in the series' unit, with the
+           activation energy (ΔH/R in kelvin) of [Statistics] "Activation Energy" in local.ini
+           [10000]
+  above    seconds above the --high limit of the series; each value above it counts the time
+           to the next record (the last record of the range: the sample interval)
+  below    seconds below the --low limit, counted the same way
+The unit of temperatures is the one the file's "Unit=" information text names (else the
+settings' default unit).
+
+Options:
+  -i, --input FILE     the data file to read
+  --json               print one JSON object: {"records", "first", "last", "series": [{"name",
+                       "unit", "count", "min", "max", "mean", "stddev", "mkt", "above",
+                       "below"}, ...]}; numbers that do not apply are null
+  --from TIME          only records at or after TIME (YYYY-MM-DD HH:MM:SS)
+  --to TIME            only records at or before TIME
+  --high SERIES=VALUE  a high limit for a series, named by its column title (letter case
+                       ignored) or its column number from 1; may be given for several series
+  --low SERIES=VALUE   a low limit, likewise
+  -q, --quiet          no progress on standard error
+  --settings DIR       use DIR as the program directory (local.ini, the language file)
+                       instead of the window's ($VRX_HOME, the program's folder,
+                       ~/.local/share/varnex)
+  -h, --help           print this help and exit
+
+Exit status: 0 the statistics were printed, 2 bad command line (also a limit for a series the
+file does not hold), 10 the input cannot be read or is not a data file.
 )";
 
 constexpr const char *kInfoHead =
@@ -466,11 +504,91 @@ bool parsePortsArguments(int argc, const char *const *argv, BatchOptions &o, std
     return true;
 }
 
+// "SERIES=VALUE" of --high and --low.
+bool parseLimit(const std::string &text, BatchStatsEntries::Limit &limit) {
+    const size_t eq = text.rfind('=');
+    if (eq == std::string::npos || eq == 0) return false;
+    const std::string value = text.substr(eq + 1);
+    if (value.empty() || value[0] == ' ') return false;
+    errno = 0;
+    char *end = nullptr;
+    const double v = std::strtod(value.c_str(), &end);
+    if (errno || !end || *end || !std::isfinite(v)) return false;
+    limit.series = text.substr(0, eq);
+    limit.value = v;
+    return true;
+}
+
+bool laterThan(const BatchDateTime &a, const BatchDateTime &b) {
+    auto key = [](const BatchDateTime &t) {
+        return std::array<int, 6>{t.year, t.month, t.day, t.hour, t.minute, t.second};
+    };
+    return key(a) > key(b);
+}
+
+// vrx stats: a data file in, its statistics on standard output; no port.
+bool parseStatsArguments(int argc, const char *const *argv, BatchOptions &o, std::string &error) {
+    o.command = BatchCommand::Stats;
+    BatchStatsEntries &st = o.stats;
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        std::string value;
+        if (arg == "-h" || arg == "--help") {
+            o.command = BatchCommand::Help;
+            o.helpTopic = "stats";
+            return true;
+        } else if (arg == "-i" || isOption(arg, "--input")) {
+            if (!takeValue(argc, argv, i, arg == "-i" ? "-i" : "--input", o.input, error))
+                return false;
+        } else if (arg == "--json") {
+            o.json = true;
+        } else if (isOption(arg, "--from") || isOption(arg, "--to")) {
+            const bool from = isOption(arg, "--from");
+            const char *name = from ? "--from" : "--to";
+            if (!takeValue(argc, argv, i, name, value, error)) return false;
+            if (!parseDateTime(value, from ? st.from : st.to)) {
+                error = std::string(name) + " '" + value + "': expected YYYY-MM-DD HH:MM:SS";
+                return false;
+            }
+        } else if (isOption(arg, "--high") || isOption(arg, "--low")) {
+            const bool high = isOption(arg, "--high");
+            const char *name = high ? "--high" : "--low";
+            if (!takeValue(argc, argv, i, name, value, error)) return false;
+            BatchStatsEntries::Limit limit;
+            if (!parseLimit(value, limit)) {
+                error = std::string(name) + " '" + value + "': expected SERIES=VALUE";
+                return false;
+            }
+            (high ? st.high : st.low).push_back(limit);
+        } else if (isOption(arg, "--settings")) {
+            if (!takeValue(argc, argv, i, "--settings", o.settings, error)) return false;
+            if (o.settings.empty()) {
+                error = "--settings needs a directory";
+                return false;
+            }
+        } else if (arg == "-q" || arg == "--quiet") {
+            o.quiet = true;
+        } else {
+            error = "unexpected argument '" + std::string(arg) + "'";
+            return false;
+        }
+    }
+    if (o.input.empty()) {
+        error = "missing --input FILE";
+        return false;
+    }
+    if (st.from.given && st.to.given && laterThan(st.from, st.to)) {
+        error = "--from is later than --to";
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool isBatchCommand(std::string_view a) {
     for (std::string_view command : {"info", "download", "monitor", "setup", "report", "ports",
-                                     "help", "-h", "--help", "-V", "--version"})
+                                     "stats", "help", "-h", "--help", "-V", "--version"})
         if (a == command) return true;
     return false;
 }
@@ -518,6 +636,8 @@ bool parseBatchArguments(int argc, const char *const *argv, BatchOptions &o, std
         return parseReportArguments(argc, argv, o, error);
     else if (first == "ports")
         return parsePortsArguments(argc, argv, o, error);
+    else if (first == "stats")
+        return parseStatsArguments(argc, argv, o, error);
     else {
         error = (first.size() > 1 && first[0] == '-' ? "unknown option '" : "unknown command '") +
                 std::string(first) + "'";
@@ -739,9 +859,10 @@ std::string batchHelpText(std::string_view topic) {
     if (topic == "setup") return std::string(kSetupHead) + kPortHelp + kSetupTail;
     if (topic == "report") return kReportHelp;
     if (topic == "ports") return kPortsHelp;
+    if (topic == "stats") return kStatsHelp;
     if (topic == "help")
         return "Usage: vrx help [COMMAND]\n\nPrints the help of COMMAND (info, download, "
-               "monitor, setup, report, ports), or the overview.\n";
+               "monitor, setup, report, ports, stats), or the overview.\n";
     return {};
 }
 

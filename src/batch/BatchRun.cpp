@@ -18,14 +18,18 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +48,7 @@
 #include "locale/Catalogue.h"
 #include "measure/LiveReading.h"
 #include "measure/RecordStore.h"
+#include "measure/Statistics.h"
 #include "platform/PortDiagnosis.h"
 #include "platform/Rs232.h"
 #include "time/Clock.h"
@@ -1151,13 +1156,17 @@ namespace {
 // progress of the reading is left out.
 class ReportEvents : public DomainEvents {
 public:
+    explicit ReportEvents(const char *name = "vrx report") : name_(name) {}
     void showMessage(const char *) override {}
     void redrawRecords() override {}
     void refreshPanelLayout() override {}
     void showPopup(const char *title, const char *text) override {
-        std::fprintf(stderr, "vrx report: %s: %s\n", title ? title : "", text ? text : "");
+        std::fprintf(stderr, "%s: %s: %s\n", name_, title ? title : "", text ? text : "");
     }
     void showScheduleText(const char *) override {}
+
+private:
+    const char *name_;
 };
 
 // vrx report: the data file read as the Open command reads it, the report written as the
@@ -1195,6 +1204,203 @@ int runReport(const BatchOptions &o) {
             status = BatchOutputError;
         } else if (!o.quiet) {
             std::fprintf(stderr, "vrx report: %d pages written to %s\n", r.pages, o.output.c_str());
+        }
+    }
+    setDomainEvents(nullptr);
+    return status;
+}
+
+// ---- vrx stats -------------------------------------------------------------------------------
+
+// A time code from the command line's date and time; false for a date the calendar lacks.
+bool statsTimeCode(const BatchDateTime &t, uint32_t &code) {
+    if (t.month < 1 || t.month > 12 || t.day < 1 || t.day > monthLength(t.year, t.month) ||
+        t.hour > 23 || t.minute > 59 || t.second > 59)
+        return false;
+    if (t.year < kClockEpochYear) {
+        code = 0;
+        return true;
+    }
+    if (t.year > kClockLastYear) {
+        code = kClockLastCode;
+        return true;
+    }
+    const int64_t days = bRtc2Days(t.year, t.month, t.day) - 1;
+    code = static_cast<uint32_t>(days * 86400 + t.hour * 3600 + t.minute * 60 + t.second);
+    return true;
+}
+
+std::string statsTimeText(uint32_t code) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    cRtc2BRtc(code, year, month, day, hour, minute, second);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour,
+                  minute, second);
+    return text;
+}
+
+std::string jsonText(const std::string &text) {
+    std::string out = "\"";
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (u < 0x20 || u == 0x7F) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", u);
+            out += esc;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string jsonNumber(double v) {
+    if (!std::isfinite(v)) return "null";
+    char text[40];
+    std::snprintf(text, sizeof text, "%.10g", v);
+    return text;
+}
+
+std::string jsonNumber(const std::optional<double> &v) { return v ? jsonNumber(*v) : "null"; }
+
+bool sameTitle(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// The column a --high or --low names: its title, else its number from 1; -1 when none.
+int statsColumnOf(const std::vector<StatisticsColumn> &columns, const std::string &series) {
+    for (std::size_t k = 0; k < columns.size(); ++k)
+        if (sameTitle(columns[k].title, series)) return static_cast<int>(k);
+    char *end = nullptr;
+    errno = 0;
+    const long n = std::strtol(series.c_str(), &end, 10);
+    if (!series.empty() && !errno && end && !*end && n >= 1 &&
+        n <= static_cast<long>(columns.size()))
+        return static_cast<int>(n - 1);
+    return -1;
+}
+
+void printStatsText(const std::vector<StatisticsColumn> &columns, int first, int end) {
+    const RecordStoreT &rs = AppState.RecordStore;
+    std::printf("records: %d\n", end - first);
+    std::printf("first: %s\n", end > first ? statsTimeText(rs.TimeCodes[first]).c_str() : "-");
+    std::printf("last: %s\n", end > first ? statsTimeText(rs.TimeCodes[end - 1]).c_str() : "-");
+    for (const StatisticsColumn &c : columns) {
+        const SeriesStatistics &s = c.stats;
+        // The unit after the title, unless the title names it already ("HCHO(ppm)").
+        const bool unit = !c.unit.empty() && c.title.find(c.unit) == std::string::npos;
+        std::printf("\n%s%s%s%s\n", c.title.c_str(), unit ? " (" : "", unit ? c.unit.c_str() : "",
+                    unit ? ")" : "");
+        std::printf("  count: %d\n", s.count);
+        if (s.count > 0) {
+            std::printf("  min: %s at %s\n", jsonNumber(s.min).c_str(),
+                        statsTimeText(rs.TimeCodes[s.minRecord]).c_str());
+            std::printf("  max: %s at %s\n", jsonNumber(s.max).c_str(),
+                        statsTimeText(rs.TimeCodes[s.maxRecord]).c_str());
+            std::printf("  mean: %.3f\n", s.mean);
+            std::printf("  stddev: %.3f\n", s.stddev);
+        }
+        if (s.mkt) std::printf("  mkt: %.2f\n", *s.mkt);
+        if (s.above) std::printf("  above: %.0f s\n", *s.above);
+        if (s.below) std::printf("  below: %.0f s\n", *s.below);
+    }
+}
+
+void printStatsJson(const std::vector<StatisticsColumn> &columns, int first, int end) {
+    const RecordStoreT &rs = AppState.RecordStore;
+    std::string out = "{\"records\": " + std::to_string(end - first);
+    out += ", \"first\": ";
+    out += end > first ? jsonText(statsTimeText(rs.TimeCodes[first])) : "null";
+    out += ", \"last\": ";
+    out += end > first ? jsonText(statsTimeText(rs.TimeCodes[end - 1])) : "null";
+    out += ", \"series\": [";
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        const StatisticsColumn &c = columns[k];
+        const SeriesStatistics &s = c.stats;
+        const bool any = s.count > 0;
+        if (k) out += ", ";
+        out += "{\"name\": " + jsonText(c.title) + ", \"unit\": " + jsonText(c.unit);
+        out += ", \"count\": " + std::to_string(s.count);
+        out += ", \"min\": " + (any ? jsonNumber(s.min) : "null");
+        out += ", \"max\": " + (any ? jsonNumber(s.max) : "null");
+        out += ", \"mean\": " + (any ? jsonNumber(s.mean) : "null");
+        out += ", \"stddev\": " + (any ? jsonNumber(s.stddev) : "null");
+        out += ", \"mkt\": " + jsonNumber(s.mkt);
+        out += ", \"above\": " + jsonNumber(s.above);
+        out += ", \"below\": " + jsonNumber(s.below) + "}";
+    }
+    out += "]}\n";
+    std::fputs(out.c_str(), stdout);
+}
+
+// vrx stats: the data file read as the Open command reads it, the statistics dialog's numbers
+// on standard output.
+int runStats(const BatchOptions &o) {
+    const BatchStatsEntries &st = o.stats;
+    uint32_t from = 0, to = UINT32_MAX;
+    if ((st.from.given && !statsTimeCode(st.from, from)) ||
+        (st.to.given && !statsTimeCode(st.to, to))) {
+        std::fprintf(stderr, "vrx stats: --from or --to names a date the calendar lacks\n");
+        return BatchUsage;
+    }
+    ReportEvents events("vrx stats");
+    setDomainEvents(&events);
+    localInit();
+    const std::string home = ProjectDir();
+    readGeneralSettings(home);
+    loadTextCatalogue(home);
+    int status = BatchOk;
+    if (!initProgramState()) {
+        std::fprintf(stderr, "vrx stats: not enough memory for the record set\n");
+        status = BatchFailed;
+    } else if (const int read = readDataFile(o.input.c_str()); read != DataFileOk) {
+        const char *why = read == DataFileNotDataFile
+                              ? "not a data file of this program (its first line names no model)"
+                              : std::strerror(errno ? errno : ENOENT);
+        std::fprintf(stderr, "vrx stats: %s: %s\n", o.input.c_str(), why);
+        status = BatchInputError;
+    } else {
+        // Temperatures are in the unit the file was written in.
+        if (const char unit = dataFileUnitSystem(o.input.c_str())) AppState.LoggerUnit = unit;
+        std::vector<StatisticsColumn> columns = statisticsColumns();
+        const std::vector<std::string> titles = dataFileTitles(o.input.c_str());
+        for (std::size_t k = 0; k < columns.size() && k < titles.size(); ++k)
+            columns[k].title = titles[k];
+        for (const bool high : {true, false})
+            for (const BatchStatsEntries::Limit &limit : high ? st.high : st.low) {
+                const int k = statsColumnOf(columns, limit.series);
+                if (k < 0) {
+                    std::fprintf(stderr, "vrx stats: %s: the file holds no series '%s'\n",
+                                 high ? "--high" : "--low", limit.series.c_str());
+                    status = BatchUsage;
+                    continue;
+                }
+                (high ? columns[k].limits.high : columns[k].limits.low) = limit.value;
+            }
+        if (status == BatchOk) {
+            // The records of the range: time codes rise through a record set.
+            const RecordStoreT &rs = AppState.RecordStore;
+            const int records = rs.RecordCount;
+            int first = 0;
+            while (first < records && rs.TimeCodes[first] < from) ++first;
+            int end = first;
+            while (end < records && rs.TimeCodes[end] <= to) ++end;
+            computeStatistics(columns, first, end, GeneralSettings.ActivationEnergy);
+            if (!o.quiet)
+                std::fprintf(stderr, "vrx stats: %d records of %s\n", records, o.input.c_str());
+            if (o.json)
+                printStatsJson(columns, first, end);
+            else
+                printStatsText(columns, first, end);
+            std::fflush(stdout);
         }
     }
     setDomainEvents(nullptr);
@@ -1239,6 +1445,9 @@ int runBatchProgram(int argc, char **argv) {
         case BatchCommand::Ports:
             r.name = "vrx ports";
             break;
+        case BatchCommand::Stats:
+            r.name = "vrx stats";
+            break;
         case BatchCommand::None:
             return BatchUsage;
     }
@@ -1254,6 +1463,7 @@ int runBatchProgram(int argc, char **argv) {
     }
     if (r.opt.command == BatchCommand::Report) return runReport(r.opt);
     if (r.opt.command == BatchCommand::Ports) return runPorts(r.opt, argv[0]);
+    if (r.opt.command == BatchCommand::Stats) return runStats(r.opt);
     if (!r.opt.output.empty() && !outputWritable(r.opt.output, error)) {
         std::fprintf(stderr, "%s: %s\n", r.name, error.c_str());
         return BatchOutputError;

@@ -95,3 +95,11 @@ int dataFileRecordCapacity();
 int readDataFileStream(std::FILE *file, const char *name);
 // Opens `path` and reads it (DataFileCannotOpen when it cannot be opened).
 int readDataFile(const char *path);
+
+// What the reader leaves alone, for those who need it (the statistics of a file):
+// The unit system the "Unit=" information text of rows 1 .. 5 names: 'I' imperial, 'M' metric,
+// 0 when there is none or the file cannot be read.
+char dataFileUnitSystem(const char *path);
+// The column titles of the file's first line after the model, date and time fields, blanks
+// around them removed, empty ones left out (none when the file cannot be read).
+std::vector<std::string> dataFileTitles(const char *path);

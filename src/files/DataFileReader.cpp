@@ -288,3 +288,68 @@ int readDataFile(const char *path) {
     std::fclose(file);
     return result;
 }
+
+namespace {
+
+// The first `count` lines of a file, whole (without their line ends).
+std::vector<std::string> firstLines(const char *path, int count) {
+    std::vector<std::string> lines;
+    if (!path || !*path) return lines;
+    std::FILE *file = std::fopen(path, "rb");
+    if (!file) return lines;
+    std::string line;
+    int c = 0;
+    // Lines longer than this are no line of a data file's head.
+    constexpr std::size_t kLongest = 4096;
+    while (static_cast<int>(lines.size()) < count && (c = std::fgetc(file)) != EOF) {
+        if (c == '\n') {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            lines.push_back(line);
+            line.clear();
+        } else if (line.size() < kLongest) {
+            line += static_cast<char>(c);
+        }
+    }
+    if (c == EOF && !line.empty() && static_cast<int>(lines.size()) < count) {
+        if (line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    std::fclose(file);
+    return lines;
+}
+
+}  // namespace
+
+char dataFileUnitSystem(const char *path) {
+    const std::vector<std::string> lines = firstLines(path, 6);
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+        const std::size_t at = lines[k].find("Unit=");
+        if (at == std::string::npos) continue;
+        std::size_t i = at + 5;
+        while (i < lines[k].size() && (lines[k][i] == ' ' || lines[k][i] == ',')) ++i;
+        if (lines[k].compare(i, 8, "Imperial") == 0) return 'I';
+        if (lines[k].compare(i, 6, "Metric") == 0) return 'M';
+    }
+    return 0;
+}
+
+std::vector<std::string> dataFileTitles(const char *path) {
+    std::vector<std::string> titles;
+    const std::vector<std::string> lines = firstLines(path, 1);
+    if (lines.empty()) return titles;
+    std::string head = lines[0];
+    if (head.compare(0, 3, "\xEF\xBB\xBF") == 0) head.erase(0, 3);
+    int field = 0;
+    std::size_t start = 0;
+    while (start <= head.size()) {
+        std::size_t comma = head.find(',', start);
+        if (comma == std::string::npos) comma = head.size();
+        std::size_t b = start, e = comma;
+        while (b < e && (head[b] == ' ' || head[b] == '\t')) ++b;
+        while (e > b && (head[e - 1] == ' ' || head[e - 1] == '\t')) --e;
+        // Fields 1 to 3: the model, "Date" and "Time".
+        if (field++ >= 3 && e > b) titles.emplace_back(head, b, e - b);
+        start = comma + 1;
+    }
+    return titles;
+}

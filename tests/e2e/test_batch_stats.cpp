@@ -1,0 +1,114 @@
+// vrx stats: the statistics of a data file as text and JSON against golden output (a
+// hand-computed fridge log in °C and in °F, and files of other models), the range and the
+// limits of the command line, and bad input refused with the shared exit codes.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "BatchTestUtil.h"
+#include "TestEnv.h"
+#include "batch/Batch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+const fs::path kData = fs::path(VRX_SOURCE_DIR) / "tests" / "data";
+const fs::path kStats = kData / "stats";
+
+class BatchStats : public vrxtest::DomainTest {
+protected:
+    void SetUp() override {
+        DomainTest::SetUp();
+        // The settings the data files were written with (month-first dates).
+        for (const char *name : {"local.ini", "Language.ini"})
+            fs::copy_file(kData / "datafiles" / name, home().path() / name,
+                          fs::copy_options::overwrite_existing);
+    }
+    batchtest::ProgramRun stats(std::vector<std::string> args) {
+        std::vector<std::string> all{"stats"};
+        all.insert(all.end(), args.begin(), args.end());
+        all.push_back("--settings");
+        all.push_back(home().path().string());
+        return batchtest::runVrx(all, home().path().string(), 60);
+    }
+};
+
+// The fridge log: 20, 22, (gap), 24, 30 °C a minute apart; humidity 50, 51, 52, (gap), 54.
+// Mean 24, sample standard deviation sqrt(56 / 3) = 4.320, MKT (ΔH/R 10,000 K) 297.94 K =
+// 24.79 °C = 76.63 °F; above 23: 24 and 30, 60 s each; below 21: 20, 60 s.
+TEST_F(BatchStats, PrintsTheGoldenStatistics) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string golden;
+    };
+    const std::string metric = (kStats / "fridge_metric.csv").string();
+    const std::string imperial = (kStats / "fridge_imperial.csv").string();
+    const std::vector<Case> cases = {
+        {{"--input", metric, "--high", "Temperature=23", "--low", "temperature=21", "--high",
+          "2=51.5"},
+         "fridge_metric.txt"},
+        {{"--input", imperial, "--json", "--high", "1=73.4", "--low=Temperature=69.8"},
+         "fridge_imperial.json"},
+        {{"-i", (kData / "datafiles" / "model07.csv").string(), "--json"}, "model07.json"},
+        {{"-i", (kData / "datafiles" / "model17.csv").string()}, "model17.txt"},
+    };
+    for (const Case &c : cases) {
+        const batchtest::ProgramRun run = stats(c.args);
+        EXPECT_EQ(run.status, BatchOk) << c.golden << run.err;
+        EXPECT_EQ(run.out, batchtest::readText((kStats / c.golden).string())) << c.golden;
+    }
+}
+
+TEST_F(BatchStats, RangeOfTimes) {
+    const batchtest::ProgramRun run =
+        stats({"--input", (kStats / "fridge_metric.csv").string(), "--json", "--quiet", "--from",
+               "2024-03-07 10:01:00", "--to", "2024-03-07 10:03:30"});
+    ASSERT_EQ(run.status, BatchOk) << run.err;
+    EXPECT_EQ(run.err, "");
+    // Records 2 .. 4: temperatures 22 and 24 (one gap), humidity 51 and 52.
+    EXPECT_NE(run.out.find("{\"records\": 3, \"first\": \"2024-03-07 10:01:00\", \"last\": "
+                           "\"2024-03-07 10:03:00\""),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.out.find("\"count\": 2, \"min\": 22, \"max\": 24, \"mean\": 23,"),
+              std::string::npos)
+        << run.out;
+}
+
+TEST_F(BatchStats, RefusesBadInput) {
+    const std::string metric = (kStats / "fridge_metric.csv").string();
+    const std::string notData = home().file("index.csv");
+    home().write("index.csv", "Index,Date,Time,Temperature\r\n1,03-07-2024,10:00:00,20.0\r\n");
+    struct Case {
+        std::vector<std::string> args;
+        int status;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"--input", notData}, BatchInputError, "not a data file"},
+        {{"--input", home().file("missing.csv")}, BatchInputError, "No such file"},
+        {{"--input", metric, "--high", "Pressure=3"}, BatchUsage, "no series 'Pressure'"},
+        {{"--input", metric, "--low", "3=1"}, BatchUsage, "no series '3'"},
+        {{"--input", metric, "--high", "Temperature"}, BatchUsage, "SERIES=VALUE"},
+        {{"--input", metric, "--high", "Temperature=warm"}, BatchUsage, "SERIES=VALUE"},
+        {{"--input", metric, "--from", "2024-03-07"}, BatchUsage, "YYYY-MM-DD HH:MM:SS"},
+        {{"--input", metric, "--from", "2024-02-30 10:00:00"}, BatchUsage, "calendar"},
+        {{"--input", metric, "--from", "2024-03-08 00:00:00", "--to", "2024-03-07 00:00:00"},
+         BatchUsage,
+         "later than --to"},
+        {{"--json"}, BatchUsage, "missing --input"},
+    };
+    for (const Case &c : cases) {
+        const batchtest::ProgramRun run = stats(c.args);
+        EXPECT_EQ(run.status, c.status) << c.message;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "") << c.message;
+    }
+    const batchtest::ProgramRun help = batchtest::runVrx({"help", "stats"}, home().path().string());
+    EXPECT_EQ(help.status, BatchOk);
+    EXPECT_NE(help.out.find("Usage: vrx stats --input FILE.csv"), std::string::npos);
+}
+
+}  // namespace
