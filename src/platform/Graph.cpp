@@ -4,9 +4,13 @@
 
 #include <qcustomplot.h>
 
+#include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QRubberBand>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <cmath>
@@ -235,22 +239,173 @@ GraphCtl::GraphCtl(Ctrl &c, QWidget *parent) : QObject(parent), ctrl_(c) {
     cursorLine_->setSelectable(false);
     placeCursor(0);
 
+    cursorLineB_ = new QCPItemStraightLine(plot_);
+    cursorLineB_->point1->setAxes(plot_->xAxis, plot_->yAxis);
+    cursorLineB_->point2->setAxes(plot_->xAxis, plot_->yAxis);
+    cursorLineB_->setPen(QPen(QColor(0x20, 0x60, 0xC0), 1, Qt::DotLine));
+    cursorLineB_->setSelectable(false);
+    cursorLineB_->setVisible(false);
+
+    menuText_[0] = QStringLiteral("Whole record set");
+    menuText_[1] = QStringLiteral("Cursor B here");
+    menuText_[2] = QStringLiteral("Remove cursor B");
+
     plot_->installEventFilter(this);
-    connect(plot_, &QCustomPlot::mousePress, this, [this](QMouseEvent *e) {
-        if (e->button() == Qt::LeftButton) {
-            dragging_ = true;
-            mouseCursor(e, false);
+    connect(plot_, &QCustomPlot::mousePress, this, [this](QMouseEvent *e) { mousePress(e); });
+    connect(plot_, &QCustomPlot::mouseMove, this, [this](QMouseEvent *e) { mouseMove(e); });
+    connect(plot_, &QCustomPlot::mouseRelease, this, [this](QMouseEvent *e) { mouseRelease(e); });
+    connect(plot_, &QCustomPlot::mouseWheel, this, [this](QWheelEvent *e) { wheel(e); });
+    connect(plot_, &QCustomPlot::mouseDoubleClick, this, [this](QMouseEvent *e) {
+        if (e->button() == Qt::LeftButton && inPlotArea(e->position())) resetView();
+    });
+}
+
+bool GraphCtl::inPlotArea(const QPointF &pos) const {
+    return plot_->axisRect()->rect().contains(pos.toPoint());
+}
+
+void GraphCtl::mousePress(QMouseEvent *e) {
+    const QPointF pos = e->position();
+    const bool area = inPlotArea(pos);
+    if (e->button() == Qt::LeftButton && area && (e->modifiers() & Qt::ShiftModifier)) {
+        drag_ = Drag::Rect;
+        dragFrom_ = pos;
+        if (!band_) band_ = new QRubberBand(QRubberBand::Rectangle, plot_);
+        band_->setGeometry(QRect(pos.toPoint(), QSize()));
+        band_->show();
+    } else if (e->button() == Qt::LeftButton && (area || !plot_->rect().contains(pos.toPoint()))) {
+        dragging_ = true;
+        mouseCursor(e, false);
+    } else if (e->button() == Qt::MiddleButton || e->button() == Qt::LeftButton) {
+        // The middle button anywhere, the left one on the axes around the plot area: pan.
+        drag_ = Drag::Pan;
+        dragFrom_ = pos;
+        for (int i = 0; i < 2; ++i) {
+            fromX_[i][0] = x(i).axis->range().lower;
+            fromX_[i][1] = x(i).axis->range().upper;
+            fromY_[i][0] = y(i).axis->range().lower;
+            fromY_[i][1] = y(i).axis->range().upper;
         }
-    });
-    connect(plot_, &QCustomPlot::mouseMove, this, [this](QMouseEvent *e) {
-        if (dragging_) mouseCursor(e, false);
-    });
-    connect(plot_, &QCustomPlot::mouseRelease, this, [this](QMouseEvent *e) {
-        if (dragging_ && e->button() == Qt::LeftButton) {
-            dragging_ = false;
-            mouseCursor(e, true);
+    } else if (e->button() == Qt::RightButton && area && !(e->modifiers() & Qt::ControlModifier) &&
+               numCursors_ > 0) {
+        placeCursorB(snap(plot_->xAxis->pixelToCoord(pos.x())));
+        scheduleUpdate();
+        sendCtrlEvent(ctrl_, EVENT_COMMIT);
+    }
+}
+
+void GraphCtl::mouseMove(QMouseEvent *e) {
+    const QPointF pos = e->position();
+    if (dragging_) {
+        mouseCursor(e, false);
+    } else if (drag_ == Drag::Rect && band_) {
+        band_->setGeometry(QRectF(dragFrom_, pos).normalized().toRect());
+    } else if (drag_ == Drag::Pan) {
+        const QRect r = plot_->axisRect()->rect();
+        if (r.width() <= 0 || r.height() <= 0) return;
+        const double dx = (pos.x() - dragFrom_.x()) / r.width();
+        const double dy = (pos.y() - dragFrom_.y()) / r.height();
+        for (int i = 0; i < 2; ++i) {
+            const double size = fromX_[i][1] - fromX_[i][0];
+            x(i).axis->setRange(fromX_[i][0] - dx * size, fromX_[i][1] - dx * size);
+            // The Y axes follow only once they are zoomed: otherwise they keep their scaling.
+            if (zoomedY_[i]) {
+                const double ys = fromY_[i][1] - fromY_[i][0];
+                y(i).axis->setRange(fromY_[i][0] + dy * ys, fromY_[i][1] + dy * ys);
+            }
         }
+        zoomedX_ = true;
+        plot_->replot(QCustomPlot::rpQueuedReplot);
+    }
+}
+
+void GraphCtl::mouseRelease(QMouseEvent *e) {
+    if (dragging_ && e->button() == Qt::LeftButton) {
+        dragging_ = false;
+        mouseCursor(e, true);
+        return;
+    }
+    if (drag_ == Drag::Rect && e->button() == Qt::LeftButton) {
+        drag_ = Drag::None;
+        if (band_) band_->hide();
+        const QRectF r = QRectF(dragFrom_, e->position()).normalized();
+        if (r.width() < 4 || r.height() < 4) return;  // a click, not a rectangle
+        for (int i = 0; i < 2; ++i) {
+            QCPAxis *ax = x(i).axis;
+            ax->setRange(ax->pixelToCoord(r.left()), ax->pixelToCoord(r.right()));
+            QCPAxis *ay = y(i).axis;
+            ay->setRange(ay->pixelToCoord(r.bottom()), ay->pixelToCoord(r.top()));
+            zoomedY_[i] = true;
+        }
+        zoomedX_ = true;
+        plot_->replot(QCustomPlot::rpQueuedReplot);
+        return;
+    }
+    if (drag_ == Drag::Pan) drag_ = Drag::None;
+}
+
+void GraphCtl::wheel(QWheelEvent *e) {
+    const double steps = e->angleDelta().y() / 120.0;
+    if (steps == 0) return;
+    // One notch shows 80 % of the span (or 125 % outwards), around the value under the pointer.
+    const double factor = std::pow(0.8, steps);
+    const QPointF pos = e->position();
+    if (e->modifiers() & Qt::ControlModifier) {
+        const int i = pos.x() > plot_->axisRect()->center().x() ? VAL_RIGHT_YAXIS : VAL_LEFT_YAXIS;
+        QCPAxis *a = y(i).axis;
+        a->scaleRange(factor, a->pixelToCoord(pos.y()));
+        zoomedY_[i] = true;
+    } else {
+        for (int i = 0; i < 2; ++i) {
+            QCPAxis *a = x(i).axis;
+            // Not closer than two records across the plot.
+            const double f = a->range().size() * factor < 2.0 ? 2.0 / a->range().size() : factor;
+            a->scaleRange(f, a->pixelToCoord(pos.x()));
+        }
+        zoomedX_ = true;
+    }
+    e->accept();
+    plot_->replot(QCustomPlot::rpQueuedReplot);
+}
+
+void GraphCtl::resetView() {
+    const bool was = zoomed();
+    zoomedX_ = false;
+    zoomedY_[0] = zoomedY_[1] = false;
+    drag_ = Drag::None;
+    if (band_) band_->hide();
+    if (was) flush();
+}
+
+void GraphCtl::showMenu(const QPoint &pos) {
+    if (!menu_) menu_ = new QMenu(plot_);
+    menu_->clear();
+    const double at = plot_->xAxis->pixelToCoord(pos.x());
+    QAction *reset = menu_->addAction(menuText_[0], this, [this] { resetView(); });
+    reset->setEnabled(zoomed());
+    QAction *place = menu_->addAction(menuText_[1], this, [this, at] {
+        placeCursorB(snap(at));
+        scheduleUpdate();
+        sendCtrlEvent(ctrl_, EVENT_COMMIT);
     });
+    place->setEnabled(numCursors_ > 0);
+    QAction *remove = menu_->addAction(menuText_[2], this, [this] {
+        cursorBShown_ = false;
+        cursorLineB_->setVisible(false);
+        scheduleUpdate();
+        sendCtrlEvent(ctrl_, EVENT_COMMIT);
+    });
+    remove->setEnabled(cursorBShown_);
+    // Not modal: the event loop keeps running while the menu is open.
+    menu_->popup(plot_->mapToGlobal(pos));
+}
+
+void GraphCtl::placeCursorB(double px) {
+    cursorBX_ = px;
+    cursorBShown_ = true;
+    cursorLineB_->point1->setCoords(px, 0);
+    cursorLineB_->point2->setCoords(px, 1);
+    cursorLineB_->setVisible(numCursors_ > 0);
 }
 
 void GraphCtl::applyAxisLook(AxisState &a) {
@@ -283,6 +438,8 @@ void GraphCtl::scheduleUpdate() {
 void GraphCtl::flush() {
     updatePending_ = false;
     for (AxisState &a : axes_) {
+        const int i = static_cast<int>(&a - axes_);
+        if (i < 2 ? zoomedX_ : zoomedY_[i - 2]) continue;  // the user's view stays
         if (a.mode == VAL_AUTOSCALE) {
             bool any = false;
             for (QCPAbstractPlottable *pl : a.axis->plottables())
@@ -371,11 +528,22 @@ int GraphCtl::setAttribute(CtrlAttr attr, double value) {
             if (iv < 0 || iv > 1) return UIE_BAD_VALUE;
             numCursors_ = iv;
             cursorLine_->setVisible(iv > 0);
+            cursorLineB_->setVisible(iv > 0 && cursorBShown_);
             scheduleUpdate();
             return 0;
         case ATTR_CURSOR_COLOR:
             cursorColour_ = iv;
             cursorLine_->setPen(QPen(toQColor(iv), 1, Qt::DashDotLine));
+            scheduleUpdate();
+            return 0;
+        case ATTR_VIEW_ZOOMED:
+            if (iv != 0) return UIE_BAD_VALUE;  // only the user zooms
+            resetView();
+            return 0;
+        case ATTR_CURSOR2_VISIBLE:
+            if (iv != 0) return UIE_BAD_VALUE;  // SetGraphCursor places it
+            cursorBShown_ = false;
+            cursorLineB_->setVisible(false);
             scheduleUpdate();
             return 0;
         default:
@@ -401,6 +569,12 @@ int GraphCtl::setAttribute(CtrlAttr attr, std::string_view value) {
         case ATTR_LABEL_TEXT:
             title_->setText(QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
             scheduleUpdate();
+            return 0;
+        case ATTR_MENU_RESET_VIEW_TEXT:
+        case ATTR_MENU_PLACE_CURSOR2_TEXT:
+        case ATTR_MENU_REMOVE_CURSOR2_TEXT:
+            menuText_[attr - ATTR_MENU_RESET_VIEW_TEXT] =
+                QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
             return 0;
         default:
             return UIE_BAD_ATTRIBUTE;
@@ -450,6 +624,12 @@ int GraphCtl::getAttribute(CtrlAttr attr, double &value) const {
         case ATTR_CURSOR_COLOR:
             value = cursorColour_;
             return 0;
+        case ATTR_VIEW_ZOOMED:
+            value = zoomed() ? 1 : 0;
+            return 0;
+        case ATTR_CURSOR2_VISIBLE:
+            value = cursorBShown_ ? 1 : 0;
+            return 0;
         default:
             return UIE_BAD_ATTRIBUTE;
     }
@@ -468,6 +648,11 @@ int GraphCtl::getAttribute(CtrlAttr attr, std::string &value) const {
             return 0;
         case ATTR_LABEL_TEXT:
             value = title_->text().toStdString();
+            return 0;
+        case ATTR_MENU_RESET_VIEW_TEXT:
+        case ATTR_MENU_PLACE_CURSOR2_TEXT:
+        case ATTR_MENU_REMOVE_CURSOR2_TEXT:
+            value = menuText_[attr - ATTR_MENU_RESET_VIEW_TEXT].toStdString();
             return 0;
         default:
             return UIE_BAD_ATTRIBUTE;
@@ -557,6 +742,9 @@ int GraphCtl::deletePlot(int handle) {
         plot_->clearGraphs();
         plots_.clear();
         pools_.clear();
+        // A new drawing shows the whole of it.
+        zoomedX_ = false;
+        zoomedY_[0] = zoomedY_[1] = false;
         scheduleUpdate();
         return 0;
     }
@@ -651,15 +839,24 @@ void GraphCtl::placeCursor(double px) {
 }
 
 int GraphCtl::setCursor(int cursor, double px, double py) {
-    if (cursor != 1 || numCursors_ < 1) return UIE_BAD_VALUE;
+    if ((cursor != 1 && cursor != 2) || numCursors_ < 1) return UIE_BAD_VALUE;
     (void)py;
-    placeCursor(snap(px));
+    if (cursor == 2)
+        placeCursorB(snap(px));
+    else
+        placeCursor(snap(px));
     scheduleUpdate();
     return 0;
 }
 
 int GraphCtl::getCursor(int cursor, double &px, double &py) {
-    if (cursor != 1 || numCursors_ < 1) return UIE_BAD_VALUE;
+    if ((cursor != 1 && cursor != 2) || numCursors_ < 1) return UIE_BAD_VALUE;
+    if (cursor == 2) {
+        if (!cursorBShown_) return UIE_NOT_FOUND;
+        px = cursorBX_;
+        py = 0;
+        return 0;
+    }
     px = cursorX_;
     py = cursorY_;
     return 0;
@@ -674,6 +871,19 @@ void GraphCtl::mouseCursor(QMouseEvent *e, bool release) {
 }
 
 bool GraphCtl::eventFilter(QObject *obj, QEvent *e) {
+    if (obj == plot_ && e->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(e)->key() == Qt::Key_Escape && zoomed()) {
+        resetView();
+        return true;
+    }
+    // The context menu: from the keyboard, or a right click with Ctrl (a plain right click
+    // places cursor B).
+    if (obj == plot_ && e->type() == QEvent::ContextMenu) {
+        auto *c = static_cast<QContextMenuEvent *>(e);
+        if (c->reason() != QContextMenuEvent::Mouse || (c->modifiers() & Qt::ControlModifier))
+            showMenu(c->pos());
+        return true;
+    }
     // The arrow keys step the cursor from record to record, as a drag would.
     if (obj == plot_ && e->type() == QEvent::KeyPress && numCursors_ > 0) {
         const int key = static_cast<QKeyEvent *>(e)->key();

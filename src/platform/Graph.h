@@ -6,6 +6,7 @@
 #include "platform/Ui.h"
 
 #include <QObject>
+#include <QPointF>
 #include <QString>
 
 #include <map>
@@ -19,7 +20,10 @@ class QCPGraph;
 class QCPItemText;
 class QCPItemStraightLine;
 class QCPTextElement;
+class QMenu;
 class QMouseEvent;
+class QRubberBand;
+class QWheelEvent;
 
 namespace vrxui {
 
@@ -76,6 +80,9 @@ public:
     void flush();
     // Moves the cursor as a mouse drag would and reports the commit.
     void userMoveCursor(double x);
+    // Returns the axes to their own scaling (whole plots or the ranges set).
+    void resetView();
+    bool zoomed() const { return zoomedX_ || zoomedY_[0] || zoomedY_[1]; }
 
 protected:
     bool eventFilter(QObject *obj, QEvent *e) override;
@@ -109,6 +116,13 @@ private:
     double snap(double x) const;
     void placeCursor(double x);
     void mouseCursor(QMouseEvent *e, bool release);
+    void placeCursorB(double x);
+    void mousePress(QMouseEvent *e);
+    void mouseMove(QMouseEvent *e);
+    void mouseRelease(QMouseEvent *e);
+    void wheel(QWheelEvent *e);
+    void showMenu(const QPoint &pos);
+    bool inPlotArea(const QPointF &pos) const;
 
     Ctrl &ctrl_;
     QCustomPlot *plot_ = nullptr;
@@ -125,6 +139,22 @@ private:
     double cursorX_ = 0, cursorY_ = 0;
     bool dragging_ = false;
     bool updatePending_ = false;
+
+    // Zoom and pan: axes the user has moved keep their range until the view is reset.
+    bool zoomedX_ = false;
+    bool zoomedY_[2] = {false, false};
+    enum class Drag { None, Pan, Rect };
+    Drag drag_ = Drag::None;
+    QPointF dragFrom_;
+    double fromX_[2][2] = {}, fromY_[2][2] = {};  // [axis][lower, upper] at the drag's start
+    QRubberBand *band_ = nullptr;
+    QMenu *menu_ = nullptr;
+    QString menuText_[3];  // reset view, place cursor B, remove cursor B
+
+    // Cursor B.
+    QCPItemStraightLine *cursorLineB_ = nullptr;
+    bool cursorBShown_ = false;
+    double cursorBX_ = 0;
 };
 
 }  // namespace vrxui

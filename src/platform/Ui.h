@@ -168,6 +168,15 @@ enum CtrlAttr : int {
     ATTR_XFORMAT_TEXT,  // strftime-like text of the absolute-time labels
     ATTR_NUM_CURSORS,
     ATTR_CURSOR_COLOR,
+    // The view of a graph: 1 while the user has zoomed or panned it; setting 0 returns to the
+    // axes' own scaling (whole plots, or the ranges set).
+    ATTR_VIEW_ZOOMED,
+    // Cursor 2 (B): 1 while it is placed; setting 0 removes it (SetGraphCursor places it).
+    ATTR_CURSOR2_VISIBLE,
+    // Texts of the graph's context menu items.
+    ATTR_MENU_RESET_VIEW_TEXT,
+    ATTR_MENU_PLACE_CURSOR2_TEXT,
+    ATTR_MENU_REMOVE_CURSOR2_TEXT,
 };
 enum : int { VAL_HOT = 0, VAL_INDICATOR = 1 };
 enum : int {
@@ -231,7 +240,15 @@ int GetAxisScalingMode(int panel, int control, int axis, bool yAxis, AxisScaling
 // Sets the absolute-time label format (strftime-like: %Y %y %m %d %H %M %S %I %p %j %b, "\n"
 // breaks the line) of the bottom X axis and switches that axis to absolute-time labels.
 int SetAxisTimeFormat(int panel, int control, std::string_view format);
-// The vertical cursor; x snaps to whole record numbers.
+// The vertical cursors: 1 (A) and 2 (B); x snaps to whole record numbers. Setting cursor 2
+// places it; reading it while it is not placed gives UIE_NOT_FOUND.
+//
+// The user moves cursor A with a left click or drag in the plot area and the arrow keys, places
+// cursor B with a right click; each move is a commit event. The mouse wheel zooms the X axes
+// around the pointer (with Ctrl the Y axis on the pointer's half of the plot), a middle drag, or
+// a left drag outside the plot area, pans; Shift and a left drag zooms into a rectangle; a double
+// click, Escape or the context menu (Ctrl and a right click, or the menu key) returns to the
+// axes' own scaling. Both X axes keep in step. Deleting all plots returns to it too.
 int SetGraphCursor(int panel, int control, int cursor, double x, double y);
 int GetGraphCursor(int panel, int control, int cursor, double &x, double &y);
 int GetNumGraphPlots(int panel, int control, int &count);

@@ -41,7 +41,9 @@ void restyle(Ctrl &c) {
         QStringLiteral("%1 { %2 }").arg(QLatin1String(c.w->metaObject()->className()), css));
 }
 
-bool isGraphAttr(CtrlAttr a) { return a >= ATTR_ACTIVE_XAXIS && a <= ATTR_CURSOR_COLOR; }
+bool isGraphAttr(CtrlAttr a) {
+    return a >= ATTR_ACTIVE_XAXIS && a <= ATTR_MENU_REMOVE_CURSOR2_TEXT;
+}
 
 int setNumericAttr(Ctrl &c, CtrlAttr attr, double value) {
     const int iv = static_cast<int>(std::lround(value));
