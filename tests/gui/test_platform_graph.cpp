@@ -222,7 +222,9 @@ TEST_F(GraphTest, CursorSnapsToRecordsWithinThePlotAndReportsMoves) {
     GetGraphCursor(panel, G, 1, x, cy);
     EXPECT_EQ(x, 10);
     EXPECT_EQ(graphEvents, std::vector<int>{EVENT_COMMIT});
-    EXPECT_EQ(GetGraphCursor(panel, G, 2, x, cy), UIE_BAD_VALUE);
+    // Cursor 2 (B) exists but is not placed; there is no third.
+    EXPECT_EQ(GetGraphCursor(panel, G, 2, x, cy), UIE_NOT_FOUND);
+    EXPECT_EQ(GetGraphCursor(panel, G, 3, x, cy), UIE_BAD_VALUE);
 
     // The arrow keys step record by record.
     graphEvents.clear();
