@@ -19,6 +19,7 @@ constexpr int kMessageCap = 86;
 constexpr int kLabelCap = 46;
 // Why a port cannot be opened (platform/PortDiagnosis).
 constexpr int kPortTexts = 9;
+constexpr int kStatisticsTexts = 21;  // STAT1 .. STAT21
 
 struct CatalogueEntry {
     std::string key;
@@ -55,6 +56,7 @@ struct Catalogue {
         }
         for (int i = 1; i <= 12; ++i) add("Feature-" + std::to_string(i), kLabelCap);
         for (int i = 1; i <= kAccessTextCount; ++i) add("ACC" + std::to_string(i), kMessageCap);
+        for (int i = 1; i <= kStatisticsTexts; ++i) add("STAT" + std::to_string(i), kLabelCap);
     }
 
     CatalogueEntry *find(std::string_view key) {
@@ -109,6 +111,7 @@ void localInit() {
                   kDefaultReportAddress);
     GeneralSettings.DateOrder = DateOrderMonthFirst;
     GeneralSettings.DefaultUnitImperial = false;
+    GeneralSettings.ActivationEnergy = 10000.0;
     std::snprintf(GeneralSettings.GraphTimeFormat, sizeof GeneralSettings.GraphTimeFormat, "%s",
                   "%H:%M:%S\n%m-%d-%Y");
 }
@@ -233,6 +236,10 @@ void storeLanguageSections(const IniText &ini) {
         else if (CatalogueEntry *e = catalogue().find(key))
             e->text[0] = '\0';
     }
+    // The statistics dialog, cursor B and the graph's context menu. A language file without
+    // the section gives "---" texts but no pop-up: it predates them.
+    for (int i = 1; i <= kStatisticsTexts; ++i)
+        storeCatalogueText(ini, "Statistics", "STAT" + std::to_string(i));
 }
 
 std::string fillIn(std::string_view pattern, std::initializer_list<std::string_view> args) {

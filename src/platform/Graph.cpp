@@ -245,6 +245,17 @@ GraphCtl::GraphCtl(Ctrl &c, QWidget *parent) : QObject(parent), ctrl_(c) {
     cursorLineB_->setPen(QPen(QColor(0x20, 0x60, 0xC0), 1, Qt::DotLine));
     cursorLineB_->setSelectable(false);
     cursorLineB_->setVisible(false);
+    cursorBLabel_ = new QCPItemText(plot_);
+    cursorBLabel_->position->setType(QCPItemPosition::ptAxisRectRatio);
+    cursorBLabel_->position->setCoords(0.01, 0.02);
+    cursorBLabel_->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
+    cursorBLabel_->setTextAlignment(Qt::AlignLeft);
+    cursorBLabel_->setBrush(QBrush(QColor(255, 255, 255, 225)));
+    cursorBLabel_->setPen(QPen(QColor(0x20, 0x60, 0xC0)));
+    cursorBLabel_->setPadding(QMargins(4, 2, 4, 2));
+    cursorBLabel_->setClipToAxisRect(true);
+    cursorBLabel_->setSelectable(false);
+    cursorBLabel_->setVisible(false);
 
     menuText_[0] = QStringLiteral("Whole record set");
     menuText_[1] = QStringLiteral("Cursor B here");
@@ -390,8 +401,7 @@ void GraphCtl::showMenu(const QPoint &pos) {
     });
     place->setEnabled(numCursors_ > 0);
     QAction *remove = menu_->addAction(menuText_[2], this, [this] {
-        cursorBShown_ = false;
-        cursorLineB_->setVisible(false);
+        showCursorB(false);
         scheduleUpdate();
         sendCtrlEvent(ctrl_, EVENT_COMMIT);
     });
@@ -402,10 +412,15 @@ void GraphCtl::showMenu(const QPoint &pos) {
 
 void GraphCtl::placeCursorB(double px) {
     cursorBX_ = px;
-    cursorBShown_ = true;
     cursorLineB_->point1->setCoords(px, 0);
     cursorLineB_->point2->setCoords(px, 1);
-    cursorLineB_->setVisible(numCursors_ > 0);
+    showCursorB(true);
+}
+
+void GraphCtl::showCursorB(bool shown) {
+    cursorBShown_ = shown;
+    cursorLineB_->setVisible(shown && numCursors_ > 0);
+    cursorBLabel_->setVisible(cursorLineB_->visible() && !cursorBLabel_->text().isEmpty());
 }
 
 void GraphCtl::applyAxisLook(AxisState &a) {
@@ -528,7 +543,7 @@ int GraphCtl::setAttribute(CtrlAttr attr, double value) {
             if (iv < 0 || iv > 1) return UIE_BAD_VALUE;
             numCursors_ = iv;
             cursorLine_->setVisible(iv > 0);
-            cursorLineB_->setVisible(iv > 0 && cursorBShown_);
+            showCursorB(cursorBShown_);
             scheduleUpdate();
             return 0;
         case ATTR_CURSOR_COLOR:
@@ -542,8 +557,7 @@ int GraphCtl::setAttribute(CtrlAttr attr, double value) {
             return 0;
         case ATTR_CURSOR2_VISIBLE:
             if (iv != 0) return UIE_BAD_VALUE;  // SetGraphCursor places it
-            cursorBShown_ = false;
-            cursorLineB_->setVisible(false);
+            showCursorB(false);
             scheduleUpdate();
             return 0;
         default:
@@ -575,6 +589,12 @@ int GraphCtl::setAttribute(CtrlAttr attr, std::string_view value) {
         case ATTR_MENU_REMOVE_CURSOR2_TEXT:
             menuText_[attr - ATTR_MENU_RESET_VIEW_TEXT] =
                 QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size()));
+            return 0;
+        case ATTR_CURSOR2_LABEL:
+            cursorBLabel_->setText(
+                QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+            showCursorB(cursorBShown_);
+            scheduleUpdate();
             return 0;
         default:
             return UIE_BAD_ATTRIBUTE;
@@ -653,6 +673,9 @@ int GraphCtl::getAttribute(CtrlAttr attr, std::string &value) const {
         case ATTR_MENU_PLACE_CURSOR2_TEXT:
         case ATTR_MENU_REMOVE_CURSOR2_TEXT:
             value = menuText_[attr - ATTR_MENU_RESET_VIEW_TEXT].toStdString();
+            return 0;
+        case ATTR_CURSOR2_LABEL:
+            value = cursorBLabel_->text().toStdString();
             return 0;
         default:
             return UIE_BAD_ATTRIBUTE;

@@ -117,6 +117,7 @@ private:
     void placeCursor(double x);
     void mouseCursor(QMouseEvent *e, bool release);
     void placeCursorB(double x);
+    void showCursorB(bool shown);
     void mousePress(QMouseEvent *e);
     void mouseMove(QMouseEvent *e);
     void mouseRelease(QMouseEvent *e);
@@ -153,6 +154,7 @@ private:
 
     // Cursor B.
     QCPItemStraightLine *cursorLineB_ = nullptr;
+    QCPItemText *cursorBLabel_ = nullptr;
     bool cursorBShown_ = false;
     double cursorBX_ = 0;
 };

@@ -173,6 +173,8 @@ enum CtrlAttr : int {
     ATTR_VIEW_ZOOMED,
     // Cursor 2 (B): 1 while it is placed; setting 0 removes it (SetGraphCursor places it).
     ATTR_CURSOR2_VISIBLE,
+    // Text shown in a box at the plot area's top left while cursor B is placed ("" for none).
+    ATTR_CURSOR2_LABEL,
     // Texts of the graph's context menu items.
     ATTR_MENU_RESET_VIEW_TEXT,
     ATTR_MENU_PLACE_CURSOR2_TEXT,
@@ -317,6 +319,9 @@ enum : int {
     VAL_MENU_FIT_COLUMNS = -4,
 };
 int HideBuiltInCtrlMenuItem(int panel, int control, int item);
+
+// Puts a text on the desktop's clipboard.
+int CopyTextToClipboard(std::string_view text);
 
 // ---- Pop-ups, file dialogs, printing: all through the replaceable user ---------------------
 int MessagePopup(std::string_view title, std::string_view text);

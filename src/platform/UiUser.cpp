@@ -4,6 +4,7 @@
 #include "platform/UiInternal.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDate>
 #include <QDesktopServices>
 #include <QDir>
@@ -166,6 +167,13 @@ void RunWhenNoPopup(int key, void (*action)()) {
     for (const auto &waiting : g_deferred)
         if (waiting.first == key) return;
     g_deferred.emplace_back(key, action);
+}
+
+int CopyTextToClipboard(std::string_view text) {
+    if (!UserInterfaceReady()) return UIE_NOT_INITIALISED;
+    QApplication::clipboard()->setText(
+        QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    return 0;
 }
 
 int MessagePopup(std::string_view title, std::string_view text) {

@@ -111,6 +111,9 @@ void updateMonitorCharts() {
     getDisplayControlSetting();
     xLabelString();
     updateUnit(AppState.LoggerUnit);
+    SetCtrlAttribute(panel(), kGraph, ATTR_MENU_RESET_VIEW_TEXT, Txt("STAT2"));
+    SetCtrlAttribute(panel(), kGraph, ATTR_MENU_PLACE_CURSOR2_TEXT, Txt("STAT3"));
+    SetCtrlAttribute(panel(), kGraph, ATTR_MENU_REMOVE_CURSOR2_TEXT, Txt("STAT4"));
     DeleteGraphPlot(panel(), kGraph, -1);
     clrCursorLocation();
 

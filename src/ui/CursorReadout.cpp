@@ -3,9 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "core/Vrx.h"
 #include "devices/RecordView.h"
+#include "locale/Catalogue.h"
+#include "measure/Statistics.h"
 #include "platform/Ui.h"
 #include "time/Clock.h"
 #include "ui/DataTable.h"
@@ -50,6 +55,75 @@ bool shown(const CursorField &field) {
     return false;
 }
 
+// A value of series k in its readout format; "---" for a gap.
+std::string valueText(const RecordView &view, int k, double value) {
+    if (isStatisticsGap(value)) return "---";
+    const char *format =
+        k >= 1 && k <= 6 && view.cursor[k - 1].format[0] ? formatOf(view, k, value) : "%.2f";
+    char text[64];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    // The formats come from the constant record view table.
+    std::snprintf(text, sizeof text, format, value);
+#pragma GCC diagnostic pop
+    return text;
+}
+
+// Seconds as "[-][d ]hh:mm:ss".
+std::string durationText(long long seconds) {
+    const char *sign = seconds < 0 ? "-" : "+";
+    seconds = std::llabs(seconds);
+    char text[48];
+    if (seconds >= 86400)
+        std::snprintf(text, sizeof text, "%s%lld %02lld:%02lld:%02lld", sign, seconds / 86400,
+                      seconds / 3600 % 24, seconds / 60 % 60, seconds % 60);
+    else
+        std::snprintf(text, sizeof text, "%s%02lld:%02lld:%02lld", sign, seconds / 3600,
+                      seconds / 60 % 60, seconds % 60);
+    return text;
+}
+
+// Cursor B's readout in the graph: the time from A to B, then per series the difference B - A
+// and the minimum, maximum and mean of the records between the cursors (both included).
+void updateCursorBReadout(int a, int records) {
+    const int panel = AppState.MainWindow;
+    double bx = 0.0, by = 0.0;
+    if (records <= 0 || GetGraphCursor(panel, MAINWINDOW_MAINGRAPH, 2, bx, by) != 0 ||
+        !std::isfinite(bx)) {
+        SetCtrlAttribute(panel, MAINWINDOW_MAINGRAPH, ATTR_CURSOR2_LABEL, "");
+        return;
+    }
+    const int b = std::clamp(static_cast<int>(bx), 0, records - 1);
+    const RecordStoreT &rs = AppState.RecordStore;
+    const long long dt =
+        static_cast<long long>(rs.TimeCodes[b]) - static_cast<long long>(rs.TimeCodes[a]);
+    std::string text = std::string(Txt("STAT19")) + ": " + durationText(dt) + "  (" +
+                       std::to_string(std::abs(b - a) + 1) + " " + Txt("STAT20") + ")";
+
+    const RecordView &view = recordView(AppState.DeviceType);
+    const bool thousandths = modelProfile(AppState.DeviceType).series5Thousandths;
+    std::vector<StatisticsColumn> columns = statisticsColumns();
+    computeStatistics(columns, std::min(a, b), std::max(a, b) + 1,
+                      GeneralSettings.ActivationEnergy);
+    for (const StatisticsColumn &c : columns) {
+        if (std::max(a, b) >= RecordStoreT::capacity(c.series)) continue;
+        const double scale = thousandths && c.series == 5 ? 1000.0 : 1.0;
+        const double va = rs.series(c.series)[a], vb = rs.series(c.series)[b];
+        const double diff =
+            isStatisticsGap(va) || isStatisticsGap(vb) ? kNoValue : (vb - va) * scale;
+        const SeriesStatistics &s = c.stats;
+        text += "\n" + c.title + ": Δ " +
+                (isStatisticsGap(diff) ? "---" : valueText(view, c.series, diff));
+        if (s.count > 0) {
+            text += "  " + std::string(Txt("STAT7")) + " " + valueText(view, c.series, s.min);
+            text += "  " + std::string(Txt("STAT8")) + " " + valueText(view, c.series, s.max);
+            text += "  " + std::string(Txt("STAT9")) + " " + valueText(view, c.series, s.mean);
+        }
+        if (!c.unit.empty()) text += " " + c.unit;
+    }
+    SetCtrlAttribute(panel, MAINWINDOW_MAINGRAPH, ATTR_CURSOR2_LABEL, text);
+}
+
 }  // namespace
 
 void clrCursorLocation() {
@@ -89,5 +163,6 @@ void updateCursorLocation() {
         }
         speakCursorRecord(i, records);
     }
+    updateCursorBReadout(AppState.CursorIndex, records);
     updateTableEntry();
 }

@@ -7,11 +7,14 @@
 #include "ui/FileCommands.h"
 #include "ui/PrintCommands.h"
 #include "ui/RangeCut.h"
+#include "ui/StatisticsDialog.h"
 #include "ui/panels/PanelBuilders.h"
 #include "ui/panels/Panels.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QFormLayout>
+#include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -175,4 +178,33 @@ void BuildTableWindow(PanelBuilder &b) {
     row->addWidget(close);
     lay->addLayout(row);
     b.escapePresses(TABLEWINDOW_EXITBUTTON);
+}
+
+void BuildStatWindow(PanelBuilder &b) {
+    b.title("Statistics");
+    b.size(760, 420);
+    b.panelCallback(pStatisticsCallBack);
+    auto *lay = new QVBoxLayout(b.content());
+    lay->setContentsMargins(12, 10, 12, 10);
+    QWidget *message = b.textMessage(STATWINDOW_TEXT, "");
+    if (auto *text = qobject_cast<QLabel *>(message)) {
+        // The numbers can be selected and copied as text.
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        text->setFrameStyle(QFrame::StyledPanel);
+    }
+    lay->addWidget(message, 1);
+    lay->addWidget(b.checkBox(STATWINDOW_BETWEENCURSORS, "Between the cursors", false,
+                              StatisticsRangeCallBack));
+    auto *limits = new QHBoxLayout();
+    limits->addWidget(
+        b.ring(STATWINDOW_SERIES, "Series", {}, 0, StatisticsSeriesCallBack, LabelSide::Left));
+    limits->addWidget(b.textBox(STATWINDOW_HIGHLIMIT, "High limit", 20, false,
+                                StatisticsLimitCallBack, LabelSide::Left));
+    limits->addWidget(b.textBox(STATWINDOW_LOWLIMIT, "Low limit", 20, false,
+                                StatisticsLimitCallBack, LabelSide::Left));
+    lay->addLayout(limits);
+    lay->addLayout(okCancelRow(b.button(STATWINDOW_COPYBUTTON, "Copy", StatisticsCopyCallBack),
+                               b.button(STATWINDOW_CLOSEBUTTON, "Close", StatisticsCloseCallBack)));
 }

@@ -9,6 +9,7 @@
 #include "ui/PrintCommands.h"
 #include "ui/RangeCut.h"
 #include "ui/ReportCommand.h"
+#include "ui/StatisticsDialog.h"
 #include "ui/panels/PanelBuilders.h"
 #include "ui/panels/Panels.h"
 
@@ -228,6 +229,7 @@ void BuildMainMenuBar(MenuBarBuilder &m) {
     m.item(MAINMENUBAR_FILE_EXIT, "Exit", MMenuExitCallBack, "Ctrl+Q");
     m.menu(MAINMENUBAR_VIEW, "View");
     m.item(MAINMENUBAR_VIEW_DATATABLE, "Data Table", MMenuDataTableCallBack, "Ctrl+T");
+    m.item(MAINMENUBAR_VIEW_STATISTICS, "Statistics...", MMenuStatisticsCallBack);
     m.menu(MAINMENUBAR_SETUP, "Setup");
     m.item(MAINMENUBAR_SETUP_COMMPORT, "Communication Port...", MMenuCommPortCallBack);
     m.separator(MAINMENUBAR_SETUP_SEPARATOR);

@@ -16,3 +16,4 @@ void BuildLoggerSetWindow(PanelBuilder &b);
 void BuildCommSetWindow(PanelBuilder &b);
 void BuildYAxisWindow(PanelBuilder &b);
 void BuildTableWindow(PanelBuilder &b);
+void BuildStatWindow(PanelBuilder &b);

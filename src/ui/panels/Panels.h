@@ -18,6 +18,7 @@ inline constexpr int LOGGERSETWINDOW = 4;
 inline constexpr int COMMSETWINDOW = 5;
 inline constexpr int YAXISWINDOW = 6;
 inline constexpr int TABLEWINDOW = 7;
+inline constexpr int STATWINDOW = 8;
 // Menu bar resource numbers
 inline constexpr int MAINMENUBAR = 1;
 
@@ -111,9 +112,19 @@ inline constexpr int MAINMENUBAR_PRINT = 15;         // menu
 inline constexpr int MAINMENUBAR_PRINT_GRAPH = 16;   // "Menu41"
 inline constexpr int MAINMENUBAR_PRINT_WINDOW = 17;  // "Menu42"
 inline constexpr int MAINMENUBAR_PRINT_SEPARATOR = 18;
-inline constexpr int MAINMENUBAR_PRINT_TABLE = 19;  // "Menu43"
-inline constexpr int MAINMENUBAR_HELP = 20;         // menu
-inline constexpr int MAINMENUBAR_HELP_ABOUT = 21;   // "Menu51"
+inline constexpr int MAINMENUBAR_PRINT_TABLE = 19;      // "Menu43"
+inline constexpr int MAINMENUBAR_HELP = 20;             // menu
+inline constexpr int MAINMENUBAR_HELP_ABOUT = 21;       // "Menu51"
+inline constexpr int MAINMENUBAR_VIEW_STATISTICS = 22;  // "STAT1"
+
+// ---- StatWindow: the statistics of the record set -----------------------------------------
+inline constexpr int STATWINDOW_TEXT = 2;            // the numbers, selectable text
+inline constexpr int STATWINDOW_BETWEENCURSORS = 3;  // check box: records between the cursors
+inline constexpr int STATWINDOW_SERIES = 4;          // ring: the series the limits belong to
+inline constexpr int STATWINDOW_HIGHLIMIT = 5;       // text box: high limit ("" none)
+inline constexpr int STATWINDOW_LOWLIMIT = 6;        // text box: low limit ("" none)
+inline constexpr int STATWINDOW_COPYBUTTON = 7;
+inline constexpr int STATWINDOW_CLOSEBUTTON = 8;
 
 // ---- ReportTemplate: the page elements of the PDF report ----------------------------------
 inline constexpr int REPORTTEMPLATE_LOGOBOX = 3;

@@ -14,7 +14,7 @@ constexpr PanelResource kPanels[] = {
     {MAINWINDOW, BuildMainWindow},           {CUTWINDOW, BuildCutWindow},
     {LOGGERSETWINDOW, BuildLoggerSetWindow}, {COMMSETWINDOW, BuildCommSetWindow},
     {YAXISWINDOW, BuildYAxisWindow},         {TABLEWINDOW, BuildTableWindow},
-    {REPORTTEMPLATE, BuildReportTemplate},
+    {REPORTTEMPLATE, BuildReportTemplate},   {STATWINDOW, BuildStatWindow},
 };
 
 }  // namespace

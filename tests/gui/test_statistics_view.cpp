@@ -1,0 +1,133 @@
+// Cursor B's readout on the main graph (time A to B, per series the difference and the minimum,
+// maximum and mean between the cursors) and the statistics dialog of the View menu (numbers as
+// selectable text, the range between the cursors, limits per series, Copy), on a hand-computed
+// record set.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+
+#include <string>
+
+#include "TestEnv.h"
+
+#include "core/Vrx.h"
+#include "devices/meter.h"
+#include "platform/Ui.h"
+#include "platform/UiInput.h"
+#include "ui/Charts.h"
+#include "ui/CursorReadout.h"
+#include "ui/StatisticsDialog.h"
+#include "ui/panels/Panels.h"
+
+namespace {
+
+constexpr int G = MAINWINDOW_MAINGRAPH;
+
+class StatisticsView : public vrxtest::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(openMainWindow(WithMenuBar | WithTableWindow));
+        useSampleBuffer();
+        // Model 2, a minute apart: temperature 20, 22, (gap), 24, 30 °C; humidity 50 .. 54.
+        AppState.DeviceType = 2;
+        getDeviceAttributes();
+        AppState.LoggerUnit = 'M';
+        AppState.SampleInterval = 60;
+        const double t[5] = {20.0, 22.0, kNoValue, 24.0, 30.0};
+        RecordStoreT &rs = AppState.RecordStore;
+        for (int i = 0; i < 5; ++i) {
+            rs.TimeCodes[i] = 1000 + 60 * static_cast<uint32_t>(i);
+            rs.Series1[i] = t[i];
+            rs.Series2[i] = 50.0 + i;
+        }
+        rs.RecordCount = 5;
+        updateMonitorCharts();
+    }
+    void TearDown() override {
+        if (statisticsWindow() > 0) UserClosePanel(statisticsWindow());
+        UiTest::TearDown();
+    }
+    static std::string readout() {
+        std::string text;
+        GetCtrlAttribute(AppState.MainWindow, G, ATTR_CURSOR2_LABEL, text);
+        return text;
+    }
+    static std::string dialogText() {
+        std::string text;
+        GetCtrlVal(statisticsWindow(), STATWINDOW_TEXT, text);
+        return text;
+    }
+};
+
+TEST_F(StatisticsView, CursorBReadoutShowsTheDifferencesBetweenTheCursors) {
+    EXPECT_EQ(readout(), "");
+    SetGraphCursor(AppState.MainWindow, G, 1, 1, 0);
+    SetGraphCursor(AppState.MainWindow, G, 2, 4, 0);
+    updateCursorLocation();
+    // A at record 1 (22 °C, 51 %), B at record 4 (30 °C, 54 %): 3 minutes, 4 records; between
+    // them 22, 24, 30 (the gap left out, mean 25.33) and 51, 52, 53, 54 (mean 52.5).
+    const std::string text = readout();
+    EXPECT_NE(text.find("A to B: +00:03:00  (4 Records)"), std::string::npos) << text;
+    EXPECT_NE(text.find("Temperature: Δ 08.0  Min 22.0  Max 30.0  Mean 25.3 °C"), std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Humidity: Δ 3.0  Min 51.0  Max 54.0  Mean 52.5"), std::string::npos)
+        << text;
+
+    // B before A: a negative time; on the gap, no difference.
+    SetGraphCursor(AppState.MainWindow, G, 1, 4, 0);
+    SetGraphCursor(AppState.MainWindow, G, 2, 2, 0);
+    updateCursorLocation();
+    EXPECT_NE(readout().find("A to B: -00:02:00  (3 Records)"), std::string::npos) << readout();
+    EXPECT_NE(readout().find("Temperature: Δ ---"), std::string::npos) << readout();
+
+    // Without cursor B the readout goes.
+    SetCtrlAttribute(AppState.MainWindow, G, ATTR_CURSOR2_VISIBLE, 0);
+    updateCursorLocation();
+    EXPECT_EQ(readout(), "");
+}
+
+TEST_F(StatisticsView, DialogFromTheViewMenuWithLimitsRangeAndCopy) {
+    ASSERT_EQ(UserChooseMenuItem(AppState.MainMenuBar, MAINMENUBAR_VIEW_STATISTICS), 0);
+    const int dialog = statisticsWindow();
+    ASSERT_GT(dialog, 0);
+    std::string title;
+    GetPanelAttribute(dialog, ATTR_TITLE, title);
+    EXPECT_EQ(title, "Statistics");
+
+    // The hand-computed fixture: 4 values, mean 24, stddev sqrt(56 / 3), MKT 24.79 °C.
+    std::string text = dialogText();
+    EXPECT_NE(text.find("Records: 5"), std::string::npos) << text;
+    EXPECT_NE(text.find("Temperature (°C)   4      20.00  30.00  24.00  4.320      24.79"),
+              std::string::npos)
+        << text;
+
+    // A high limit for the temperature: 24 and 30 count a minute each.
+    ASSERT_EQ(UserSelectIndex(dialog, STATWINDOW_SERIES, 0), 0);
+    ASSERT_EQ(UserSetText(dialog, STATWINDOW_HIGHLIMIT, "23"), 0);
+    text = dialogText();
+    EXPECT_NE(text.find("24.79  0:02:00"), std::string::npos) << text;
+    // Not a number: the limit in force stays.
+    UserSetText(dialog, STATWINDOW_HIGHLIMIT, "warm");
+    std::string high;
+    GetCtrlVal(dialog, STATWINDOW_HIGHLIMIT, high);
+    EXPECT_EQ(high, "23.00");
+
+    // Between the cursors: records 1 .. 3 (22, gap, 24); 24 is the last, above for one interval.
+    SetGraphCursor(AppState.MainWindow, G, 1, 3, 0);
+    SetGraphCursor(AppState.MainWindow, G, 2, 1, 0);
+    ASSERT_EQ(UserSetValue(dialog, STATWINDOW_BETWEENCURSORS, 1), 0);
+    text = dialogText();
+    EXPECT_NE(text.find("Records: 3"), std::string::npos) << text;
+    EXPECT_NE(text.find("Temperature (°C)   2      22.00  24.00  23.00  1.414      23.05  0:01:00"),
+              std::string::npos)
+        << text;
+
+    ASSERT_EQ(UserClick(dialog, STATWINDOW_COPYBUTTON), 0);
+    EXPECT_EQ(QApplication::clipboard()->text().toStdString(), text);
+    ASSERT_EQ(UserClick(dialog, STATWINDOW_CLOSEBUTTON), 0);
+    EXPECT_EQ(statisticsWindow(), 0);
+}
+
+}  // namespace
