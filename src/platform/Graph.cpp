@@ -250,7 +250,8 @@ GraphCtl::GraphCtl(Ctrl &c, QWidget *parent) : QObject(parent), ctrl_(c) {
     cursorBLabel_->position->setCoords(0.01, 0.02);
     cursorBLabel_->setPositionAlignment(Qt::AlignLeft | Qt::AlignTop);
     cursorBLabel_->setTextAlignment(Qt::AlignLeft);
-    cursorBLabel_->setBrush(QBrush(QColor(255, 255, 255, 225)));
+    cursorBLabel_->setBrush(QBrush(Qt::white));
+    cursorBLabel_->setLayer(QStringLiteral("overlay"));  // above the curves
     cursorBLabel_->setPen(QPen(QColor(0x20, 0x60, 0xC0)));
     cursorBLabel_->setPadding(QMargins(4, 2, 4, 2));
     cursorBLabel_->setClipToAxisRect(true);
