@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "DomainTest.h"
@@ -186,6 +187,30 @@ TEST_F(RecordSetStatisticsTest, ColumnsFollowTheDataFileWithTitlesAndUnits) {
     // A range beyond the records is kept within them.
     computeStatistics(columns, -5, 99, 10000.0);
     EXPECT_EQ(columns[0].stats.count, 4);
+}
+
+TEST_F(RecordSetStatisticsTest, ActivationEnergyComesFromTheSettings) {
+    struct Case {
+        const char *entry;
+        double energy;
+    };
+    const Case cases[] = {{"Activation Energy = 8000\n", 8000.0},
+                          {"Activation Energy = 83.14e2\n", 8314.0},
+                          {"Activation Energy = -5\n", 10000.0},
+                          {"Activation Energy = warm\n", 10000.0},
+                          {"", 10000.0}};
+    for (const Case &c : cases) {
+        home().write("local.ini", std::string("[General]\nLanguage File = Language.ini\n"
+                                              "[Statistics]\n") +
+                                      c.entry);
+        ASSERT_TRUE(readGeneralSettings(home().path().string()));
+        EXPECT_EQ(GeneralSettings.ActivationEnergy, c.energy) << c.entry;
+    }
+    // With ΔH/R 8,000 K the fixture's MKT is 297.7673 K.
+    fill('M');
+    std::vector<StatisticsColumn> columns = statisticsColumns();
+    computeStatistics(columns, 0, 5, 8000.0);
+    EXPECT_NEAR(*columns[0].stats.mkt + 273.15, 297.7673, 0.01);
 }
 
 }  // namespace
