@@ -99,6 +99,8 @@ Options:
   -h, --help      print this help and exit
 
 Exit status: 0 the list was printed (also when it is empty), 2 bad command line.
+)";
+
 constexpr const char *kStatsHelp =
     R"(Usage: vrx stats --input FILE.csv [--json] [--from TIME] [--to TIME]
                  [--high SERIES=VALUE]... [--low SERIES=VALUE]... [--quiet] [--settings DIR]
