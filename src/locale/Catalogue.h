@@ -35,7 +35,7 @@ const char *Txt(std::string_view key);
 
 // The texts for assistive technology and the access keys: "ACC1" .. "ACC<count>" of
 // [Accessibility] (a language file without the section leaves them empty, not "---").
-inline constexpr int kAccessTextCount = 60;
+inline constexpr int kAccessTextCount = 61;
 
 // The pattern with %1 .. %9 replaced by the arguments, each once, as they are (a '%' in an
 // argument stays a '%'); a number without an argument leaves nothing.

@@ -78,9 +78,10 @@ void localMainWindow() {
         store("cmdStop");
     }
     storeLanguageSections(ini);
-    // View > Statistics (menu item 22) is labelled from [Statistics], read just now.
+    // View > Statistics is labelled from [Statistics], read just now.
     if (Txt("STAT1")[0])
-        SetMenuBarAttribute(menu, 22, ATTR_MENU_NAME, std::string(Txt("STAT1")) + "...");
+        SetMenuBarAttribute(menu, MAINMENUBAR_VIEW_STATISTICS, ATTR_MENU_NAME,
+                            std::string(Txt("STAT1")) + "...");
     accessMainWindow();
 }
 
