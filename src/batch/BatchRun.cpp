@@ -1169,6 +1169,27 @@ private:
     const char *name_;
 };
 
+// The settings, the texts and the record set of a command that reads a data file as the Open
+// command reads it: BatchOk, or the exit status after its message on standard error.
+int readInputDataFile(const char *name, const std::string &input) {
+    localInit();
+    const std::string home = ProjectDir();
+    readGeneralSettings(home);
+    loadTextCatalogue(home);
+    if (!initProgramState()) {
+        std::fprintf(stderr, "%s: not enough memory for the record set\n", name);
+        return BatchFailed;
+    }
+    if (const int read = readDataFile(input.c_str()); read != DataFileOk) {
+        const char *why = read == DataFileNotDataFile
+                              ? "not a data file of this program (its first line names no model)"
+                              : std::strerror(errno ? errno : ENOENT);
+        std::fprintf(stderr, "%s: %s: %s\n", name, input.c_str(), why);
+        return BatchInputError;
+    }
+    return BatchOk;
+}
+
 // vrx report: the data file read as the Open command reads it, the report written as the
 // report command writes it (the template's layout is the same), no viewer.
 int runReport(const BatchOptions &o) {
@@ -1179,21 +1200,9 @@ int runReport(const BatchOptions &o) {
     }
     ReportEvents events;
     setDomainEvents(&events);
-    localInit();
+    int status = readInputDataFile("vrx report", o.input);
     const std::string home = ProjectDir();
-    readGeneralSettings(home);
-    loadTextCatalogue(home);
-    int status = BatchOk;
-    if (!initProgramState()) {
-        std::fprintf(stderr, "vrx report: not enough memory for the record set\n");
-        status = BatchFailed;
-    } else if (const int read = readDataFile(o.input.c_str()); read != DataFileOk) {
-        const char *why = read == DataFileNotDataFile
-                              ? "not a data file of this program (its first line names no model)"
-                              : std::strerror(errno ? errno : ENOENT);
-        std::fprintf(stderr, "vrx report: %s: %s\n", o.input.c_str(), why);
-        status = BatchInputError;
-    } else {
+    if (status == BatchOk) {
         if (!o.quiet)
             std::fprintf(stderr, "vrx report: %d records of %s\n", AppState.RecordStore.RecordCount,
                          o.input.c_str());
@@ -1353,21 +1362,8 @@ int runStats(const BatchOptions &o) {
     }
     ReportEvents events("vrx stats");
     setDomainEvents(&events);
-    localInit();
-    const std::string home = ProjectDir();
-    readGeneralSettings(home);
-    loadTextCatalogue(home);
-    int status = BatchOk;
-    if (!initProgramState()) {
-        std::fprintf(stderr, "vrx stats: not enough memory for the record set\n");
-        status = BatchFailed;
-    } else if (const int read = readDataFile(o.input.c_str()); read != DataFileOk) {
-        const char *why = read == DataFileNotDataFile
-                              ? "not a data file of this program (its first line names no model)"
-                              : std::strerror(errno ? errno : ENOENT);
-        std::fprintf(stderr, "vrx stats: %s: %s\n", o.input.c_str(), why);
-        status = BatchInputError;
-    } else {
+    int status = readInputDataFile("vrx stats", o.input);
+    if (status == BatchOk) {
         // Temperatures are in the unit the file was written in.
         if (const char unit = dataFileUnitSystem(o.input.c_str())) AppState.LoggerUnit = unit;
         std::vector<StatisticsColumn> columns = statisticsColumns();
