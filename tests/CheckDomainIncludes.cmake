@@ -4,7 +4,6 @@
 file(GLOB_RECURSE domain_files
   ${SOURCE_DIR}/devices/* ${SOURCE_DIR}/measure/* ${SOURCE_DIR}/files/* ${SOURCE_DIR}/time/*)
 list(APPEND domain_files
-  ${SOURCE_DIR}/core/Vrx.h ${SOURCE_DIR}/core/Vrx.cpp
   ${SOURCE_DIR}/core/DomainEvents.h ${SOURCE_DIR}/core/DomainEvents.cpp
   ${SOURCE_DIR}/locale/Catalogue.h ${SOURCE_DIR}/locale/Catalogue.cpp
   ${SOURCE_DIR}/link/ReplyParser.h ${SOURCE_DIR}/link/ReplyParser.cpp)
@@ -16,13 +15,23 @@ foreach(f ${domain_files})
       string(APPEND found "${f}: ${line}\n")
     elseif(line MATCHES "<Q[A-Za-z]*>" OR line MATCHES "<Qt")
       string(APPEND found "${f}: ${line}\n")
-    elseif(line MATCHES "\"core/" AND NOT line MATCHES "\"core/(Vrx|DomainEvents)\\.h\"")
+    elseif(line MATCHES "\"core/" AND NOT line MATCHES "\"core/DomainEvents\\.h\"")
+      string(APPEND found "${f}: ${line}\n")
+    endif()
+  endforeach()
+endforeach()
+# The link is no window either: nothing of ui/ (panel ids included) and not the window's state.
+file(GLOB link_files ${SOURCE_DIR}/link/*)
+foreach(f ${link_files})
+  file(STRINGS ${f} includes REGEX "^[ \t]*#[ \t]*include")
+  foreach(line ${includes})
+    if(line MATCHES "[\"<]ui/" OR line MATCHES "\"core/Vrx\\.h\"")
       string(APPEND found "${f}: ${line}\n")
     endif()
   endforeach()
 endforeach()
 if(found)
-  message(FATAL_ERROR "The domain includes window headers:\n${found}")
+  message(FATAL_ERROR "The domain or the link includes window headers:\n${found}")
 endif()
 list(LENGTH domain_files n)
 message(STATUS "${n} domain files include no window header")

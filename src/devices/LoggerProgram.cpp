@@ -4,22 +4,10 @@
 #include <cstring>
 
 #include "core/DomainEvents.h"
-#include "core/Vrx.h"
 #include "devices/LoggerSetup.h"
 #include "devices/LoggerSetupView.h"
 #include "locale/Catalogue.h"
 #include "time/Clock.h"
-
-namespace {
-
-template <std::size_t N>
-void copyText(char (&to)[N], std::string_view from) {
-    const std::size_t n = std::min(from.size(), N - 1);
-    std::memcpy(to, from.data(), n);
-    to[n] = '\0';
-}
-
-}  // namespace
 
 int loggedChannels(int deviceType, int channelCount, int ticked) {
     int logged = channelCount;
@@ -53,64 +41,60 @@ bool scheduleStartCode(const std::string &date, const std::string &time, uint32_
     return false;
 }
 
-bool acceptSchedule(const ScheduleEntries &e) {
-    AppStateRecord &s = AppState;
+bool acceptSchedule(const LoggerInfo &logger, const ScheduleEntries &e, SetupCommand &command) {
     int32_t start = e.startMode;
     if (e.startMode > 20) {
         uint32_t code = 0;
         if (!scheduleStartCode(e.startDate, e.startTime, code)) return false;
         start = static_cast<int32_t>(code);
     }
-    s.SetupPoints = e.points;
-    s.SetupInterval = e.interval;
-    s.StartModeChoice = static_cast<uint8_t>(e.startMode);
-    s.RequestedUnit = e.unit == 'I' ? 'I' : 'M';
-    s.SetupSelection =
-        setupSelection(s.DeviceType, e.ticked, s.ChannelMask, s.FirmwareVersion, e.unitChoice);
-    s.SetupStart = start;
-    s.PendingCommands.PendingSetup = true;
+    command.points = e.points;
+    command.interval = e.interval;
+    command.startMode = static_cast<uint8_t>(e.startMode);
+    command.unit = e.unit == 'I' ? 'I' : 'M';
+    command.selection = setupSelection(logger.DeviceType, e.ticked, logger.ChannelMask,
+                                       logger.FirmwareVersion, e.unitChoice);
+    command.start = start;
     return true;
 }
 
-int acceptAlarms(const AlarmEntries &e) {
-    AppStateRecord &s = AppState;
-    const int type = s.DeviceType;
+int acceptAlarms(const LoggerInfo &logger, const AlarmEntries &e, AlarmCommand &command) {
+    const int type = logger.DeviceType;
     int enable = e.ticked & 0x0F;
     if (alarmEnableIsOneSwitch(type) && enable != 0) enable = 1;
-    s.AlarmEnable = enable;
-    s.AlarmLimit1 = alarmLimitValue(type, 1, e.limits[0]);
-    s.AlarmLimit2 = alarmLimitValue(type, 2, e.limits[1]);
-    s.AlarmLimit3 = alarmLimitValue(type, 3, e.limits[2]);
-    s.AlarmLimit4 = alarmLimitValue(type, 4, e.limits[3]);
-    if (loggerSetup(type).alarms != 0)
-        s.PendingCommands.PendingAlarmCount = static_cast<uint8_t>(alarmCommandRepeats(type));
-    return s.PendingCommands.PendingAlarmCount;
+    command.enable = enable;
+    for (int k = 0; k < 4; ++k) command.limits[k] = alarmLimitValue(type, k + 1, e.limits[k]);
+    command.repeats = loggerSetup(type).alarms != 0 ? alarmCommandRepeats(type) : 0;
+    return command.repeats;
 }
 
 bool identifierValid(std::string_view identifier) {
-    if (identifier.empty() || identifier.size() >= sizeof AppState.NewIdentifier) return false;
+    if (identifier.empty() || identifier.size() >= sizeof IdentifierCommand::identifier)
+        return false;
     return std::all_of(identifier.begin(), identifier.end(),
                        [](char c) { return c > ' ' && c < 0x7F; });
 }
 
-bool acceptIdentifier(std::string_view identifier, int sleepSelection) {
+bool acceptIdentifier(std::string_view identifier, int sleepSelection,
+                      IdentifierCommand &command) {
     if (!identifierValid(identifier)) {
         domainEvents().showPopup(Txt("WARN10"), Txt("WARN11"));
         return false;
     }
-    AppState.SleepSelection = static_cast<uint8_t>(sleepSelection);
-    copyText(AppState.NewIdentifier, identifier);
-    AppState.PendingCommands.PendingIdentifier = true;
+    command.sleep = static_cast<uint8_t>(sleepSelection);
+    copyCommandText(command.identifier, identifier);
     return true;
 }
 
-void acceptClock(std::string_view date, std::string_view time) {
-    copyText(AppState.ClockDateText, date);
-    copyText(AppState.ClockTimeText, time);
-    AppState.PendingCommands.PendingClock = true;
+ClockCommand acceptClock(std::string_view date, std::string_view time) {
+    ClockCommand command;
+    copyCommandText(command.date, date);
+    copyCommandText(command.time, time);
+    return command;
 }
 
-std::string setupLabelText(const SetupText &label, std::string_view kept) {
+std::string setupLabelText(const LoggerInfo &logger, const SetupText &label,
+                           std::string_view kept) {
     const int k = label.channel - 1;
     const bool channel = k >= 0 && k < 6;
     const char *text = nullptr;
@@ -118,10 +102,10 @@ std::string setupLabelText(const SetupText &label, std::string_view kept) {
         case SetupText::Keep:
             return std::string(kept);
         case SetupText::Channel:
-            text = channel ? AppState.ChannelName[k] : nullptr;
+            text = channel ? logger.ChannelName[k] : nullptr;
             break;
         case SetupText::ChannelMetric:
-            text = channel ? AppState.ChannelNameMetric[k] : nullptr;
+            text = channel ? logger.ChannelNameMetric[k] : nullptr;
             break;
         case SetupText::Catalogue:
             text = Txt(label.text);

@@ -1,6 +1,5 @@
-// Programming the logger: the entries of the logger settings dialog turned into the fields of
-// the setup, alarm, identifier and clock commands, with their pending flags raised for the link
-// sequencer. The dialog and `vrx setup` both go through here, so the same entries give the same
+// Programming the logger: the entries of the logger settings dialog turned into the setup,
+// alarm, identifier and clock commands, which the caller queues on the logger's link. The dialog and `vrx setup` both go through here, so the same entries give the same
 // commands and the same refusals.
 #pragma once
 
@@ -8,6 +7,9 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "devices/LoggerCommand.h"
+#include "devices/LoggerInfo.h"
 
 // The schedule page and the data selection, as entered.
 struct ScheduleEntries {
@@ -48,25 +50,27 @@ PointsForStop pointsForStop(uint32_t start, uint32_t stop, int32_t interval, int
 // or time.
 bool scheduleStartCode(const std::string &date, const std::string &time, uint32_t &code);
 
-// The schedule's fields (points, interval, start mode, start, unit, selection for the connected
-// model) into AppState, and the setup command raised. A scheduled start with an invalid date or
-// time raises the WARN9 pop-up and changes nothing: false.
-bool acceptSchedule(const ScheduleEntries &entries);
+// The schedule's fields (points, interval, start mode, start, unit, selection for the logger's
+// model) as the setup command. A scheduled start with an invalid date or time raises the WARN9
+// pop-up: false, and nothing to send.
+bool acceptSchedule(const LoggerInfo &logger, const ScheduleEntries &entries,
+                    SetupCommand &command);
 
-// The alarm switch and limits into AppState, and the alarm command raised as often as the model
-// sends it; a model without alarms sends none. Returns how many alarm commands are pending.
-int acceptAlarms(const AlarmEntries &entries);
+// The alarm switch and limits as the alarm command, sent as often as the model takes it; a model
+// without alarms takes none. Returns how many alarm commands are to go.
+int acceptAlarms(const LoggerInfo &logger, const AlarmEntries &entries, AlarmCommand &command);
 
 // An identifier the logger takes: 1 to 20 printable ASCII characters without blanks.
 bool identifierValid(std::string_view identifier);
-// The identifier and sleep command raised; an identifier it would not carry intact raises the
-// identifier pop-up and nothing is queued: false.
-bool acceptIdentifier(std::string_view identifier, int sleepSelection);
+// The identifier and sleep command; an identifier it would not carry intact raises the
+// identifier pop-up: false, and nothing to send.
+bool acceptIdentifier(std::string_view identifier, int sleepSelection, IdentifierCommand &command);
 
-// The clock texts copied and the clock command raised (they are checked when it is composed).
-void acceptClock(std::string_view date, std::string_view time);
+// The clock command of the clock texts (they are checked when it is composed).
+ClockCommand acceptClock(std::string_view date, std::string_view time);
 
 struct SetupText;
-// The text of a dialog label for the connected model (channel names from AppState, catalogue
-// texts from the catalogue); `kept` for a label the model leaves as it is.
-std::string setupLabelText(const SetupText &label, std::string_view kept);
+// The text of a dialog label for the logger's model (its channel names, catalogue texts from
+// the catalogue); `kept` for a label the model leaves as it is.
+std::string setupLabelText(const LoggerInfo &logger, const SetupText &label,
+                           std::string_view kept);

@@ -5,10 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/DomainEvents.h"
-#include "core/Vrx.h"
 #include "locale/Catalogue.h"
-#include "measure/RecordStore.h"
+#include "measure/RecordSet.h"
 
 bool lookupDevice(const char *received, const char *code) {
     if (!received) received = "";
@@ -41,38 +39,30 @@ float firmwareVersionOf(const char *versionText) {
     return static_cast<float>(value);
 }
 
-void getDeviceIDName(const char *modelCode) {
-    AppState.DeviceType = static_cast<int8_t>(deviceTypeOf(modelCode));
+void getDeviceIDName(LoggerInfo &info, const char *modelCode) {
+    info.DeviceType = static_cast<int8_t>(deviceTypeOf(modelCode));
 }
 
-int chkDeviceMode(const char *modelCode) {
-    getDeviceIDName(modelCode);
-    getDeviceAttributes();
-    AppState.FirmwareVersion = firmwareVersionOf(AppState.VersionText);
-    return AppState.DeviceType;
+int chkDeviceMode(LoggerInfo &info, const char *modelCode, bool realTimeStart) {
+    getDeviceIDName(info, modelCode);
+    getDeviceAttributes(info, realTimeStart);
+    info.FirmwareVersion = firmwareVersionOf(info.VersionText);
+    return info.DeviceType;
 }
 
-void acceptIdentify() { AppState.LinkFlags |= Identified; }
+void acceptStatus(LoggerInfo &info) {
+    if (info.LoggerUnit >= 'a' && info.LoggerUnit <= 'z')
+        info.LoggerUnit = static_cast<char>(info.LoggerUnit - 'a' + 'A');
 
-void acceptStatus() {
-    AppState.LinkFlags |= StatusKnown;
-    if (AppState.LoggerUnit >= 'a' && AppState.LoggerUnit <= 'z')
-        AppState.LoggerUnit = static_cast<char>(AppState.LoggerUnit - 'a' + 'A');
-
-    const ModelProfile &profile = modelProfile(AppState.DeviceType);
-    if (profile.derivedNeedFirmware2 && AppState.FirmwareVersion < 2.0f)
-        AppState.DataSelection &= ~0xF0;  // these loggers compute no derived quantities
-    AppState.DataSelection &= ~profile.scheduleDropsSelection;
+    const ModelProfile &profile = modelProfile(info.DeviceType);
+    if (profile.derivedNeedFirmware2 && info.FirmwareVersion < 2.0f)
+        info.DataSelection &= ~0xF0;  // these loggers compute no derived quantities
+    info.DataSelection &= ~profile.scheduleDropsSelection;
 }
 
-void limitLoggedPoints() {
+void limitLoggedPoints(LoggerInfo &info) {
     // The record store holds at most this many values; the download counts against it.
-    if (AppState.LoggedPoints > kMaxRecords) AppState.LoggedPoints = kMaxRecords;
-}
-
-void updateDeviceName() {
-    chkDeviceMode(AppState.ModelCode);
-    domainEvents().refreshPanelLayout();
+    if (info.LoggedPoints > kMaxRecords) info.LoggedPoints = kMaxRecords;
 }
 
 const char *sensorText(int sensor, UnitVariant variant) {
@@ -85,42 +75,35 @@ const char *sensorText(int sensor, UnitVariant variant) {
     return Txt(key);
 }
 
-namespace {
-
-constexpr uint8_t kRealTimeStartMode = 2;
-
-}  // namespace
-
-void getDeviceAttributes() {
+void getDeviceAttributes(LoggerInfo &info, bool realTimeStart) {
     for (int k = 0; k < 6; ++k) {
-        AppState.ChannelName[k] = kNoChannelName;
-        AppState.ChannelNameMetric[k] = kNoChannelName;
-        AppState.ChannelNameImperial[k] = kNoChannelName;
+        info.ChannelName[k] = kNoChannelName;
+        info.ChannelNameMetric[k] = kNoChannelName;
+        info.ChannelNameImperial[k] = kNoChannelName;
     }
-    const ModelProfile &row = modelProfile(AppState.DeviceType);
+    const ModelProfile &row = modelProfile(info.DeviceType);
     for (int k = 0; k < 5; ++k) {
         if (row.sensor[k] <= 0) continue;
-        AppState.ChannelName[k] = sensorText(row.sensor[k], UnitVariant::Plain);
-        AppState.ChannelNameMetric[k] = sensorText(row.sensor[k], UnitVariant::Metric);
-        AppState.ChannelNameImperial[k] = sensorText(row.sensor[k], UnitVariant::Imperial);
+        info.ChannelName[k] = sensorText(row.sensor[k], UnitVariant::Plain);
+        info.ChannelNameMetric[k] = sensorText(row.sensor[k], UnitVariant::Metric);
+        info.ChannelNameImperial[k] = sensorText(row.sensor[k], UnitVariant::Imperial);
     }
-    if (!(row.keepsSelectionInRealTime && AppState.StartModeChoice == kRealTimeStartMode)) {
-        AppState.ChannelMask = row.mask;
-        AppState.DataSelection = row.mask;
+    if (!(row.keepsSelectionInRealTime && realTimeStart)) {
+        info.ChannelMask = row.mask;
+        info.DataSelection = row.mask;
     }
-    AppState.ChannelCount = row.count;
-    getFeatureNames();
-    placeRecordSeries();
+    info.ChannelCount = row.count;
+    getFeatureNames(info);
 }
 
-void getFeatureNames() {
-    AppState.FeatureCount = 0;
+void getFeatureNames(LoggerInfo &info) {
+    info.FeatureCount = 0;
     const char *filler = Txt("Sensor-1");
-    for (auto &name : AppState.FeatureName) name = filler;
-    if (!modelProfile(AppState.DeviceType).derivedQuantities) return;
+    for (auto &name : info.FeatureName) name = filler;
+    if (!modelProfile(info.DeviceType).derivedQuantities) return;
     for (int k = 0; k < 4; ++k)
-        if (AppState.DataSelection & kFeatureBits[k])
-            AppState.FeatureName[AppState.FeatureCount++] = Txt(kFeatureKeys[k]);
+        if (info.DataSelection & kFeatureBits[k])
+            info.FeatureName[info.FeatureCount++] = Txt(kFeatureKeys[k]);
 }
 
 void unitHeadings(int deviceType, char unit, const char *headings[3]) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "devices/LoggerInfo.h"
 #include "devices/ModelTable.h"
 
 inline constexpr int kUnknownModel = 11;  // what an unrecognised model code is taken for
@@ -20,26 +21,21 @@ int deviceTypeOf(const char *modelCode);
 float firmwareVersionOf(const char *versionText);
 
 // Sets DeviceType from the received model code.
-void getDeviceIDName(const char *modelCode);
-// getDeviceIDName, getDeviceAttributes, then FirmwareVersion from AppState.VersionText.
-// Returns DeviceType.
-int chkDeviceMode(const char *modelCode);
-// The identify reply named a model: chkDeviceMode on AppState.ModelCode, then the monitor is
-// laid out for it.
-void updateDeviceName();
-// The identify reply arrived: the logger counts as identified.
-void acceptIdentify();
-// The status reply's fields (already in AppState) as the program keeps them: the status counts
-// as known, the unit letter is upper case, and the selection loses what the model cannot
-// deliver (derived quantities of a firmware before 2.0, the model's dropped channels).
-void acceptStatus();
+void getDeviceIDName(LoggerInfo &info, const char *modelCode);
+// getDeviceIDName, getDeviceAttributes, then FirmwareVersion from info.VersionText. Returns
+// DeviceType.
+int chkDeviceMode(LoggerInfo &info, const char *modelCode, bool realTimeStart);
+// The status reply's fields (already in `info`) as the program keeps them: the unit letter is
+// upper case, and the selection loses what the model cannot deliver (derived quantities of a
+// firmware before 2.0, the model's dropped channels).
+void acceptStatus(LoggerInfo &info);
 // The record store holds at most kMaxRecords values: the download counts against that many.
-void limitLoggedPoints();
-// Channel names, mask, selection and count of the current DeviceType, then the feature names
-// and the series placement.
-void getDeviceAttributes();
+void limitLoggedPoints(LoggerInfo &info);
+// Channel names, mask, selection and count of info.DeviceType, then the feature names. A model
+// that keeps its selection in real time keeps it when `realTimeStart` (start mode 2 chosen).
+void getDeviceAttributes(LoggerInfo &info, bool realTimeStart);
 // FeatureName and FeatureCount from the derived quantities DataSelection selects.
-void getFeatureNames();
+void getFeatureNames(LoggerInfo &info);
 
 // Feature (derived quantity) bits of DataSelection and their catalogue keys, in bit order.
 inline constexpr int kFeatureBits[4] = {0x10, 0x20, 0x40, 0x80};

@@ -1,5 +1,5 @@
-// Data files: the record set saved as comma-separated text, one layout per model, and read
-// back into the record store.
+// Data files: a record set saved as comma-separated text, one layout per model, and read back
+// into a record set.
 //
 // A file holds a first line naming the model and the columns, then one row per record:
 // row number, date, time, the model's values and the selected derived quantities, each value
@@ -16,6 +16,7 @@
 #include <cstdio>
 
 #include "devices/FileLayout.h"
+#include "measure/RecordSet.h"
 
 // Result codes of the file functions (0 is success).
 enum DataFileResult : int {
@@ -40,32 +41,32 @@ bool dataFileHeaderHasMask(const DataFileLayout &layout);
 // only once the command ends; updating it for every row would cost more than the file itself.
 inline constexpr int kDataFileProgressRows = 512;
 
-// Writes the whole record set (first line and rows) of the current model to `file`, showing
-// the progress on the message line after each row. Reads the record store, the model, the
-// selection, the unit, the identifier, the sample interval, the chosen range and the
-// catalogue; changes nothing but the file and the message line. Returns DataFileOk, or
-// DataFileWriteError when the stream reported an error.
-int temp_SaveFile(std::FILE *file);
+// Writes the record set (first line and rows) in the layout of its model to `file`, showing the
+// progress on the message line. Reads the records, their identity (model, selection, unit,
+// identifier, sample interval), the chosen range and the catalogue; changes nothing but the file
+// and the message line. Returns DataFileOk, or DataFileWriteError when the stream reported an
+// error.
+int temp_SaveFile(const RecordSet &set, std::FILE *file);
 
 // Saves the record set to `path` without ever leaving a half-written file: writes a temporary
 // file in the target's folder, flushes and syncs it, and renames it over the target. On any
 // failure the temporary file is removed and an existing target stays as it was. Returns a
 // DataFileResult.
-int saveDataFile(const char *path);
+int saveDataFile(const RecordSet &set, const char *path);
 
-// The channel values of record `record` as a data file row of the current model writes them
+// The channel values of record `record` as a data file row of the set's model writes them
 // ("21.5,55.6": the row's value columns without the record number, date and time); "" for a
 // record outside the record set.
-std::string dataFileRecordValues(int record);
+std::string dataFileRecordValues(const RecordSet &set, int record);
 
 // One value column of a data file: the series it holds and its title on the first line.
 struct DataFileColumn {
     int series = 0;
     std::string title;
 };
-// The value columns a data file of the current model and selection holds, in file order: the
+// The value columns a data file of the set's model and selection holds, in file order: the
 // model's values (series 1, 2, …), then the selected derived quantities.
-std::vector<DataFileColumn> dataFileColumns();
+std::vector<DataFileColumn> dataFileColumns(const RecordSet &set);
 
 // The "Date" information text is today's date (dateStr); tests pin it with a source of their
 // own. Null restores today's date.
@@ -83,23 +84,26 @@ inline constexpr int kDataFileLineChars = 78;
 // model (1 .. 38).
 bool parseDataFileHeader(const char *line, std::size_t length, int &deviceType, int &mask);
 
-// Records per series a file of the current model and selection can place: 16,200 when the
-// reader fills any of series 3 to 6, else 32,400.
-int dataFileRecordCapacity();
+// Records per series a file of this model and selection can place: 16,200 when the reader fills
+// any of series 3 to 6, else 32,400.
+int dataFileRecordCapacity(const LoggerInfo &logger);
 
-// Reads a data file from `file` into the record store (the file's first line is read first;
-// `name` is shown as the file name). When the first line is not a data file's, returns
-// DataFileNotDataFile and leaves the record set and the model as they were. Otherwise
-// replaces the record set, model, channel mask and selection by the file's and returns
-// DataFileOk. Rows whose row number lies outside the capacity are skipped.
-int readDataFileStream(std::FILE *file, const char *name);
-// Opens `path` and reads it (DataFileCannotOpen when it cannot be opened).
-int readDataFile(const char *path);
+// Reads a data file from `file` into a record set (the file's first line is read first; `name`
+// is shown as the file name). When the first line is not a data file's, returns
+// DataFileNotDataFile and leaves the set as it was. Otherwise replaces the records and their
+// model, channel mask and selection by the file's and returns DataFileOk. Rows whose row number
+// lies outside the capacity are skipped.
+int readDataFileStream(RecordSet &set, std::FILE *file, const char *name);
+// Opens `path` and reads it (DataFileCannotOpen when it cannot be opened); the identity of the
+// records also takes the identifier and the unit system the file's information texts name.
+int readDataFile(RecordSet &set, const char *path);
 
 // What the reader leaves alone, for those who need it (the statistics of a file):
 // The unit system the "Unit=" information text of rows 1 .. 5 names: 'I' imperial, 'M' metric,
 // 0 when there is none or the file cannot be read.
 char dataFileUnitSystem(const char *path);
+// The identifier the "ID1=" information text names ("" when none).
+std::string dataFileIdentifier(const char *path);
 // The column titles of the file's first line after the model, date and time fields, blanks
 // around them removed, empty ones left out (none when the file cannot be read).
 std::vector<std::string> dataFileTitles(const char *path);

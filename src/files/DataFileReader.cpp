@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "core/DomainEvents.h"
-#include "core/Vrx.h"
 #include "devices/ModelTable.h"
 #include "devices/meter.h"
 #include "files/DataFile.h"
 #include "locale/Catalogue.h"
 #include "measure/RecordStore.h"
+#include "devices/LoggerCommand.h"
 #include "time/Clock.h"
 
 namespace {
@@ -186,13 +186,12 @@ bool parseDataFileHeader(const char *line, std::size_t length, int &deviceType, 
     return true;
 }
 
-int dataFileRecordCapacity() {
-    const Placement p =
-        placementOf(AppState.DeviceType, AppState.ChannelMask, AppState.DataSelection);
+int dataFileRecordCapacity(const LoggerInfo &logger) {
+    const Placement p = placementOf(logger.DeviceType, logger.ChannelMask, logger.DataSelection);
     return RecordStoreT::capacity(p.highestSeries);
 }
 
-int readDataFileStream(std::FILE *file, const char *name) {
+int readDataFileStream(RecordSet &set, std::FILE *file, const char *name) {
     if (!file) return DataFileCannotOpen;
     LineReader lines(file);
     char line[kDataFileLineChars + 1];
@@ -208,19 +207,22 @@ int readDataFileStream(std::FILE *file, const char *name) {
     if (!parseDataFileHeader(head, length, type, mask)) return DataFileNotDataFile;
 
     // A data file: from here on the record set is the file's.
-    clearLoggedData();
-    AppState.DeviceType = static_cast<int8_t>(type);
-    getDeviceAttributes();
+    set.clear();
+    LoggerInfo &logger = set.logger;
+    set.source = RecordSource::DataFile;
+    set.origin = name ? name : "";
+    logger.DeviceType = static_cast<int8_t>(type);
+    getDeviceAttributes(logger, false);
     if (mask & kFeatureBitsMask) {
-        AppState.DataSelection |= mask & kFeatureBitsMask;
-        AppState.FirmwareVersion = kFileFirmwareVersion;
-        getFeatureNames();  // the names of the quantities the file adds
+        logger.DataSelection |= mask & kFeatureBitsMask;
+        logger.FirmwareVersion = kFileFirmwareVersion;
+        getFeatureNames(logger);  // the names of the quantities the file adds
     }
     domainEvents().refreshPanelLayout();
 
-    RecordStoreT &rs = AppState.RecordStore;
+    RecordStoreT &rs = set.RecordStore;
     const bool thousandths = modelProfile(type).series5Thousandths;
-    const Placement place = placementOf(type, AppState.ChannelMask, AppState.DataSelection);
+    const Placement place = placementOf(type, logger.ChannelMask, logger.DataSelection);
     const int capacity = rs.placed() ? RecordStoreT::capacity(place.highestSeries) : 0;
     const char *menuText = Txt("Menu11");
     const char *recordsText = Txt("Records");
@@ -265,28 +267,18 @@ int readDataFileStream(std::FILE *file, const char *name) {
     }
     if (rs.RecordCount % kDataFileProgressRows != 0) showProgress(lastRow);
 
-    AppState.SampleInterval =
+    logger.SampleInterval =
         rs.RecordCount >= 2 ? static_cast<int32_t>(rs.TimeCodes[1] - rs.TimeCodes[0]) : 0;
     domainEvents().redrawRecords();
     domainEvents().showMessage(Txt("MSG4"));
     const std::string text = std::string("File name: ") + (name ? name : "");
     domainEvents().showScheduleText(text.c_str());
-    AppState.LoggerIdentifier[0] = '\0';
-    AppState.RangeFirst = 0;
-    AppState.RangeEnd = rs.RecordCount;
-    AppState.RangeChosen = false;
-    // The record set on screen is now the file's: nothing of it is unsaved.
-    AppState.LinkFlags &= static_cast<uint8_t>(~(DownloadUnsaved | RealTimeUnsaved));
+    // Whose records: the file's information texts name the identifier (read with the path).
+    logger.LoggerIdentifier[0] = '\0';
+    logger.AnnouncedPoints = logger.LoggedPoints = rs.ValueCount;
+    logger.StartTimeCode = rs.RecordCount > 0 ? rs.TimeCodes[0] : 0;
+    set.resetRange();
     return DataFileOk;
-}
-
-int readDataFile(const char *path) {
-    if (!path || !*path) return DataFileCannotOpen;
-    std::FILE *file = std::fopen(path, "rb");
-    if (!file) return DataFileCannotOpen;
-    const int result = readDataFileStream(file, path);
-    std::fclose(file);
-    return result;
 }
 
 namespace {
@@ -319,6 +311,34 @@ std::vector<std::string> firstLines(const char *path, int count) {
 }
 
 }  // namespace
+
+int readDataFile(RecordSet &set, const char *path) {
+    if (!path || !*path) return DataFileCannotOpen;
+    std::FILE *file = std::fopen(path, "rb");
+    if (!file) return DataFileCannotOpen;
+    const int result = readDataFileStream(set, file, path);
+    std::fclose(file);
+    if (result == DataFileOk) {
+        const std::string identifier = dataFileIdentifier(path);
+        copyCommandText(set.logger.LoggerIdentifier, identifier);
+        if (const char unit = dataFileUnitSystem(path)) set.logger.LoggerUnit = unit;
+    }
+    return result;
+}
+
+std::string dataFileIdentifier(const char *path) {
+    const std::vector<std::string> lines = firstLines(path, 6);
+    for (std::size_t k = 1; k < lines.size(); ++k) {
+        const std::size_t at = lines[k].find("ID1=");
+        if (at == std::string::npos) continue;
+        std::size_t b = at + 4;
+        std::size_t e = lines[k].size();
+        while (b < e && lines[k][b] == ' ') ++b;
+        while (e > b && (lines[k][e - 1] == ' ' || lines[k][e - 1] == '\t')) --e;
+        return lines[k].substr(b, e - b);
+    }
+    return {};
+}
 
 char dataFileUnitSystem(const char *path) {
     const std::vector<std::string> lines = firstLines(path, 6);

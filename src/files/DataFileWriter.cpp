@@ -12,7 +12,6 @@
 #include <string>
 
 #include "core/DomainEvents.h"
-#include "core/Vrx.h"
 #include "devices/ModelTable.h"
 #include "files/DataFile.h"
 #include "locale/Catalogue.h"
@@ -83,10 +82,10 @@ const char *orEmpty(const char *text) { return text ? text : ""; }
 
 // The identifier as written: at most its capacity, control characters as blanks (a line
 // break inside it would end the row early).
-void identifierText(char (&out)[sizeof AppState.LoggerIdentifier + 1]) {
-    std::size_t n = strnlen(AppState.LoggerIdentifier, sizeof AppState.LoggerIdentifier);
+void identifierText(const LoggerInfo &logger, char (&out)[sizeof LoggerInfo::LoggerIdentifier + 1]) {
+    std::size_t n = strnlen(logger.LoggerIdentifier, sizeof logger.LoggerIdentifier);
     for (std::size_t i = 0; i < n; ++i) {
-        const auto c = static_cast<unsigned char>(AppState.LoggerIdentifier[i]);
+        const auto c = static_cast<unsigned char>(logger.LoggerIdentifier[i]);
         out[i] = c < 0x20 || c == 0x7F ? ' ' : static_cast<char>(c);
     }
     out[n] = '\0';
@@ -112,13 +111,14 @@ private:
 };
 
 // Title text of a column of the first line.
-const char *titleText(const DataFileTitle &t, char *buf, std::size_t cap, bool qualify) {
+const char *titleText(const LoggerInfo &logger, const DataFileTitle &t, char *buf, std::size_t cap,
+                      bool qualify) {
     if (t.key) return Txt(t.key);
     if (t.channel < 1 || t.channel > 6) return "";
-    const char *name = orEmpty(AppState.ChannelName[t.channel - 1]);
+    const char *name = orEmpty(logger.ChannelName[t.channel - 1]);
     if (!qualify) return name;
     for (const auto &q : kVelocityQualifiers) {
-        if ((AppState.DataSelection & kVelocityUnitBits) == q.bits) {
+        if ((logger.DataSelection & kVelocityUnitBits) == q.bits) {
             std::snprintf(buf, cap, "%s(%s)", name, Txt(q.key));
             return buf;
         }
@@ -136,13 +136,13 @@ bool dataFileHeaderHasMask(const DataFileLayout &layout) {
 
 void setDataFileDateSource(DataFileDateSource source) { gDateSource = source; }
 
-std::string dataFileRecordValues(int record) {
-    const RecordStoreT &rs = AppState.RecordStore;
-    const DataFileLayout &layout = dataFileLayout(AppState.DeviceType);
+std::string dataFileRecordValues(const RecordSet &set, int record) {
+    const RecordStoreT &rs = set.RecordStore;
+    const DataFileLayout &layout = dataFileLayout(set.logger.DeviceType);
     if (!rs.placed() || record < 0 || record >= rs.recordsIn(layout.values)) return {};
     double v[5] = {};
     for (int n = 0; n < layout.values; ++n) v[n] = rs.series(n + 1)[record];
-    if (modelProfile(AppState.DeviceType).series5Thousandths) v[4] *= 1000.0;
+    if (modelProfile(set.logger.DeviceType).series5Thousandths) v[4] *= 1000.0;
     char row[256];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
@@ -164,21 +164,21 @@ std::string dataFileRecordValues(int record) {
     return text;
 }
 
-std::vector<DataFileColumn> dataFileColumns() {
-    const ModelProfile &profile = modelProfile(AppState.DeviceType);
+std::vector<DataFileColumn> dataFileColumns(const RecordSet &set) {
+    const ModelProfile &profile = modelProfile(set.logger.DeviceType);
     const DataFileLayout &layout = profile.fileLayout;
     std::vector<DataFileColumn> columns;
     for (int k = 0; k < layout.values && k < 5; ++k) {
         char buf[128];
         const DataFileTitle &t = layout.titles[k];
         const char *title =
-            t.key || t.channel ? titleText(t, buf, sizeof buf, profile.airVelocity && k == 2) : "";
+            t.key || t.channel ? titleText(set.logger, t, buf, sizeof buf, profile.airVelocity && k == 2) : "";
         columns.push_back({k + 1, title});
     }
     const Feature *features = layout.featureSet ? kFeatureSets[layout.featureSet - 1] : nullptr;
     if (features)
         for (int f = 0; f < 4 && features[f].key; ++f)
-            if (AppState.DataSelection & features[f].bit)
+            if (set.logger.DataSelection & features[f].bit)
                 columns.push_back({features[f].series, Txt(features[f].key)});
     return columns;
 }
@@ -186,21 +186,21 @@ std::vector<DataFileColumn> dataFileColumns() {
 // The row and header formats come from the constant layout tables above, chosen per model.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-int temp_SaveFile(std::FILE *file) {
+int temp_SaveFile(const RecordSet &set, std::FILE *file) {
     if (!file) return DataFileWriteError;
     CNumericLocale numbers;
-    const int type = AppState.DeviceType;
+    const int type = set.logger.DeviceType;
     const ModelProfile &profile = modelProfile(type);
     const DataFileLayout &layout = profile.fileLayout;
     const unsigned model = static_cast<uint8_t>(type);
-    const int selection = AppState.DataSelection;
+    const int selection = set.logger.DataSelection;
 
     // First line.
     char titleBuf[5][128];
     const char *titles[5];
     for (int k = 0; k < 5; ++k)
         titles[k] = layout.titles[k].key || layout.titles[k].channel
-                        ? titleText(layout.titles[k], titleBuf[k], sizeof titleBuf[k],
+                        ? titleText(set.logger, layout.titles[k], titleBuf[k], sizeof titleBuf[k],
                                     profile.airVelocity && k == 2)
                         : "";
     const char *date = Txt("TXTDate");
@@ -218,7 +218,7 @@ int temp_SaveFile(std::FILE *file) {
     std::fputs(kEol, file);
 
     // The records to write, kept within the store and the capacity of the series read.
-    const RecordStoreT &rs = AppState.RecordStore;
+    const RecordStoreT &rs = set.RecordStore;
     int highestSeries = layout.values;
     if (features)
         for (int f = 0; f < 4 && features[f].key; ++f)
@@ -229,9 +229,9 @@ int temp_SaveFile(std::FILE *file) {
     int first = 0;
     int end = count;
     if (layout.chosenRange) {
-        end = AppState.RangeEnd < count ? AppState.RangeEnd : count;
+        end = set.RangeEnd < count ? set.RangeEnd : count;
         if (end < 0) end = 0;
-        first = AppState.RangeFirst < 0 ? 0 : AppState.RangeFirst;
+        first = set.RangeFirst < 0 ? 0 : set.RangeFirst;
         if (first > end) first = end;
     }
     const int rows = end - first;
@@ -239,9 +239,9 @@ int temp_SaveFile(std::FILE *file) {
     const double *series[6];
     for (int n = 1; n <= 6; ++n) series[n - 1] = rs.series(n);
     const InfoTexts &info = kInfoSets[layout.infoSet - 1];
-    char identifier[sizeof AppState.LoggerIdentifier + 1];
-    identifierText(identifier);
-    const bool imperial = AppState.LoggerUnit == 'I' || AppState.LoggerUnit == 'F';
+    char identifier[sizeof LoggerInfo::LoggerIdentifier + 1];
+    identifierText(set.logger, identifier);
+    const bool imperial = imperialUnit(set.logger.LoggerUnit);
     const char *menuText = Txt("Menu12");
     const char *recordsText = Txt("Records");
 
@@ -266,7 +266,7 @@ int temp_SaveFile(std::FILE *file) {
                 std::fprintf(file, info.identifier, identifier);
                 break;
             case 2:
-                std::fprintf(file, info.interval, static_cast<int>(AppState.SampleInterval));
+                std::fprintf(file, info.interval, static_cast<int>(set.logger.SampleInterval));
                 break;
             case 3:
                 std::fprintf(file, info.records, rows);
@@ -307,7 +307,7 @@ void syncDirectory(const std::string &dir) {
 
 }  // namespace
 
-int saveDataFile(const char *path) {
+int saveDataFile(const RecordSet &set, const char *path) {
     if (!path || !*path) return DataFileCannotOpen;
     // A link is replaced where it points, so the link itself stays.
     std::string target = path;
@@ -350,7 +350,7 @@ int saveDataFile(const char *path) {
         if (!done && !error) error = errno ? errno : EIO;
     };
     errno = 0;
-    step(temp_SaveFile(file) == DataFileOk);
+    step(temp_SaveFile(set, file) == DataFileOk);
     step(std::fflush(file) == 0);
     step(!std::ferror(file));
     if (!error) step(fsync(fd) == 0);

@@ -14,7 +14,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/Vrx.h"
 #include "files/DataFile.h"
 #include "locale/Catalogue.h"
 
@@ -374,8 +373,8 @@ ReportOutcome writeReportFromDataFile(const std::string &dataPath, const std::st
     return outcome;
 }
 
-ReportOutcome writeRecordSetReport(const std::string &pdfPath, const ReportOptions &options,
-                                   const std::string &tempDir) {
+ReportOutcome writeRecordSetReport(const RecordSet &set, const std::string &pdfPath,
+                                   const ReportOptions &options, const std::string &tempDir) {
     ReportOutcome outcome;
     std::string temp = tempDir + "/report-records-XXXXXX";
     const int fd = mkstemp(temp.data());
@@ -390,7 +389,7 @@ ReportOutcome writeRecordSetReport(const std::string &pdfPath, const ReportOptio
         unlink(temp.c_str());
         return outcome;
     }
-    const int written = temp_SaveFile(file);
+    const int written = temp_SaveFile(set, file);
     if (std::fclose(file) != 0 || written != DataFileOk) {
         outcome.error = temp + ": " + std::strerror(errno ? errno : EIO);
         unlink(temp.c_str());
@@ -401,11 +400,11 @@ ReportOutcome writeRecordSetReport(const std::string &pdfPath, const ReportOptio
     return outcome;
 }
 
-ReportOptions currentReportOptions(const std::string &programDir) {
+ReportOptions currentReportOptions(const RecordSet &set, const std::string &programDir) {
     ReportOptions o;
     o.logoPath = programDir + "/pdf_Company_Logo.png";
     o.address = GeneralSettings.ReportAddress;
-    o.columns = reportColumnCount(AppState.DataSelection, AppState.ChannelCount);
+    o.columns = reportColumnCount(set.logger.DataSelection, set.logger.ChannelCount);
     const std::time_t now = std::time(nullptr);
     localtime_r(&now, &o.printed);
     return o;

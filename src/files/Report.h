@@ -10,6 +10,8 @@
 #include <ctime>
 #include <string>
 
+#include "measure/RecordSet.h"
+
 // A rectangle of the page layout in points from the page's top-left corner.
 struct ReportBox {
     int left = 0, top = 0, width = 0, height = 0;
@@ -55,11 +57,11 @@ struct ReportOutcome {
 ReportOutcome writeReportFromDataFile(const std::string &dataPath, const std::string &pdfPath,
                                       const ReportOptions &options);
 
-// The report of the current record set: written into a unique temporary data file in `tempDir`,
-// which is removed afterwards.
-ReportOutcome writeRecordSetReport(const std::string &pdfPath, const ReportOptions &options,
-                                   const std::string &tempDir);
+// The report of a record set (its records under its own identifier): written into a unique
+// temporary data file in `tempDir`, which is removed afterwards.
+ReportOutcome writeRecordSetReport(const RecordSet &set, const std::string &pdfPath,
+                                   const ReportOptions &options, const std::string &tempDir);
 
-// The options of a report of the current record set made now: the logo of the program
-// directory, the address line of the settings, the columns of the selection and model.
-ReportOptions currentReportOptions(const std::string &programDir);
+// The options of a report of a record set made now: the logo of the program directory, the
+// address line of the settings, the columns of the set's selection and model.
+ReportOptions currentReportOptions(const RecordSet &set, const std::string &programDir);

@@ -1,32 +1,24 @@
-#include "link/Command.h"
-
+// The logger's line protocol on one link: composing the commands and acting on the reply lines.
+//
+// Commands are one-letter lines ending in a carriage return, fields separated by one blank. A
+// reply line is parsed into typed replies (link/ReplyParser.h); the link stores their fields and
+// tells its listener.
 #include <cstdio>
 #include <cstring>
 #include <optional>
 
-#include "core/Vrx.h"
-#include "link/Link.h"
+#include "core/DomainEvents.h"
+#include "devices/meter.h"
+#include "link/LoggerLink.h"
 #include "link/ReplyParser.h"
 #include "link/Trace.h"
 #include "locale/Catalogue.h"
-#include "platform/Ui.h"
+#include "platform/Rs232.h"
 #include "time/Clock.h"
 
 namespace {
 
-CommandSink commandSink = nullptr;
-ReplyHandlers handlers;
-
-void call(void (*handler)()) {
-    if (handler != nullptr) handler();
-}
-
-void send(const char *text) {
-    const int result = commandSink != nullptr ? commandSink(text) : txCommand(text);
-    traceLine(result < 0 ? TraceDirection::Dropped : TraceDirection::Sent, text);
-}
-
-// Copies a text field of AppState that may lack its terminator.
+// Copies a text field that may lack its terminator.
 template <std::size_t N>
 void copyField(char (&to)[N], const char *from, std::size_t fromCap) {
     const std::size_t n = strnlen(from, fromCap < N ? fromCap : N - 1);
@@ -36,120 +28,146 @@ void copyField(char (&to)[N], const char *from, std::size_t fromCap) {
 
 }  // namespace
 
-int32_t setupKiloPoints(int32_t setupPoints, int32_t setupStart) {
-    int32_t kilo = setupPoints / 1000;
-    if (setupPoints % 1000 != 0) ++kilo;
-    if (setupStart == 2) ++kilo;
-    return kilo;
+int LoggerLink::txCommand(const char *command) {
+    if (!command) return -1;
+    if (transport_ != nullptr) return transport_->send(command);
+    const int length = static_cast<int>(std::strlen(command));
+    if (!comPortAlive()) {
+        PortReady = false;
+        return -1;
+    }
+    return ComWrt(port.PortNumber, command, length);
 }
 
-void sendCommand(char letter) {
-    AppStateRecord &s = AppState;
-    char text[96];
+void LoggerLink::sendCommand(char letter) {
     switch (letter) {
         case 'I':
         case 'M':
         case 'D':
-        case 'Q':
+        case 'Q': {
+            char text[4];
             std::snprintf(text, sizeof text, "%c\r", letter);
-            break;
-        case 'J': {
-            char identifier[sizeof s.NewIdentifier];
-            copyField(identifier, s.NewIdentifier, sizeof s.NewIdentifier);
-            std::snprintf(text, sizeof text, "J %s %d\r", identifier,
-                          static_cast<int>(s.SleepSelection));
+            const int result = txCommand(text);
+            traceLine(result < 0 ? TraceDirection::Dropped : TraceDirection::Sent, text);
             break;
         }
-        case 'C': {
-            char date[sizeof s.ClockDateText];
-            char time[sizeof s.ClockTimeText];
-            copyField(date, s.ClockDateText, sizeof s.ClockDateText);
-            copyField(time, s.ClockTimeText, sizeof s.ClockTimeText);
-            if (rtc2CRtcWCheck(date, time, s.WorkTimeCode) != ClockOk) {
-                MessagePopup(Txt("MSG16"), Txt("WARN9"));
-                return;
-            }
-            std::snprintf(text, sizeof text, "C %d\r", static_cast<int32_t>(s.WorkTimeCode));
-            break;
-        }
-        case 'S':
-            s.SetupKiloPoints = setupKiloPoints(s.SetupPoints, s.SetupStart);
-            std::snprintf(text, sizeof text, "S %d %c %d %d %d\r", s.SetupInterval, s.RequestedUnit,
-                          s.SetupStart, s.SetupKiloPoints, s.SetupSelection);
-            break;
-        case 'A':
-            std::snprintf(text, sizeof text, "A %d %d %d %d %d\r", s.AlarmEnable, s.AlarmLimit1,
-                          s.AlarmLimit2, s.AlarmLimit3, s.AlarmLimit4);
-            break;
         default:
-            return;
+            break;
     }
-    send(text);
 }
 
-void setCommandSink(CommandSink sink) { commandSink = sink; }
-
-void setReplyHandlers(const ReplyHandlers &replacement) { handlers = replacement; }
+void LoggerLink::sendCommand(const PendingCommand &command) {
+    char text[96];
+    if (std::holds_alternative<DownloadCommand>(command)) {
+        sendCommand('D');
+        return;
+    }
+    if (std::holds_alternative<StopCommand>(command)) {
+        sendCommand('Q');
+        return;
+    }
+    if (const auto *j = std::get_if<IdentifierCommand>(&command)) {
+        char identifier[sizeof j->identifier];
+        copyField(identifier, j->identifier, sizeof j->identifier);
+        std::snprintf(text, sizeof text, "J %s %d\r", identifier, static_cast<int>(j->sleep));
+    } else if (const auto *c = std::get_if<ClockCommand>(&command)) {
+        char date[sizeof c->date];
+        char time[sizeof c->time];
+        copyField(date, c->date, sizeof c->date);
+        copyField(time, c->time, sizeof c->time);
+        uint32_t code = 0;
+        if (rtc2CRtcWCheck(date, time, code) != ClockOk) {
+            domainEvents().showPopup(Txt("MSG16"), Txt("WARN9"));
+            return;
+        }
+        std::snprintf(text, sizeof text, "C %d\r", static_cast<int32_t>(code));
+    } else if (const auto *s = std::get_if<SetupCommand>(&command)) {
+        SetupKiloPoints = setupKiloPoints(s->points, s->start);
+        std::snprintf(text, sizeof text, "S %d %c %d %d %d\r", s->interval, s->unit, s->start,
+                      SetupKiloPoints, s->selection);
+    } else if (const auto *a = std::get_if<AlarmCommand>(&command)) {
+        std::snprintf(text, sizeof text, "A %d %d %d %d %d\r", a->enable, a->limits[0],
+                      a->limits[1], a->limits[2], a->limits[3]);
+    } else {
+        return;
+    }
+    const int result = txCommand(text);
+    traceLine(result < 0 ? TraceDirection::Dropped : TraceDirection::Sent, text);
+}
 
 // ---- Replies ----------------------------------------------------------------------------------
 
-namespace {
-
-ReplyContext replyContext() {
-    const AppStateRecord &s = AppState;
-    return {s.DataSelection, s.ChannelMask, (s.LinkFlags & RealTimeActive) != 0};
-}
-
-void storeChannels(const ChannelReply &channels) {
+void LoggerLink::storeChannels(const ChannelReply &channels) {
     for (int i = 0; i < kReplyChannels; ++i)
-        if (channels.present & (1u << i)) AppState.RawChannelValues[i] = channels.values[i];
+        if (channels.present & (1u << i)) RawChannelValues[i] = channels.values[i];
 }
 
-void actOnReply(const Reply &reply) {
-    AppStateRecord &s = AppState;
+void LoggerLink::actOnReply(const Reply &reply) {
+    LoggerInfo &s = info_;
     switch (reply.kind) {
         case ReplyKind::Identify:
             copyToken(s.LoggerIdentifier, reply.identify.identifier);
             copyToken(s.ModelCode, reply.identify.modelCode);
             copyToken(s.VersionText, reply.identify.version);
-            call(handlers.identified);
-            call(handlers.deviceNamed);
+            LinkFlags |= Identified;
+            chkDeviceMode(s, s.ModelCode, StartModeChoice == 2);
+            if (listener_ != nullptr) listener_->identified(*this);
             break;
         case ReplyKind::Status:
+            s.AnnouncedPoints = reply.status.loggedPoints;
             s.LoggedPoints = reply.status.loggedPoints;
             s.SampleInterval = reply.status.sampleInterval;
             s.LoggerUnit = reply.status.unit;
             s.StartTimeCode = reply.status.startTimeCode;
             s.DataSelection = reply.status.dataSelection;
-            call(handlers.statusArrived);
+            LinkFlags |= StatusKnown;
+            acceptStatus(s);
+            limitLoggedPoints(s);
+            if (listener_ != nullptr) listener_->statusKnown(*this);
             break;
         case ReplyKind::Record:
             storeChannels(reply.channels);
-            call(handlers.recordArrived);
-            downloadProgressed();
+            recordArrived();
             break;
         case ReplyKind::Reading:
-            if (s.LinkFlags & RealTimeActive) {
+            if (LinkFlags & RealTimeActive) {
                 storeChannels(reply.channels);
-                call(handlers.readingArrived);
+                if (listener_ != nullptr) listener_->readingArrived(*this);
             } else {
                 // A logger left streaming: stop it.
-                send("Q\r");
+                const int result = txCommand("Q\r");
+                traceLine(result < 0 ? TraceDirection::Dropped : TraceDirection::Sent, "Q\r");
             }
             break;
         case ReplyKind::Prompt:
+            if (listener_ != nullptr) listener_->commandAcknowledged(*this);
+            break;
         case ReplyKind::Other:
             break;  // go on with the next token
     }
 }
 
-}  // namespace
-
-void eiPaser(std::string_view line) {
+void LoggerLink::eiPaser(std::string_view line) {
     ReplyParser parser(line);
-    // The context is read afresh for every reply: a handler may change what the next one holds.
-    while (const std::optional<Reply> reply = parser.next(replyContext())) {
-        AppState.LastKeyword = static_cast<int>(reply->kind);
+    // The context is read afresh for every reply: acting on one may change what the next holds.
+    for (;;) {
+        const ReplyContext context{info_.DataSelection, info_.ChannelMask,
+                                   (LinkFlags & RealTimeActive) != 0};
+        const std::optional<Reply> reply = parser.next(context);
+        if (!reply) break;
+        LastKeyword = static_cast<int>(reply->kind);
         actOnReply(*reply);
     }
+}
+
+// A full receive buffer is the longest line the parser takes.
+static_assert(sizeof LoggerLink::ReceiveLine - 1 == kReplyLineMax);
+
+void LoggerLink::analysisComPortData(std::string_view line) {
+    if (line.size() > kReplyLineMax) line = line.substr(0, kReplyLineMax);
+    char text[kReplyLineMax + 1];
+    std::memcpy(text, line.data(), line.size());
+    text[line.size()] = '\0';
+    traceLine(TraceDirection::Received, text);
+    eiPaser(std::string_view(text, strnlen(text, line.size())));
 }

@@ -1,15 +1,14 @@
-#include "link/Link.h"
-
+// The link's sequencer, its command queue, the download watch and real-time monitoring.
 #include <chrono>
+#include <cstdio>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 
 #include "core/DomainEvents.h"
-#include "core/Vrx.h"
-#include "link/Command.h"
-#include "link/ReplyParser.h"
-#include "link/Serial.h"
+#include "devices/LiveView.h"
+#include "devices/meter.h"
+#include "link/LoggerLink.h"
 #include "link/Trace.h"
 #include "locale/Catalogue.h"
 #include "measure/RecordStore.h"
@@ -17,18 +16,9 @@
 
 namespace {
 
-bool flagSet(uint8_t flag) { return (AppState.LinkFlags & flag) != 0; }
-
 using WatchClock = std::chrono::steady_clock;
-struct DownloadWatch {
-    bool running = false;
-    WatchClock::time_point last;
-    std::chrono::milliseconds stallLimit{10000};
-};
-DownloadWatch &watch() {
-    static DownloadWatch w;
-    return w;
-}
+
+constexpr int kLiveValueLimit = 32000;
 
 // The language file's text with each "%d" replaced by the next number, in order; nothing else of
 // it is read as a format.
@@ -46,85 +36,77 @@ std::string withNumbers(std::string_view text, std::initializer_list<long> numbe
     return out;
 }
 
+// The order in which queued commands leave: D, Q, J, C, S, A (the variant's order).
+constexpr std::size_t kAlarmIndex = 5;
+
 }  // namespace
 
-bool downloadRunning() { return watch().running; }
-
-void downloadProgressed() {
-    DownloadWatch &w = watch();
-    if (!w.running) return;
-    w.last = WatchClock::now();
-    if (AppState.RecordStore.ValueCount >= AppState.LoggedPoints) w.running = false;
+void LinkListener::message(LoggerLink & /*link*/, const char *text) {
+    domainEvents().showMessage(text != nullptr ? text : "");
 }
 
-void checkDownloadStalled() {
-    const DownloadWatch &w = watch();
-    if (w.running && WatchClock::now() - w.last >= w.stallLimit) interruptDownload();
+LoggerLink::LoggerLink(RecordSet &records, LinkListener *listener)
+    : records_(records), listener_(listener) {
+    getDeviceAttributes(info_, false);
 }
 
-void interruptDownload() {
-    DownloadWatch &w = watch();
-    if (!w.running) return;
-    w.running = false;
-    const RecordStoreT &rs = AppState.RecordStore;
-    domainEvents().redrawRecords();
-    if (rs.RecordCount > 0) AppState.LinkFlags |= DownloadUnsaved;
-    // Nothing arrived: nothing to save either.
-    if (rs.ValueCount == 0)
-        sendUserMessage(Txt("MSG21"));
+LoggerLink::~LoggerLink() { closePort(); }
+
+void LoggerLink::message(const char *text) {
+    if (listener_ != nullptr)
+        listener_->message(*this, text);
     else
-        sendUserMessage(withNumbers(Txt("MSG19"), {rs.ValueCount, AppState.LoggedPoints}).c_str());
+        domainEvents().showMessage(text != nullptr ? text : "");
 }
 
-void setDownloadStallLimit(int milliseconds) {
-    watch().stallLimit = std::chrono::milliseconds(milliseconds);
+// ---- Queue ----------------------------------------------------------------------------------
+
+void LoggerLink::queue(const PendingCommand &command) {
+    if (command.index() != kAlarmIndex)
+        std::erase_if(pending_, [&](const PendingCommand &c) { return c.index() == command.index(); });
+    pending_.push_back(command);
 }
 
-bool commandPending() {
-    const PendingCommandSet &p = AppState.PendingCommands;
-    return p.PendingDownload || p.PendingStop || p.PendingIdentifier || p.PendingClock ||
-           p.PendingSetup || p.PendingAlarmCount != 0;
+int LoggerLink::pendingAlarms() const {
+    int n = 0;
+    for (const PendingCommand &c : pending_)
+        if (const auto *a = std::get_if<AlarmCommand>(&c)) n += a->repeats;
+    return n;
 }
 
-void linkInit() {
-    AppState.LoggerUnit = 'M';
-    AppState.DataSelection = 3;
-}
+// ---- Sequencer ------------------------------------------------------------------------------
 
-void linkSequence() {
-    if (!flagSet(Identified))
+void LoggerLink::linkSequence() {
+    if (!(LinkFlags & Identified))
         linkEventHandler(LinkEventIdentify);
-    else if (!flagSet(StatusKnown))
+    else if (!(LinkFlags & StatusKnown))
         linkEventHandler(LinkEventStatus);
     if (commandPending()) linkEventHandler(LinkEventPending);
 }
 
-void linkCountTick() {
+void LoggerLink::linkCountTick() {
     // The counter wraps at 256, and 256 is a multiple of 16, so the warnings keep their rhythm
     // across the wrap.
-    ++AppState.TickCounter;
-    if ((AppState.TickCounter & 0x0F) == 3) {
-        if (!flagSet(Identified)) sendWarnMessage(Txt("WARN2"));
-        if (flagSet(DownloadUnsaved) && !flagSet(RealTimeActive)) sendWarnMessage(Txt("WARN3"));
+    ++TickCounter;
+    if ((TickCounter & 0x0F) == 3) {
+        if (!(LinkFlags & Identified)) message(Txt("WARN2"));
+        if ((LinkFlags & DownloadUnsaved) && !(LinkFlags & RealTimeActive)) message(Txt("WARN3"));
     }
 }
 
-void startDownload() {
-    PendingCommandSet &pc = AppState.PendingCommands;
-    if (comPortAlive()) {
-        FlushInQ(AppState.PortNumber);
-        InstallComCallback(AppState.PortNumber, LWRS_RXFLAG, 0, 13, comPortCharDetCallBack,
-                           nullptr);
+void LoggerLink::startDownload() {
+    if (comPortAlive() && transport_ == nullptr) {
+        FlushInQ(port.PortNumber);
+        InstallComCallback(port.PortNumber, LWRS_RXFLAG, 0, 13, comPortCharDetCallBack, this);
     }
-    pc.PendingDownload = true;
-    pc.PendingStop = false;
-    AppState.LinkFlags &= static_cast<uint8_t>(~RealTimeUnsaved);
-    clearLoggedData();
-    sendUserMessage(Txt("WARN4"));
+    queue(DownloadCommand{});
+    cancel<StopCommand>();
+    LinkFlags &= static_cast<uint8_t>(~RealTimeUnsaved);
+    records_.clear();
+    message(Txt("WARN4"));
 }
 
-void linkEventHandler(int event) {
-    PendingCommandSet &p = AppState.PendingCommands;
+void LoggerLink::linkEventHandler(int event) {
     switch (event) {
         case LinkEventIdentify:
             sendCommand('I');
@@ -132,49 +114,143 @@ void linkEventHandler(int event) {
         case LinkEventStatus:
             sendCommand('M');
             break;
-        case LinkEventPending:
-            // One command per event. Its flag is cleared as it is handed over, whether or not
-            // it reaches the logger, and before sending: a pop-up the command raises (a refused
-            // clock date) runs the event loop, and a tick in there must not send it again.
-            // The download counts against the values the logger's status announced: it waits
-            // until the status of the logger now on the port is known.
-            if (p.PendingDownload && flagSet(StatusKnown)) {
-                p.PendingDownload = false;
-                watch().running = true;
-                watch().last = WatchClock::now();
-                sendCommand('D');
-            } else if (p.PendingStop) {
-                p.PendingStop = false;
-                sendCommand('Q');
-            } else if (p.PendingIdentifier) {
-                p.PendingIdentifier = false;
-                sendCommand('J');
-            } else if (p.PendingClock) {
-                p.PendingClock = false;
-                sendCommand('C');
-            } else if (p.PendingSetup) {
-                p.PendingSetup = false;
-                sendCommand('S');
-            } else if (p.PendingAlarmCount > 0) {
-                --p.PendingAlarmCount;
-                sendCommand('A');
+        case LinkEventPending: {
+            // One command per event, the first in D, Q, J, C, S, A order. It leaves the queue as
+            // it is handed over, whether or not it reaches the logger, and before sending: a
+            // pop-up the command raises (a refused clock date) runs the event loop, and a tick in
+            // there must not send it again. The download counts against the values the logger's
+            // status announced: it waits until the status of the logger now on the port is known.
+            auto next = pending_.end();
+            for (auto it = pending_.begin(); it != pending_.end(); ++it) {
+                if (std::holds_alternative<DownloadCommand>(*it) && !(LinkFlags & StatusKnown))
+                    continue;
+                if (next == pending_.end() || it->index() < next->index()) next = it;
             }
+            if (next == pending_.end()) break;
+            PendingCommand command = *next;
+            if (auto *alarm = std::get_if<AlarmCommand>(&*next); alarm && alarm->repeats > 1) {
+                --alarm->repeats;
+            } else {
+                pending_.erase(next);
+            }
+            if (std::holds_alternative<DownloadCommand>(command)) {
+                // The records of this download are the logger's as its status describes them.
+                records_.logger = info_;
+                records_.source = RecordSource::Download;
+                records_.origin.clear();
+                downloadRunning_ = true;
+                lastRecord_ = WatchClock::now();
+            }
+            sendCommand(command);
             break;
+        }
         default:
             break;
     }
 }
 
-// The serial layer's entry for a line it has put into AppState.ReceiveLine; a full buffer is
-// the longest line the parser takes.
-static_assert(sizeof AppState.ReceiveLine - 1 == kReplyLineMax);
-void analysisComPortData() {
-    char *const line = AppState.ReceiveLine;
-    line[sizeof AppState.ReceiveLine - 1] = '\0';  // the line never runs past its buffer
-    traceLine(TraceDirection::Received, line);
-    eiPaser(line);
+// ---- Download watch -------------------------------------------------------------------------
+
+void LoggerLink::recordArrived() {
+    const PointOutcome outcome = updatePoint(records_, RawChannelValues, CurrentValues);
+    const RecordStoreT &rs = records_.RecordStore;
+    if (outcome == PointOutcome::Refused) {
+        message(withNumbers(Txt("MSG20"), {records_.RefusedRecords}).c_str());
+    } else {
+        char text[48];
+        std::snprintf(text, sizeof text, ">>> %d/%d", rs.ValueCount, rs.RecordCount);
+        message(text);
+    }
+    if (listener_ != nullptr) listener_->recordStored(*this);
+    if (outcome == PointOutcome::Completed) {
+        domainEvents().redrawRecords();
+        LinkFlags |= DownloadUnsaved;
+        message(Txt("MSG3"));
+    }
+    if (downloadRunning_) {
+        lastRecord_ = WatchClock::now();
+        if (records_.complete(info_.LoggedPoints)) {
+            downloadRunning_ = false;
+            if (listener_ != nullptr) listener_->downloadComplete(*this);
+        }
+    }
 }
 
-void sendUserMessage(const char *text) { domainEvents().showMessage(text != nullptr ? text : ""); }
+void LoggerLink::checkDownloadStalled() {
+    if (downloadRunning_ && WatchClock::now() - lastRecord_ >= stallLimit_) interruptDownload();
+}
 
-void sendWarnMessage(const char *text) { sendUserMessage(text); }
+void LoggerLink::interruptDownload() {
+    if (!downloadRunning_) return;
+    downloadRunning_ = false;
+    const RecordStoreT &rs = records_.RecordStore;
+    domainEvents().redrawRecords();
+    if (rs.RecordCount > 0) LinkFlags |= DownloadUnsaved;
+    // Nothing arrived: nothing to save either.
+    if (rs.ValueCount == 0)
+        message(Txt("MSG21"));
+    else
+        message(withNumbers(Txt("MSG19"), {rs.ValueCount, info_.LoggedPoints}).c_str());
+    if (listener_ != nullptr) listener_->downloadInterrupted(*this);
+}
+
+// ---- Real-time monitoring -------------------------------------------------------------------
+
+void LoggerLink::beginLiveMonitoring(const SetupCommand &setup) {
+    info_.DataSelection = info_.ChannelMask;
+    info_.SampleInterval = setup.interval;
+    info_.LoggerUnit = setup.unit;
+    LinkFlags |= RealTimeActive;
+    records_.clear();
+    records_.logger = info_;
+    records_.source = RecordSource::RealTime;
+    records_.origin.clear();
+    SetupKiloPoints = setupKiloPoints(setup.points, setup.start);
+    queue(setup);
+}
+
+bool LoggerLink::storeLiveReading(uint32_t timeCode) {
+    RecordStoreT &rs = records_.RecordStore;
+    uint32_t *slot = rs.placed() ? rs.timeCodeAt(rs.RecordCount) : nullptr;
+    if (!slot) return false;
+    *slot = timeCode;
+    updateOneRecord(records_, RawChannelValues, CurrentValues);
+    return true;
+}
+
+void LoggerLink::liveCounterText(char *text, std::size_t capacity) const {
+    if (!text || capacity == 0) return;
+    const LoggerInfo &shown = records_.logger;
+    const LiveView &view = liveView(shown.DeviceType);
+    int used = std::snprintf(text, capacity, "%4d (", records_.RecordStore.RecordCount);
+    auto append = [&](const char *part) {
+        if (used < 0 || static_cast<std::size_t>(used) >= capacity) return;
+        const int n =
+            std::snprintf(text + used, capacity - static_cast<std::size_t>(used), "%s", part);
+        if (n > 0) used += n;
+    };
+    for (int k = 0; k < view.counterChannels; ++k) {
+        if (!(shown.DataSelection & (1 << k))) continue;
+        append(shown.ChannelName[k] ? shown.ChannelName[k] : "");
+        append(" ");
+    }
+    append(")  ");
+    append(Txt("Records"));
+    append(".");
+}
+
+bool LoggerLink::liveEndReached() const {
+    const int values = records_.RecordStore.ValueCount;
+    return values >= kLiveValueLimit || values >= (SetupKiloPoints - 1) * 1000;
+}
+
+void LoggerLink::endLiveMonitoring() {
+    LinkFlags &= static_cast<uint8_t>(~RealTimeActive);
+    cancel<DownloadCommand>();
+    queue(StopCommand{});
+}
+
+void LoggerLink::stopLiveMonitoring() {
+    endLiveMonitoring();
+    LinkFlags |= RealTimeUnsaved;
+}

@@ -1,34 +1,22 @@
-#include "link/Serial.h"
-
+// A link's serial port: opening it, searching COM1..COM30, receiving reply lines and reacting to
+// device changes.
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "core/Vrx.h"
-#include "link/Link.h"
+#include "link/LoggerLink.h"
 #include "link/ReplyParser.h"
 #include "link/Trace.h"
-#include "locale/Local.h"
+#include "locale/Catalogue.h"
 #include "platform/PortDiagnosis.h"
 #include "platform/Rs232.h"
-#include "platform/Ui.h"
-#include "ui/panels/Panels.h"
 
 namespace {
 
 constexpr int kCarriageReturn = 13;
 
 bool lineAlive(int port) { return (GetComLineStatus(port) & kComLineAlive) != 0; }
-
-// Finishes an opening on a port that opened and answers.
-void finishOpening(int port) {
-    SetComTime(port, 1.0);
-    FlushInQ(port);
-    FlushOutQ(port);
-    InstallComCallback(port, LWRS_RXFLAG, 0, kCarriageReturn, comPortCharDetCallBack, nullptr);
-    AppState.PortReady = true;
-}
 
 using SteadyClock = std::chrono::steady_clock;
 
@@ -37,10 +25,10 @@ std::chrono::milliseconds &probeTime() {
     return t;
 }
 
-// Whether a logger answers on a port that just opened: the identify command goes out and the
-// replies of the probe time are read for an identify reply. Lines of any other device (a GPS
-// receiver's sentences, a modem's echo) are read and dropped, and nothing is left queued.
+}  // namespace
+
 bool answersIdentify(int port) {
+    // Lines of any other device (a GPS receiver's sentences, a modem's echo) are read and dropped.
     static constexpr char kIdentify[] = "I\r";
     FlushInQ(port);
     const auto deadline = SteadyClock::now() + probeTime();
@@ -63,228 +51,187 @@ bool answersIdentify(int port) {
     return answered;
 }
 
-bool openAlive(int port) {
-    return OpenComConfig(port, "", AppState.BaudRate, AppState.Parity, AppState.DataBits,
-                         AppState.StopBits, kSerialQueueSize, kSerialQueueSize) >= 0 &&
-           lineAlive(port);
+void setPortProbeTime(int milliseconds) { probeTime() = std::chrono::milliseconds(milliseconds); }
+
+// Finishes an opening on a port that opened and answers.
+void LoggerLink::finishOpening(int p) {
+    SetComTime(p, 1.0);
+    FlushInQ(p);
+    FlushOutQ(p);
+    InstallComCallback(p, LWRS_RXFLAG, 0, kCarriageReturn, comPortCharDetCallBack, this);
+    PortReady = true;
 }
 
-// The hang-up watch of the window's tick: the port the program uses going dead is a device
-// change of its own, looked at a second later unless a device change from the system came first.
-struct HangUpWatch {
-    bool lastAlive = false;
-    bool pending = false;
-    SteadyClock::time_point at;
-};
-HangUpWatch &hangUp() {
-    static HangUpWatch w;
-    return w;
+bool LoggerLink::openAlive(int p) {
+    return OpenComConfig(p, "", port.BaudRate, port.Parity, port.DataBits, port.StopBits,
+                         kSerialQueueSize, kSerialQueueSize) >= 0 &&
+           lineAlive(p);
 }
+
 // After every search or opening: what the line is now is no hang-up.
-void rememberLine() {
-    hangUp().lastAlive = lineAlive(AppState.PortNumber);
-    hangUp().pending = false;
+void LoggerLink::rememberLine() {
+    hangUp_.lastAlive = lineAlive(port.PortNumber);
+    hangUp_.pending = false;
 }
 
-void searchPorts(int fallback);
-
-void setSearchSettings() {
-    AppState.BaudRate = 38400;
-    AppState.Parity = 0;
-    AppState.DataBits = 8;
-    AppState.StopBits = 1;
-    AppState.PortReady = false;
+void LoggerLink::setSearchSettings() {
+    port.BaudRate = 38400;
+    port.Parity = 0;
+    port.DataBits = 8;
+    port.StopBits = 1;
+    PortReady = false;
 }
 
-}  // namespace
+bool LoggerLink::comPortAlive() {
+    if (transport_ != nullptr) return transport_->alive();
+    return lineAlive(port.PortNumber);
+}
 
-bool comPortAlive() { return lineAlive(AppState.PortNumber); }
-
-bool openComPort() {
-    const int port = AppState.PortNumber;
-    if (OpenComConfig(port, "", AppState.BaudRate, AppState.Parity, AppState.DataBits,
-                      AppState.StopBits, kSerialQueueSize, kSerialQueueSize) < 0)
+bool LoggerLink::openComPort() {
+    const int p = port.PortNumber;
+    if (OpenComConfig(p, "", port.BaudRate, port.Parity, port.DataBits, port.StopBits,
+                      kSerialQueueSize, kSerialQueueSize) < 0)
         return false;
-    if (!lineAlive(port)) return false;
-    finishOpening(port);
+    if (!lineAlive(p)) return false;
+    finishOpening(p);
     return true;
 }
 
-PortChange changeComPort(int port, long baud) {
-    const int oldPort = AppState.PortNumber;
-    const long oldBaud = AppState.BaudRate;
-    if (port == oldPort && baud == oldBaud) return PortChange::Unchanged;
-    if (OpenComConfig(port, "", baud, AppState.Parity, AppState.DataBits, AppState.StopBits,
+void LoggerLink::closePort() {
+    if (PortReady && port.PortNumber >= 1 && port.PortNumber <= kLastComPort)
+        CloseCom(port.PortNumber);
+    PortReady = false;
+}
+
+PortChange LoggerLink::changeComPort(int newPort, long baud) {
+    const int oldPort = port.PortNumber;
+    const long oldBaud = port.BaudRate;
+    if (newPort == oldPort && baud == oldBaud) return PortChange::Unchanged;
+    if (OpenComConfig(newPort, "", baud, port.Parity, port.DataBits, port.StopBits,
                       kSerialQueueSize, kSerialQueueSize) < 0) {
         // Opening closes the port first: at a new rate on the same port the line is gone, so
         // it is opened again as it was; when even that fails, the port counts as not ready.
-        if (port == oldPort && !openComPort()) AppState.PortReady = false;
+        if (newPort == oldPort && !openComPort()) PortReady = false;
         return PortChange::OpenFailed;
     }
-    if (port != oldPort) CloseCom(oldPort);
-    AppState.PortNumber = port;
-    AppState.BaudRate = static_cast<int>(baud);
-    if (!lineAlive(port)) {
+    if (newPort != oldPort) CloseCom(oldPort);
+    port.PortNumber = newPort;
+    port.BaudRate = static_cast<int>(baud);
+    if (!lineAlive(newPort)) {
         comPortSearch();
         return PortChange::NotAnswering;
     }
-    finishOpening(port);
+    finishOpening(newPort);
     rememberLine();
-    AppState.LinkFlags &= static_cast<uint8_t>(~(Identified | StatusKnown));
+    LinkFlags &= static_cast<uint8_t>(~(Identified | StatusKnown));
     return PortChange::Reopened;
 }
 
-void comPortInit(bool restoreSettings) {
+void LoggerLink::comPortInit(const PortSettings *saved) {
     setSearchSettings();
-    AppState.CommSetWindow = LoadPanel(0, VRX_UIR, COMMSETWINDOW);
-    const int panel = AppState.CommSetWindow;
-    if (panel >= 0) {
-        if (restoreSettings) RecallPanelState(panel, "Vrx.ini", kCommSetState);
-        int v = 0;
-        if (GetCtrlVal(panel, COMMSETWINDOW_PORTSELECTOR, v) == 0) AppState.PortNumber = v;
-        if (GetCtrlVal(panel, COMMSETWINDOW_BAUDSELECTOR, v) == 0) AppState.BaudRate = v;
-        if (GetCtrlVal(panel, COMMSETWINDOW_DATABITSSELECTOR, v) == 0) AppState.DataBits = v;
-        if (GetCtrlVal(panel, COMMSETWINDOW_PARITYSELECTOR, v) == 0) AppState.Parity = v;
-        if (GetCtrlVal(panel, COMMSETWINDOW_STOPBITSSELECTOR, v) == 0) AppState.StopBits = v;
-        // The saved port is kept when a logger answers there; otherwise the search looks for one,
-        // and comes back to this port when no port has a logger that answers.
-        if (openAlive(AppState.PortNumber)) {
-            if (answersIdentify(AppState.PortNumber)) {
-                finishOpening(AppState.PortNumber);
+    if (saved != nullptr) {
+        port = *saved;
+        // The saved port is kept when a logger answers there; otherwise the search looks for
+        // one, and comes back to this port when no port has a logger that answers.
+        if (openAlive(port.PortNumber)) {
+            if (answersIdentify(port.PortNumber)) {
+                finishOpening(port.PortNumber);
             } else {
-                const int saved = AppState.PortNumber;
-                CloseCom(saved);
-                searchPorts(saved);
+                const int savedPort = port.PortNumber;
+                CloseCom(savedPort);
+                searchPorts(savedPort);
             }
         }
     }
-    if (!AppState.PortReady) comPortSearch();
-    if (panel >= 0) DiscardPanel(panel);
+    if (!PortReady) comPortSearch();
     rememberLine();
 }
 
-void comPortSearch() { searchPorts(0); }
-
-namespace {
+void LoggerLink::comPortSearch() { searchPorts(0); }
 
 // The search prefers a logger to any device: each port that opens and is alive is asked to
-// identify itself, and the first that answers is kept. When none answers, the fallback port
-// (the saved one) or else the first live port is used, as a sleeping logger may be there: it
-// gets its identify command on every tick.
-void searchPorts(int fallback) {
+// identify itself, and the first that answers is kept. When none answers, the fallback port (the
+// saved one) or else the first live port is used, as a sleeping logger may be there: it gets its
+// identify command on every tick.
+void LoggerLink::searchPorts(int fallback) {
     setSearchSettings();
     int found = 0;
     int firstLive = 0;
-    for (int port = 1; port <= kLastComPort && found == 0; ++port) {
-        if (port == fallback || !openAlive(port)) continue;
-        if (answersIdentify(port)) {
-            found = port;
+    for (int p = 1; p <= kLastComPort && found == 0; ++p) {
+        if (p == fallback || !openAlive(p)) continue;
+        if (answersIdentify(p)) {
+            found = p;
         } else {
-            if (firstLive == 0) firstLive = port;
-            CloseCom(port);
+            if (firstLive == 0) firstLive = p;
+            CloseCom(p);
         }
     }
     if (found == 0)
-        for (int port : {fallback, firstLive})
-            if (port > 0 && openAlive(port)) {
-                found = port;
+        for (int p : {fallback, firstLive})
+            if (p > 0 && openAlive(p)) {
+                found = p;
                 break;
             }
     if (found == 0) {
-        AppState.PortNumber = kLastComPort + 1;
+        port.PortNumber = kLastComPort + 1;
         rememberLine();
         char text[128];
         std::snprintf(text, sizeof text, "COM1 ~ COM%d  %s", kLastComPort, Txt("ERROR1"));
-        MessagePopup(Txt("WARN1"), text + PortSearchDiagnosis());
+        if (listener_ != nullptr) listener_->portSearchFailed(*this, text + PortSearchDiagnosis());
         return;
     }
-    AppState.PortNumber = found;
+    port.PortNumber = found;
     finishOpening(found);
     rememberLine();
-    const int panel = AppState.CommSetWindow;
-    if (panel > 0 && PanelExists(panel)) {
-        SetCtrlVal(panel, COMMSETWINDOW_PORTSELECTOR, AppState.PortNumber);
-        SavePanelState(panel, "Vrx.ini", kCommSetState);
-    }
+    if (listener_ != nullptr) listener_->portChosen(*this);
 }
 
-}  // namespace
-
-void setPortProbeTime(int milliseconds) { probeTime() = std::chrono::milliseconds(milliseconds); }
-
-void comPortCharDetCallBack(int port, int /*eventMask*/, void * /*callbackData*/) {
+void comPortCharDetCallBack(int p, int /*eventMask*/, void *callbackData) {
+    auto *link = static_cast<LoggerLink *>(callbackData);
+    if (link == nullptr) return;
     // Every complete line waiting in the queue is handled in this one call. A partial line is
     // left for later unless it has waited the time-out, so the event loop never stalls on it.
     for (;;) {
-        int waiting = GetInQLen(port);
-        if (waiting <= 0) return;
-        if (!ComLineWaiting(port, kSerialQueueSize, kCarriageReturn)) return;
-        int n = ComRdTerm(port, AppState.ReceiveLine, kSerialQueueSize, kCarriageReturn);
+        if (GetInQLen(p) <= 0) return;
+        if (!ComLineWaiting(p, kSerialQueueSize, kCarriageReturn)) return;
+        const int n = ComRdTerm(p, link->ReceiveLine, kSerialQueueSize, kCarriageReturn);
         if (n < 0) return;
         if (n > 0) {
-            AppState.ReceiveLine[n] = '\0';
-            analysisComPortData();
+            link->ReceiveLine[n] = '\0';
+            link->analysisComPortData(std::string_view(link->ReceiveLine, static_cast<size_t>(n)));
         }
     }
 }
-
-int txCommand(const char *command) {
-    if (!command) return -1;
-    const int length = static_cast<int>(std::strlen(command));
-    if (!lineAlive(AppState.PortNumber)) {
-        AppState.PortReady = false;
-        return -1;
-    }
-    return ComWrt(AppState.PortNumber, command, length);
-}
-
-namespace {
 
 // After a device change the logger on the port may be another one (or the same one back): it
 // identifies itself again before anything else goes to it. Not while it is sending records or
 // readings: then it is evidently the one that was asked.
-void identifyAgain() {
-    if (downloadRunning() || (AppState.LinkFlags & RealTimeActive)) return;
-    AppState.LinkFlags &= static_cast<uint8_t>(~(Identified | StatusKnown));
-    if (AppState.MainWindow > 0) SetCtrlVal(AppState.MainWindow, MAINWINDOW_IDENTIFIERTEXT, "ID1=");
+void LoggerLink::identifyAgain() {
+    if (downloadRunning_ || (LinkFlags & RealTimeActive)) return;
+    LinkFlags &= static_cast<uint8_t>(~(Identified | StatusKnown));
+    if (listener_ != nullptr) listener_->identityLost(*this);
 }
 
-constexpr int kDeviceChangeAction = 1;
-
-void deviceChanged() {
-    if (lineAlive(AppState.PortNumber)) {
+void LoggerLink::deviceChanged() {
+    if (lineAlive(port.PortNumber)) {
         rememberLine();
         identifyAgain();
-        sendUserMessage(Txt("MSG15"));
+        message(Txt("MSG15"));
         return;
     }
     // The logger went with its port: a download it was sending is announced as interrupted,
     // and that stays on the message line whatever the search finds.
-    const bool interrupted = downloadRunning();
+    const bool interrupted = downloadRunning_;
     interruptDownload();
     comPortSearch();
-    const bool alive = lineAlive(AppState.PortNumber);
+    const bool alive = lineAlive(port.PortNumber);
     if (alive) identifyAgain();
-    if (!interrupted) sendUserMessage(alive ? Txt("MSG15") : Txt("WARN2"));
+    if (!interrupted) message(alive ? Txt("MSG15") : Txt("WARN2"));
 }
 
-}  // namespace
-
-// The pointers are the shape every device message callback has.
-// NOLINTNEXTLINE(readability-non-const-parameter)
-int usbMsgCallback(int /*panel*/, int message, unsigned int *wParam, unsigned int * /*lParam*/,
-                   void * /*callbackData*/) {
-    if (message != WM_DEVICECHANGE_MSG || !wParam || *wParam != DBT_DEVNODES_CHANGED_PARAM)
-        return 0;
-    // Never a search (and its pop-up) inside an open pop-up: the change is looked at once it has
-    // closed, once however many changes came meanwhile.
-    RunWhenNoPopup(kDeviceChangeAction, deviceChanged);
-    return 0;
-}
-
-void checkPortHungUp() {
-    HangUpWatch &w = hangUp();
-    const bool alive = lineAlive(AppState.PortNumber);
+void LoggerLink::checkPortHungUp(void (*runChange)(LoggerLink &)) {
+    HangUpWatch &w = hangUp_;
+    const bool alive = lineAlive(port.PortNumber);
     if (w.lastAlive && !alive) {
         w.pending = true;
         w.at = SteadyClock::now();
@@ -294,6 +241,6 @@ void checkPortHungUp() {
     // same change and runs the search (which clears this) instead.
     if (w.pending && SteadyClock::now() - w.at >= std::chrono::seconds(1)) {
         w.pending = false;
-        RunWhenNoPopup(kDeviceChangeAction, deviceChanged);
+        if (runChange != nullptr) runChange(*this);
     }
 }

@@ -1,26 +1,28 @@
 // Derived climate quantities of the temperature/humidity models: dew point, heat index,
 // wet-bulb temperature and WBGT, from air temperature (°C) and relative humidity (%).
 //
-// Callers set the two inputs of ClimateValues, call a function and read its output. Both inputs
-// below -48 give the no-value code -49.0.
+// Pure functions: the inputs go in, the quantity comes out. Both inputs below -48 give the
+// no-value code -49.0. The wet-bulb search starts where the caller's previous search ended: the
+// caller keeps that state (WetBulbSearch) and passes it in.
 #pragma once
 
-struct ClimateValuesRecord {
-    float AirTemperature = 0.0f;    // °C, input
-    float RelativeHumidity = 0.0f;  // %, input
-    float DewPoint = 0.0f;          // °C
-    float HeatIndex = 0.0f;         // °C
-    float WetBulb = 0.0f;           // °C
-    float Wbgt = 0.0f;              // °C
-    // State of the wet-bulb search: each search starts where the previous one ended.
-    double WetBulbEstimate = 0.0;
-    // Evaluations the last wet-bulb search took (1 .. 6001).
-    int WetBulbEvaluations = 0;
+struct ClimateInputs {
+    float AirTemperature = 0.0f;    // °C
+    float RelativeHumidity = 0.0f;  // %
 };
 
-extern ClimateValuesRecord ClimateValues;
+struct WetBulbSearch {
+    double estimate = 0.0;  // where the next search starts
+    int evaluations = 0;    // evaluations the last search took (1 .. 6001)
+};
 
-void dewPoint();
-void heatIndex();
-void wetBulb();
-void wbgt();  // runs wetBulb first
+float dewPoint(const ClimateInputs &in);
+float heatIndex(const ClimateInputs &in);
+float wetBulb(const ClimateInputs &in, WetBulbSearch &search);
+
+// WBGT and the wet bulb it was computed from (the search runs first).
+struct WbgtResult {
+    float wetBulb = 0.0f;
+    float wbgt = 0.0f;
+};
+WbgtResult wbgt(const ClimateInputs &in, WetBulbSearch &search);

@@ -1,78 +1,16 @@
 #include "measure/LiveReading.h"
 
-#include <cstdio>
-
-#include "core/Vrx.h"
 #include "devices/LiveView.h"
-#include "locale/Catalogue.h"
 #include "measure/Features.h"
-#include "measure/RecordStore.h"
 
-namespace {
-
-constexpr int kLiveValueLimit = 32000;
-
-}  // namespace
-
-void beginLiveMonitoring() {
-    AppState.DataSelection = AppState.ChannelMask;
-    AppState.SampleInterval = AppState.SetupInterval;
-    AppState.LoggerUnit = AppState.RequestedUnit;
-    AppState.LinkFlags |= RealTimeActive;
-    clearLoggedData();
-    AppState.PendingCommands.PendingSetup = true;
-}
-
-bool storeLiveReading(uint32_t timeCode) {
-    RecordStoreT &rs = AppState.RecordStore;
-    uint32_t *slot = rs.placed() ? rs.timeCodeAt(rs.RecordCount) : nullptr;
-    if (!slot) return false;
-    *slot = timeCode;
-    updateOneRecord();
-    return true;
-}
-
-void liveCounterText(char *text, std::size_t capacity) {
-    if (!text || capacity == 0) return;
-    const LiveView &view = liveView(AppState.DeviceType);
-    int used = std::snprintf(text, capacity, "%4d (", AppState.RecordStore.RecordCount);
-    auto append = [&](const char *part) {
-        if (used < 0 || static_cast<std::size_t>(used) >= capacity) return;
-        const int n =
-            std::snprintf(text + used, capacity - static_cast<std::size_t>(used), "%s", part);
-        if (n > 0) used += n;
-    };
-    for (int k = 0; k < view.counterChannels; ++k) {
-        if (!(AppState.DataSelection & (1 << k))) continue;
-        append(AppState.ChannelName[k] ? AppState.ChannelName[k] : "");
-        append(" ");
-    }
-    append(")  ");
-    append(Txt("Records"));
-    append(".");
-}
-
-bool liveEndReached() {
-    const int values = AppState.RecordStore.ValueCount;
-    return values >= kLiveValueLimit || values >= (AppState.SetupKiloPoints - 1) * 1000;
-}
-
-void endLiveMonitoring() {
-    AppState.LinkFlags &= static_cast<uint8_t>(~RealTimeActive);
-    AppState.PendingCommands.PendingDownload = false;
-    AppState.PendingCommands.PendingStop = true;
-}
-
-void stopLiveMonitoring() {
-    endLiveMonitoring();
-    AppState.LinkFlags |= RealTimeUnsaved;
-}
-
-int liveRowValues(LiveCell (&cells)[6]) {
-    const LiveView &view = liveView(AppState.DeviceType);
-    const int mask = AppState.ChannelMask;
-    const int selection = AppState.DataSelection;
-    ClimateValuesRecord &cv = ClimateValues;
+int liveRowValues(RecordSet &set, const int32_t (&raw)[5], double (&current)[6],
+                  LiveCell (&cells)[6]) {
+    const LiveView &view = liveView(set.logger.DeviceType);
+    const int mask = set.logger.ChannelMask;
+    const int selection = set.logger.DataSelection;
+    const ClimateInputs &in = set.climate;
+    WetBulbSearch &search = set.wetBulbSearch;
+    WbgtResult bulb;
     // The wet bulb is searched once per reading; the WBGT builds on that search.
     bool wetBulbWanted = false;
     bool wbgtWanted = false;
@@ -89,35 +27,33 @@ int liveRowValues(LiveCell (&cells)[6]) {
         double value = 0.0;
         switch (c.source) {
             case LiveColumn::Value:
-                value = AppState.CurrentValues[c.series - 1];
+                value = current[c.series - 1];
                 break;
             case LiveColumn::DewPoint:
-                dewPoint();
-                value = cv.DewPoint;
+                value = dewPoint(in);
                 break;
             case LiveColumn::WetBulb:
             case LiveColumn::Wbgt:
                 if (!wetBulbDone) {
                     if (wbgtWanted)
-                        wbgt();  // searches the wet bulb first
+                        bulb = wbgt(in, search);  // searches the wet bulb first
                     else if (wetBulbWanted)
-                        wetBulb();
+                        bulb.wetBulb = wetBulb(in, search);
                     wetBulbDone = true;
                 }
-                value = c.source == LiveColumn::WetBulb ? cv.WetBulb : cv.Wbgt;
+                value = c.source == LiveColumn::WetBulb ? bulb.wetBulb : bulb.wbgt;
                 break;
             case LiveColumn::HeatIndex:
-                heatIndex();
-                value = cv.HeatIndex;
+                value = heatIndex(in);
                 break;
             case LiveColumn::MassConcentration: {
-                const double t = AppState.RawChannelValues[0] / 10.0 + 0.00001;
-                value = AppState.CurrentValues[2] * 1.340625 * 273.0 / (t + 273.0);
+                const double t = raw[0] / 10.0 + 0.00001;
+                value = current[2] * 1.340625 * 273.0 / (t + 273.0);
                 break;
             }
         }
         if (c.source != LiveColumn::Value && c.source != LiveColumn::MassConcentration)
-            AppState.CurrentValues[c.series - 1] = value;
+            current[c.series - 1] = value;
         cells[count++] = {c.column, value};
     }
     return count;

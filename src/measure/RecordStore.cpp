@@ -2,27 +2,24 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <string>
+#include <new>
 
-#include "core/DomainEvents.h"
-#include "core/Vrx.h"
 #include "devices/ModelTable.h"
-#include "locale/Catalogue.h"
 #include "measure/Features.h"
 
 namespace {
 
 using Rule = ChannelRule;
 
-bool imperial() { return AppState.LoggerUnit == 'I' || AppState.LoggerUnit == 'F'; }
+double toUnit(const LoggerInfo &info, double celsius) {
+    return imperialUnit(info.LoggerUnit) ? celsius * 1.8 + 32.0 : celsius;
+}
 
-double toUnit(double celsius) { return imperial() ? celsius * 1.8 + 32.0 : celsius; }
 
-double airVelocity(int raw) {
+double airVelocity(int selection, int raw) {
     const double v = raw / 10.0;
     if (v == 0.0 || v == kNoValue) return v;
-    switch (AppState.DataSelection & 0x3F00) {
+    switch (selection & 0x3F00) {
         case 0x100:
             return v;
         case 0x200:
@@ -47,8 +44,7 @@ double airVelocity(int raw) {
 }
 
 // The highest series the record writes, for the capacity check.
-int highestSeries(const ConversionRow &row) {
-    const int sel = AppState.DataSelection;
+int highestSeries(const ConversionRow &row, int sel) {
     int top = 0;
     for (int k = 1; k <= 5; ++k)
         if ((sel & (1 << (k - 1))) && row.ch[k - 1].rule != Rule::None) top = k;
@@ -71,74 +67,58 @@ int highestSeries(const ConversionRow &row) {
     return top;
 }
 
-// Shows derived quantity k and keeps it for series k of the record.
-void store(int k, double (&record)[6], double value) {
-    AppState.CurrentValues[k - 1] = value;
-    record[k - 1] = value;
-}
+bool isSentinelRaw(int raw) { return raw == -4900 || raw == -490 || raw == -49; }
 
-void climateQuantities(const ConversionRow &row, double (&record)[6]) {
-    const int sel = AppState.DataSelection;
-    ClimateValuesRecord &cv = ClimateValues;
+// What one conversion works on: the set, the reply's channel values, the values shown and what
+// series 1 .. 6 keep of the record.
+struct Conversion {
+    RecordSet &set;
+    const int32_t (&raw)[5];
+    double (&current)[6];
+    double record[6] = {};
+
+    // Shows derived quantity k and keeps it for series k of the record.
+    void store(int k, double value) {
+        current[k - 1] = value;
+        record[k - 1] = value;
+    }
+};
+
+void climateQuantities(const ConversionRow &row, Conversion &c) {
+    const LoggerInfo &info = c.set.logger;
+    const int sel = info.DataSelection;
+    const ClimateInputs &in = c.set.climate;
+    WetBulbSearch &search = c.set.wetBulbSearch;
     if (row.derived == DerivedQuantities::Climate ||
         row.derived == DerivedQuantities::ClimateAfterCh3) {
         const int first = row.derived == DerivedQuantities::Climate ? 3 : 4;
-        if (sel & 0x10) {
-            dewPoint();
-            store(first, record, toUnit(cv.DewPoint));
-        }
-        if (sel & 0x60) wetBulb();
-        if (sel & 0x20) store(first + 1, record, toUnit(cv.WetBulb));
-        if (sel & 0x40) {
-            wbgt();
-            store(first + 2, record, toUnit(cv.Wbgt));
-        }
-        if (row.derived == DerivedQuantities::Climate && (sel & 0x80)) {
-            heatIndex();
-            store(6, record, toUnit(cv.HeatIndex));
-        }
+        if (sel & 0x10) c.store(first, toUnit(info, dewPoint(in)));
+        float bulb = 0.0f;
+        if (sel & 0x60) bulb = wetBulb(in, search);
+        if (sel & 0x20) c.store(first + 1, toUnit(info, bulb));
+        // The WBGT searches the wet bulb once more, from where the search above ended.
+        if (sel & 0x40) c.store(first + 2, toUnit(info, wbgt(in, search).wbgt));
+        if (row.derived == DerivedQuantities::Climate && (sel & 0x80))
+            c.store(6, toUnit(info, heatIndex(in)));
     } else if (row.derived == DerivedQuantities::ClimateNoWbgt) {
-        if (sel & 0x10) {
-            dewPoint();
-            store(3, record, cv.DewPoint);
-        }
-        if (sel & 0x20) {
-            wetBulb();
-            store(4, record, cv.WetBulb);
-        }
-        if (sel & 0x80) {
-            heatIndex();
-            store(5, record, cv.HeatIndex);
-        }
+        if (sel & 0x10) c.store(3, dewPoint(in));
+        if (sel & 0x20) c.store(4, wetBulb(in, search));
+        if (sel & 0x80) c.store(5, heatIndex(in));
     } else if (row.derived == DerivedQuantities::MassConcentration && (sel & 0x10)) {
-        const int raw3 = AppState.RawChannelValues[2];
-        const double t = AppState.RawChannelValues[0] / 10.0;
-        const double mass = isSentinel(raw3)
-                                ? kNoValue
-                                : AppState.CurrentValues[2] * 1.340625 * 273.0 / (t + 273.0);
-        store(4, record, mass);
+        const int raw3 = c.raw[2];
+        const double t = c.raw[0] / 10.0;
+        const double mass =
+            isSentinelRaw(raw3) ? kNoValue : c.current[2] * 1.340625 * 273.0 / (t + 273.0);
+        c.store(4, mass);
     }
-}
-
-// Records refused since the record set was last cleared.
-int &refusedRecords() {
-    static int count = 0;
-    return count;
-}
-
-// The language file's text with its "%d" replaced by the number.
-std::string withNumber(std::string text, int number) {
-    const std::size_t at = text.find("%d");
-    if (at != std::string::npos) text.replace(at, 2, std::to_string(number));
-    return text;
 }
 
 }  // namespace
 
-void placeRecordSeries() {
-    RecordStoreT &rs = AppState.RecordStore;
-    unsigned char *block = AppState.SampleBuffer;
+RecordSet::RecordSet() : block_(new (std::nothrow) unsigned char[kSampleBufferBytes]()) {
+    unsigned char *block = block_.get();
     if (!block) return;
+    RecordStoreT &rs = RecordStore;
     rs.TimeCodes = reinterpret_cast<uint32_t *>(block);
     rs.Series1 = reinterpret_cast<double *>(block + kMaxRecords * sizeof(uint32_t));
     rs.Series2 = rs.Series1 + kMaxRecords;
@@ -148,11 +128,9 @@ void placeRecordSeries() {
     rs.Series6 = rs.Series5 + kMaxRecordsHalf;
 }
 
-bool isSentinel(int raw) { return raw == -4900 || raw == -490 || raw == -49; }
-
-void clearLoggedData() {
-    RecordStoreT &rs = AppState.RecordStore;
-    refusedRecords() = 0;
+void RecordSet::clear() {
+    RecordStoreT &rs = RecordStore;
+    RefusedRecords = 0;
     if (rs.TimeCodes && rs.Series1)
         for (int i = 0; i < kMaxRecords; ++i) {
             rs.TimeCodes[i] = 0;
@@ -162,109 +140,101 @@ void clearLoggedData() {
     rs.RecordCount = 0;
 }
 
-void updateOneRecord() {
-    RecordStoreT &rs = AppState.RecordStore;
-    const ConversionRow &row = modelProfile(AppState.DeviceType).conversion;
+bool isSentinel(int raw) { return isSentinelRaw(raw); }
+
+void updateOneRecord(RecordSet &set, const int32_t (&raw)[5], double (&current)[6]) {
+    RecordStoreT &rs = set.RecordStore;
+    const LoggerInfo &info = set.logger;
+    const int sel = info.DataSelection;
+    const ConversionRow &row = modelProfile(info.DeviceType).conversion;
     // A record that would reach beyond a series' capacity is ignored as a whole: nothing is
     // written outside the record memory, whatever the logger or a file sends.
     // Its measured values still count as received, so that a download whose records outrun a
     // series' capacity (one value a record with a series of 16,200) still completes.
-    const int top = highestSeries(row);
+    const int top = highestSeries(row, sel);
     if (!rs.Series1) return;
     if (!rs.hasRoomFor(top)) {
         for (int k = 1; k <= 5; ++k)
-            if (row.ch[k - 1].rule != Rule::None && (AppState.DataSelection & (1 << (k - 1))))
-                ++rs.ValueCount;
+            if (row.ch[k - 1].rule != Rule::None && (sel & (1 << (k - 1)))) ++rs.ValueCount;
         return;
     }
 
-    for (double &v : AppState.CurrentValues) v = 0.0;
-    double record[6] = {};  // what series 1 .. 6 keep of this record
+    for (double &v : current) v = 0.0;
+    Conversion c{set, raw, current};
 
     for (int k = 1; k <= 5; ++k) {
         const ChannelConversion cell = row.ch[k - 1];
-        if (cell.rule == Rule::None || !(AppState.DataSelection & (1 << (k - 1)))) continue;
-        const int raw = AppState.RawChannelValues[k - 1];
+        if (cell.rule == Rule::None || !(sel & (1 << (k - 1)))) continue;
+        const int r = raw[k - 1];
         double shown = 0.0;
         double stored = 0.0;
-        if ((cell.flags & kSentinelAware) && isSentinel(raw)) {
+        if ((cell.flags & kSentinelAware) && isSentinel(r)) {
             shown = stored = kNoValue;
         } else {
             switch (cell.rule) {
                 case Rule::Div10:
-                    shown = raw / 10.0 + 0.00001;
+                    shown = r / 10.0 + 0.00001;
                     break;
                 case Rule::Div100:
-                    shown = raw / 100.0 + 0.00001;
+                    shown = r / 100.0 + 0.00001;
                     break;
                 case Rule::Div1000:
-                    shown = raw / 1000.0 + 0.00001;
+                    shown = r / 1000.0 + 0.00001;
                     break;
                 case Rule::Plus0:
-                    shown = raw + 0.00001;
+                    shown = r + 0.00001;
                     break;
                 case Rule::Exact:
-                    shown = raw;
+                    shown = r;
                     break;
                 case Rule::Div100Exact:
-                    shown = raw / 100.0;
+                    shown = r / 100.0;
                     break;
                 case Rule::Counter7:
-                    shown = raw + 0.00001;
+                    shown = r + 0.00001;
                     break;
                 case Rule::Truncated:
-                    shown = raw / 100.0 + 0.00001;
+                    shown = r / 100.0 + 0.00001;
                     break;
                 case Rule::AirVelocity:
-                    shown = airVelocity(raw);
+                    shown = airVelocity(sel, r);
                     break;
                 case Rule::None:
                     break;
             }
             if (cell.flags & kClimateInput) {
-                if (k == 1) ClimateValues.AirTemperature = static_cast<float>(shown);
-                if (k == 2) ClimateValues.RelativeHumidity = static_cast<float>(shown);
+                if (k == 1) set.climate.AirTemperature = static_cast<float>(shown);
+                if (k == 2) set.climate.RelativeHumidity = static_cast<float>(shown);
             }
-            if (cell.flags & kTemperatureChannel) shown = toUnit(shown);
+            if (cell.flags & kTemperatureChannel) shown = toUnit(info, shown);
             stored = shown;
             if (cell.rule == Rule::Counter7) stored = shown / 1000.0;
             if (cell.rule == Rule::Truncated) stored = std::trunc(shown);
         }
-        AppState.CurrentValues[k - 1] = shown;
-        record[k - 1] = stored;
+        current[k - 1] = shown;
+        c.record[k - 1] = stored;
         ++rs.ValueCount;
     }
 
-    climateQuantities(row, record);
+    climateQuantities(row, c);
 
-    rs.append(record, top);
-    AppState.RangeFirst = 0;
-    AppState.RangeEnd = rs.RecordCount;
-    AppState.RangeChosen = false;
+    rs.append(c.record, top);
+    set.resetRange();
 }
 
-void updatePoint() {
-    RecordStoreT &rs = AppState.RecordStore;
+PointOutcome updatePoint(RecordSet &set, const int32_t (&raw)[5], double (&current)[6]) {
+    RecordStoreT &rs = set.RecordStore;
+    const LoggerInfo &info = set.logger;
     // Once the announced values are all here the record set is complete: records the logger
-    // sends beyond them are refused and counted on the message line, and nothing of them is
-    // written (nor is the complete set redrawn for each).
-    if (AppState.LoggedPoints > 0 && rs.ValueCount >= AppState.LoggedPoints) {
-        const std::string text = withNumber(Txt("MSG20"), ++refusedRecords());
-        domainEvents().showMessage(text.c_str());
-        return;
+    // sends beyond them are refused and counted, and nothing of them is written.
+    if (info.LoggedPoints > 0 && set.complete(info.LoggedPoints)) {
+        ++set.RefusedRecords;
+        return PointOutcome::Refused;
     }
     const int i = rs.RecordCount;
     if (uint32_t *timeCode = rs.timeCodeAt(i))
-        *timeCode = AppState.StartTimeCode +
-                    static_cast<uint32_t>(AppState.SampleInterval) * static_cast<uint32_t>(i);
-    updateOneRecord();
-
-    char text[48];
-    std::snprintf(text, sizeof text, ">>> %d/%d", rs.ValueCount, rs.RecordCount);
-    domainEvents().showMessage(text);
-    if (rs.ValueCount >= AppState.LoggedPoints) {
-        domainEvents().redrawRecords();
-        AppState.LinkFlags |= DownloadUnsaved;
-        domainEvents().showMessage(Txt("MSG3"));
-    }
+        *timeCode = info.StartTimeCode +
+                    static_cast<uint32_t>(info.SampleInterval) * static_cast<uint32_t>(i);
+    updateOneRecord(set, raw, current);
+    return set.complete(info.LoggedPoints) ? PointOutcome::Completed : PointOutcome::Stored;
 }

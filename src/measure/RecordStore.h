@@ -1,18 +1,25 @@
-// The record set in memory: clearing it, turning one set of raw channel values into a record,
-// and the download of the logger's stored records.
+// Turning one set of raw channel values into a record of a record set, by the rules of the
+// set's model, and the download of the logger's stored records into a set.
 #pragma once
 
-// Empties the record set: time codes and Series1 zeroed, no records, no values.
-void clearLoggedData();
-// Converts AppState.RawChannelValues into the next record by the model's rules (values that
-// would not fit are counted but not stored).
-void updateOneRecord();
-// A downloaded record: its time code, updateOneRecord, and the progress on the message line;
-// once the announced values have arrived the charts are redrawn and the set is marked unsaved.
-void updatePoint();
+#include <cstdint>
 
-// Points TimeCodes and Series1 .. Series6 into AppState.SampleBuffer, in this order.
-void placeRecordSeries();
+#include "measure/RecordSet.h"
+
+// Converts `raw` (the reply's channel values) into the next record of `set` by the rules of its
+// model, selection and unit; `current` gets the values as shown (derived quantities included).
+// Values that would not fit are counted but not stored.
+void updateOneRecord(RecordSet &set, const int32_t (&raw)[5], double (&current)[6]);
+
+// What a downloaded record did to the set.
+enum class PointOutcome {
+    Refused,    // every announced value had arrived: nothing written, RefusedRecords counted
+    Stored,     // stored; more values are announced
+    Completed,  // stored, and with it every announced value has arrived
+};
+// A downloaded record: its time code (the first time plus the interval per record), then
+// updateOneRecord. The announced values are the set's logger.LoggedPoints.
+PointOutcome updatePoint(RecordSet &set, const int32_t (&raw)[5], double (&current)[6]);
 
 // True when raw is one of the logger's no-value codes (-4900, -490, -49).
 bool isSentinel(int raw);

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "core/Vrx.h"
 #include "devices/SeriesKind.h"
 #include "devices/meter.h"
 #include "files/DataFile.h"
@@ -108,12 +107,13 @@ SeriesStatistics seriesStatistics(const SeriesStatisticsInput &in) {
     return s;
 }
 
-std::vector<StatisticsColumn> statisticsColumns() {
-    const int type = AppState.DeviceType;
+std::vector<StatisticsColumn> statisticsColumns(const RecordSet &set) {
+    const LoggerInfo &logger = set.logger;
+    const int type = logger.DeviceType;
     const ModelProfile &profile = modelProfile(type);
-    const bool imperial = unitVariant(AppState.LoggerUnit) == UnitVariant::Imperial;
+    const bool imperial = unitVariant(logger.LoggerUnit) == UnitVariant::Imperial;
     std::vector<StatisticsColumn> columns;
-    for (const DataFileColumn &c : dataFileColumns()) {
+    for (const DataFileColumn &c : dataFileColumns(set)) {
         StatisticsColumn col;
         col.series = c.series;
         col.title = c.title;
@@ -132,7 +132,7 @@ std::vector<StatisticsColumn> statisticsColumns() {
             col.unit = col.temperature == TemperatureScale::Fahrenheit ? "°F" : "°C";
         } else if (c.series <= 5 && profile.sensor[c.series - 1] > 0) {
             if (profile.airVelocity && c.series == 3) {
-                const char *q = airVelocityQualifier(AppState.DataSelection);
+                const char *q = airVelocityQualifier(logger.DataSelection);
                 col.unit = q ? q : "";
             } else {
                 col.unit = unitInParentheses(
@@ -147,10 +147,10 @@ std::vector<StatisticsColumn> statisticsColumns() {
     return columns;
 }
 
-void computeStatistics(std::vector<StatisticsColumn> &columns, int first, int end,
-                       double activationEnergy) {
-    const RecordStoreT &rs = AppState.RecordStore;
-    const bool thousandths = modelProfile(AppState.DeviceType).series5Thousandths;
+void computeStatistics(const RecordSet &set, std::vector<StatisticsColumn> &columns, int first,
+                       int end, double activationEnergy) {
+    const RecordStoreT &rs = set.RecordStore;
+    const bool thousandths = modelProfile(set.logger.DeviceType).series5Thousandths;
     for (StatisticsColumn &c : columns) {
         SeriesStatisticsInput in;
         in.values = rs.series(c.series);
@@ -161,7 +161,7 @@ void computeStatistics(std::vector<StatisticsColumn> &columns, int first, int en
         in.scale = thousandths && c.series == 5 ? 1000.0 : 1.0;
         in.temperature = c.temperature;
         in.activationEnergy = activationEnergy;
-        in.sampleInterval = AppState.SampleInterval;
+        in.sampleInterval = set.logger.SampleInterval;
         in.limits = c.limits;
         c.stats = seriesStatistics(in);
     }

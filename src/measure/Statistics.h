@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "measure/RecordSet.h"
+
 // ΔH/R of the mean kinetic temperature when the settings name none, in kelvin.
 inline constexpr double kDefaultActivationEnergy = 10000.0;
 
@@ -67,11 +69,11 @@ struct StatisticsColumn {
     SeriesStatistics stats;
 };
 
-// The series of the current record set (AppState: model, selection, unit) in the data file's
-// column order, with titles and units; no statistics yet.
-std::vector<StatisticsColumn> statisticsColumns();
+// The series of a record set (its model, selection, unit) in the data file's column order, with
+// titles and units; no statistics yet.
+std::vector<StatisticsColumn> statisticsColumns(const RecordSet &set);
 
 // Fills the statistics of each column for records first .. end - 1 of the record set (kept
 // within the records each series holds) with the given ΔH/R.
-void computeStatistics(std::vector<StatisticsColumn> &columns, int first, int end,
-                       double activationEnergy);
+void computeStatistics(const RecordSet &set, std::vector<StatisticsColumn> &columns, int first,
+                       int end, double activationEnergy);
