@@ -5,11 +5,7 @@
 
 #include "core/Startup.h"
 #include "core/Vrx.h"
-#include "link/Link.h"
-#include "link/Serial.h"
 #include "locale/Local.h"
-#include "measure/LiveReading.h"
-#include "measure/RecordStore.h"
 #include "platform/Rs232.h"
 #include "platform/Ui.h"
 #include "time/Clock.h"
@@ -19,12 +15,13 @@
 #include "ui/FileCommands.h"
 #include "ui/LoggerSettings.h"
 #include "ui/PrintCommands.h"
+#include "ui/WindowLink.h"
 #include "ui/panels/Panels.h"
 
 namespace {
 
 bool dataUnsaved() {
-    const uint8_t f = AppState.LinkFlags;
+    const uint8_t f = windowLink().LinkFlags;
     return (f & RealTimeUnsaved) || ((f & DownloadUnsaved) && !(f & RealTimeActive));
 }
 
@@ -45,17 +42,17 @@ void quitWithConfirmation() {
 
 int cStartCallBack(int, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT) return 0;
-    if (AppState.LinkFlags & RealTimeActive) {
+    if (windowLink().LinkFlags & RealTimeActive) {
         SetCtrlAttribute(AppState.MainWindow, MAINWINDOW_STARTBUTTON, ATTR_LABEL_TEXT,
                          Txt("CMDStart"));
         SetCtrlAttribute(AppState.MainWindow, MAINWINDOW_LIVEINDICATOR, ATTR_VISIBLE, 0);
-        stopLiveMonitoring();
+        windowLink().stopLiveMonitoring();
         sendUserMessage(Txt("MSG3"));
         return 0;
     }
-    if ((AppState.LinkFlags & RealTimeUnsaved) && !ConfirmPopup(Txt("WARN3"), Txt("ERROR3")))
+    if ((windowLink().LinkFlags & RealTimeUnsaved) && !ConfirmPopup(Txt("WARN3"), Txt("ERROR3")))
         return 0;
-    startDownload();
+    windowLink().startDownload();
     return 0;
 }
 
@@ -64,24 +61,24 @@ int timeTickCallBack(int, int, int event, void *, int, int) {
         const std::string time = TimeStr();
         SetCtrlVal(AppState.MainWindow, MAINWINDOW_DATEDISPLAY, dateStr());
         SetCtrlVal(AppState.MainWindow, MAINWINDOW_TIMEDISPLAY, time);
-        if (AppState.TabPage1 > 0 && (AppState.LinkFlags & ClockLive)) {
+        if (AppState.TabPage1 > 0 && AppState.ClockLive) {
             SetCtrlVal(AppState.TabPage1, TABPAGE1_CLOCKDATEFIELD, dateStr());
             SetCtrlVal(AppState.TabPage1, TABPAGE1_CLOCKTIMEFIELD, time);
         }
-        linkSequence();
-        checkDownloadStalled();
+        windowLink().linkSequence();
+        windowLink().checkDownloadStalled();
         checkPortHungUp();
-        if (AppState.LinkFlags & RealTimeActive)
+        if (windowLink().LinkFlags & RealTimeActive)
             SetCtrlVal(AppState.MainWindow, MAINWINDOW_LIVEINDICATOR, 0);
     }
     // Every call counts, whatever the event.
-    linkCountTick();
+    windowLink().linkCountTick();
     return 0;
 }
 
 int cEndCallBack(int, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT) return 0;
-    AppState.PendingCommands.PendingStop = true;
+    windowLink().queue(StopCommand{});
     updateMonitorCharts();
     sendUserMessage(Txt("WARN5"));
     return 0;
@@ -116,10 +113,10 @@ int tTitle1CallBack(int, int control, int event, void *, int eventData1, int) {
                          ? event == EVENT_COMMIT || (event == EVENT_KEYPRESS && eventData1 == 0x0D)
                          : event == EVENT_LEFT_CLICK;
     if (!act) return 0;
-    AppState.LinkFlags &= static_cast<uint8_t>(~(Identified | StatusKnown));
+    windowLink().LinkFlags &= static_cast<uint8_t>(~(Identified | StatusKnown));
     SetCtrlVal(AppState.MainWindow, MAINWINDOW_IDENTIFIERTEXT, "ID1=");
     SetCtrlVal(AppState.MainWindow, MAINWINDOW_SCHEDULETEXT, "");
-    if (!AppState.PortReady) comPortSearch();
+    if (!windowLink().PortReady) windowLink().comPortSearch();
     return 0;
 }
 

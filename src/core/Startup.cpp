@@ -7,16 +7,14 @@
 
 #include "core/Vrx.h"
 #include "devices/meter.h"
-#include "link/Link.h"
-#include "link/Serial.h"
 #include "locale/Local.h"
-#include "measure/RecordStore.h"
 #include "platform/Rs232.h"
 #include "platform/Ui.h"
 #include "time/Clock.h"
 #include "ui/FileCommands.h"
 #include "ui/Monitor.h"
 #include "ui/WindowEvents.h"
+#include "ui/WindowLink.h"
 #include "ui/panels/Panels.h"
 
 namespace {
@@ -65,6 +63,7 @@ int startProgram(int &argc, char **argv) {
     if (!InitUserInterface(argc, argv)) return -1;
     RegisterVrxResources();
     useWindowEvents();
+    useWindowLinkListener();
     AppState.MainWindow = LoadPanel(0, VRX_UIR, MAINWINDOW);
     if (AppState.MainWindow < 0) return -1;
     AppState.TableWindow = LoadPanel(0, VRX_UIR, TABLEWINDOW);

@@ -41,3 +41,16 @@ bool initProgramState() {
     set.logger = info;
     return true;
 }
+
+void resetWindowState() {
+    AppState = AppStateRecord{};
+    windowLink().resetState();
+    RecordSet &set = windowRecords();
+    set.clear();
+    set.logger = windowLink().info();
+    set.source = RecordSource::None;
+    set.origin.clear();
+    set.resetRange();
+    set.climate = ClimateInputs{};
+    set.wetBulbSearch = WetBulbSearch{};
+}

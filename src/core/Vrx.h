@@ -44,3 +44,7 @@ RecordSet &windowRecords();
 // schedule (3 points every 2 s), the unit the settings name, the window's record memory placed
 // and the default model (type 2, series 1 and 2). False when the record memory cannot be had.
 bool initProgramState();
+
+// Everything of the window back to how a fresh start finds it (tests): AppState, the window
+// link's state and an empty window record set.
+void resetWindowState();

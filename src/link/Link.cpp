@@ -52,6 +52,25 @@ LoggerLink::LoggerLink(RecordSet &records, LinkListener *listener)
 
 LoggerLink::~LoggerLink() { closePort(); }
 
+void LoggerLink::resetState() {
+    port = PortSettings{};
+    PortReady = false;
+    LinkFlags = 0;
+    ReceiveLine[0] = '\0';
+    TickCounter = 0;
+    LastKeyword = 0;
+    StartModeChoice = 0;
+    SetupKiloPoints = 0;
+    for (int32_t &v : RawChannelValues) v = 0;
+    for (double &v : CurrentValues) v = 0.0;
+    info_ = LoggerInfo{};
+    getDeviceAttributes(info_, false);
+    pending_.clear();
+    downloadRunning_ = false;
+    stallLimit_ = std::chrono::milliseconds(10000);
+    hangUp_ = HangUpWatch{};
+}
+
 void LoggerLink::message(const char *text) {
     if (listener_ != nullptr)
         listener_->message(*this, text);

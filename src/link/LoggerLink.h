@@ -107,6 +107,10 @@ public:
     LoggerLink &operator=(const LoggerLink &) = delete;
 
     void setListener(LinkListener *listener) { listener_ = listener; }
+    LinkListener *listener() const { return listener_; }
+    // Back to how a new link starts: nothing known of the logger, nothing queued, no watch
+    // running, the port settings the defaults (the port itself is left as it is).
+    void resetState();
     // Null: the serial port of PortNumber.
     void setTransport(LineTransport *transport) { transport_ = transport; }
 

@@ -165,7 +165,7 @@ void localLoggerSetWindow() {
     label(p3, TABPAGE3_STOPDATEFIELD, v("StopDate"));
     label(p3, TABPAGE3_STOPTIMEFIELD, v("StopTime"));
     label(p3, TABPAGE3_UNITRING, v("Unit"));
-    const StartModeItems modes = startModeItems(AppState.DeviceType, AppState.FirmwareVersion);
+    const StartModeItems modes = startModeItems(windowLink().info().DeviceType, windowLink().info().FirmwareVersion);
     std::vector<std::pair<std::string, int>> items;
     items.reserve(static_cast<std::size_t>(modes.count));
     for (int i = 0; i < modes.count; ++i)
@@ -238,7 +238,7 @@ void localTableWindow() {
     for (int column = 1; column <= 3; ++column)
         SetTableColumnAttribute(panel, table, column, ATTR_COLUMN_LABEL,
                                 v("Col" + std::to_string(column)));
-    const ModelProfile &profile = modelProfile(AppState.DeviceType);
+    const ModelProfile &profile = modelProfile(windowRecords().logger.DeviceType);
     for (int k = 0; k < 5; ++k) {
         const ColumnHeading &heading = profile.column[k];
         std::string title;

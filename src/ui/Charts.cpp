@@ -6,7 +6,7 @@
 #include "core/Startup.h"
 #include "core/Vrx.h"
 #include "devices/ModelTable.h"
-#include "link/Link.h"
+#include "ui/WindowLink.h"
 #include "locale/Access.h"
 #include "locale/Local.h"
 #include "platform/Ui.h"
@@ -35,7 +35,7 @@ void activate(int xAxis, int yAxis) {
 
 // One array plot of series k on the active axis pair, labelled at its first or last point.
 void drawSeries(int k, PlotLineStyle line, bool labelAtEnd, const std::string &label) {
-    const RecordStoreT &rs = AppState.RecordStore;
+    const RecordStoreT &rs = windowRecords().RecordStore;
     const double *y = rs.series(k);
     const int n = rs.recordsIn(k);
     if (!y || n <= 0) return;
@@ -46,36 +46,36 @@ void drawSeries(int k, PlotLineStyle line, bool labelAtEnd, const std::string &l
 }
 
 std::string channelName(int k) {
-    const char *name = (k >= 1 && k <= 6) ? AppState.ChannelName[k - 1] : nullptr;
+    const char *name = (k >= 1 && k <= 6) ? windowRecords().logger.ChannelName[k - 1] : nullptr;
     return name ? name : "";
 }
 
-bool selected(int k) { return (AppState.DataSelection & (1 << (k - 1))) != 0; }
+bool selected(int k) { return (windowRecords().logger.DataSelection & (1 << (k - 1))) != 0; }
 
 }  // namespace
 
 void xLabelString() {
-    const ChartComposition &row = rowOf(AppState.DeviceType);
+    const ChartComposition &row = rowOf(windowRecords().logger.DeviceType);
     int rightColour = row.rightColour;
     if (rightColour == kRightColourIfCh3Selected) rightColour = selected(3) ? 3 : 0;
     if (rightColour == kRightColourByChannelMask)
-        rightColour = (AppState.ChannelMask & 0x04) ? 3 : (AppState.ChannelMask & 0x02) ? 2 : 0;
+        rightColour = (windowRecords().logger.ChannelMask & 0x04) ? 3 : (windowRecords().logger.ChannelMask & 0x02) ? 2 : 0;
     SetCtrlAttribute(panel(), kGraph, ATTR_ACTIVE_YAXIS, VAL_RIGHT_YAXIS);
     if (rightColour > 0) SetCtrlAttribute(panel(), kGraph, ATTR_YAXIS_COLOR, colourOf(rightColour));
     SetCtrlAttribute(panel(), kGraph, ATTR_ACTIVE_YAXIS, VAL_LEFT_YAXIS);
     SetCtrlAttribute(panel(), kGraph, ATTR_YAXIS_COLOR, colourOf(1));
     SetCtrlAttribute(panel(), kGraph, ATTR_ACTIVE_XAXIS, VAL_BOTTOM_XAXIS);
     SetCtrlAttribute(panel(), kGraph, ATTR_XLABEL_VISIBLE, 1);
-    const double first = AppState.RecordStore.TimeCodes
-                             ? static_cast<double>(AppState.RecordStore.TimeCodes[0])
+    const double first = windowRecords().RecordStore.TimeCodes
+                             ? static_cast<double>(windowRecords().RecordStore.TimeCodes[0])
                              : 0.0;
     SetCtrlAttribute(panel(), kGraph, ATTR_XAXIS_OFFSET, first + kSeconds1900To2010);
     SetCtrlAttribute(panel(), kGraph, ATTR_XAXIS_GAIN,
-                     static_cast<double>(AppState.SampleInterval));
+                     static_cast<double>(windowRecords().logger.SampleInterval));
 }
 
 void update2ndChart() {
-    const ChartComposition &row = rowOf(AppState.DeviceType);
+    const ChartComposition &row = rowOf(windowRecords().logger.DeviceType);
     getDisplayControlSetting();
     activate(VAL_TOP_XAXIS, VAL_RIGHT_YAXIS);
     SetCtrlAttribute(panel(), kGraph, ATTR_XLABEL_VISIBLE, 1);
@@ -87,8 +87,8 @@ void update2ndChart() {
 }
 
 void updateFeaturesChart() {
-    const ChartComposition &row = rowOf(AppState.DeviceType);
-    const int sel = AppState.DataSelection;
+    const ChartComposition &row = rowOf(windowRecords().logger.DeviceType);
+    const int sel = windowRecords().logger.DataSelection;
     if (row.featureRight) {
         if (sel & 0x10) {
             activate(VAL_TOP_XAXIS, VAL_RIGHT_YAXIS);
@@ -104,13 +104,13 @@ void updateFeaturesChart() {
 
 void updateMonitorCharts() {
     if (panel() <= 0) return;
-    const ChartComposition &row = rowOf(AppState.DeviceType);
-    const int sel = AppState.DataSelection;
-    const int n = AppState.RecordStore.RecordCount;
+    const ChartComposition &row = rowOf(windowRecords().logger.DeviceType);
+    const int sel = windowRecords().logger.DataSelection;
+    const int n = windowRecords().RecordStore.RecordCount;
 
     getDisplayControlSetting();
     xLabelString();
-    updateUnit(AppState.LoggerUnit);
+    updateUnit(windowRecords().logger.LoggerUnit);
     SetCtrlAttribute(panel(), kGraph, ATTR_MENU_RESET_VIEW_TEXT, Txt("STAT2"));
     SetCtrlAttribute(panel(), kGraph, ATTR_MENU_PLACE_CURSOR2_TEXT, Txt("STAT3"));
     SetCtrlAttribute(panel(), kGraph, ATTR_MENU_REMOVE_CURSOR2_TEXT, Txt("STAT4"));
@@ -217,7 +217,7 @@ int cSetYaxisCallBack(int, int, int event, void *, int, int) {
     AppState.YAxisWindow = dialog;
     accessYAxisWindow(dialog);
     // Fine enough for every series of the model: values kept in thousandths need five decimals.
-    const int decimals = modelProfile(AppState.DeviceType).series5Thousandths ? 5 : 2;
+    const int decimals = modelProfile(windowRecords().logger.DeviceType).series5Thousandths ? 5 : 2;
     for (int control : {YAXISWINDOW_LEFTYMAX, YAXISWINDOW_LEFTYMIN, YAXISWINDOW_RIGHTYMAX,
                         YAXISWINDOW_RIGHTYMIN}) {
         SetCtrlAttribute(dialog, control, ATTR_PRECISION, decimals);

@@ -35,8 +35,8 @@ const char *formatOf(const RecordView &view, int k, double value) {
     const char *format = view.cursor[k - 1].format;
     if (view.cursorWholeForLargeValues && k <= 3 && (value >= 1000.0 || value <= -100.0))
         return k <= 2 ? "%04.0f" : "%03.0f";
-    if (k == 3 && modelProfile(AppState.DeviceType).airVelocity &&
-        (AppState.DataSelection & 0x3F00) == 0x1000)
+    if (k == 3 && modelProfile(windowRecords().logger.DeviceType).airVelocity &&
+        (windowRecords().logger.DataSelection & 0x3F00) == 0x1000)
         return "%0.0f";
     return format;
 }
@@ -44,9 +44,9 @@ const char *formatOf(const RecordView &view, int k, double value) {
 bool shown(const CursorField &field) {
     switch (field.gate) {
         case CursorField::Channel:
-            return (AppState.ChannelMask & field.bit) != 0;
+            return (windowRecords().logger.ChannelMask & field.bit) != 0;
         case CursorField::Selection:
-            return (AppState.DataSelection & field.bit) != 0;
+            return (windowRecords().logger.DataSelection & field.bit) != 0;
         case CursorField::Always:
             return true;
         case CursorField::Hidden:
@@ -94,16 +94,16 @@ void updateCursorBReadout(int a, int records) {
         return;
     }
     const int b = std::clamp(static_cast<int>(bx), 0, records - 1);
-    const RecordStoreT &rs = AppState.RecordStore;
+    const RecordStoreT &rs = windowRecords().RecordStore;
     const long long dt =
         static_cast<long long>(rs.TimeCodes[b]) - static_cast<long long>(rs.TimeCodes[a]);
     std::string text = std::string(Txt("STAT19")) + ": " + durationText(dt) + "  (" +
                        std::to_string(std::abs(b - a) + 1) + " " + Txt("STAT20") + ")";
 
-    const RecordView &view = recordView(AppState.DeviceType);
-    const bool thousandths = modelProfile(AppState.DeviceType).series5Thousandths;
-    std::vector<StatisticsColumn> columns = statisticsColumns();
-    computeStatistics(columns, std::min(a, b), std::max(a, b) + 1,
+    const RecordView &view = recordView(windowRecords().logger.DeviceType);
+    const bool thousandths = modelProfile(windowRecords().logger.DeviceType).series5Thousandths;
+    std::vector<StatisticsColumn> columns = statisticsColumns(windowRecords());
+    computeStatistics(windowRecords(), columns, std::min(a, b), std::max(a, b) + 1,
                       GeneralSettings.ActivationEnergy);
     for (const StatisticsColumn &c : columns) {
         if (std::max(a, b) >= RecordStoreT::capacity(c.series)) continue;
@@ -131,10 +131,10 @@ void clrCursorLocation() {
 }
 
 void updateCursorLocation() {
-    if (AppState.LinkFlags & RealTimeActive) return;
+    if (windowLink().LinkFlags & RealTimeActive) return;
     const int panel = AppState.MainWindow;
     if (panel <= 0) return;
-    const RecordStoreT &rs = AppState.RecordStore;
+    const RecordStoreT &rs = windowRecords().RecordStore;
     const int records = rs.placed() ? std::min(rs.RecordCount, kMaxRecords) : 0;
     AppState.CursorIndex = cursorRecord();
     if (records > 0) {
@@ -147,8 +147,8 @@ void updateCursorLocation() {
         SetCtrlVal(panel, MAINWINDOW_READINGDATE, date);
         SetCtrlVal(panel, MAINWINDOW_READINGTIME, time);
 
-        const RecordView &view = recordView(AppState.DeviceType);
-        const bool thousandths = modelProfile(AppState.DeviceType).series5Thousandths;
+        const RecordView &view = recordView(windowRecords().logger.DeviceType);
+        const bool thousandths = modelProfile(windowRecords().logger.DeviceType).series5Thousandths;
         for (int k = 1; k <= 6; ++k) {
             if (!shown(view.cursor[k - 1]) || i >= RecordStoreT::capacity(k)) continue;
             double value = rs.series(k)[i];

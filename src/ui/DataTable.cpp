@@ -60,7 +60,7 @@ void setFormat(int column, int precision, int zeroPadding) {
 }
 
 const char *channelName(int k) {  // k = 0 .. 4
-    return AppState.ChannelName[k] ? AppState.ChannelName[k] : "";
+    return windowRecords().logger.ChannelName[k] ? windowRecords().logger.ChannelName[k] : "";
 }
 
 // The air velocity unit of channel 3 (DataSelection bits 0x3F00): its catalogue key, or null.
@@ -111,20 +111,20 @@ int columnsBySelection(int selection) {
 }
 
 void titleDerived(int firstColumn) {
-    for (int i = 0; i < AppState.FeatureCount && i < 4; ++i)
-        if (firstColumn + i <= kLastValueColumn) setTitle(firstColumn + i, AppState.FeatureName[i]);
+    for (int i = 0; i < windowRecords().logger.FeatureCount && i < 4; ++i)
+        if (firstColumn + i <= kLastValueColumn) setTitle(firstColumn + i, windowRecords().logger.FeatureName[i]);
 }
 
 // Copies series `k` of the record store into value buffer k for `rows` records; records
 // beyond the series' capacity are empty. Series 5 of the models that store it / 1000 is shown
 // as the value itself.
 void fillBuffer(RowBuffers &b, int k, int rows) {
-    const RecordStoreT &rs = AppState.RecordStore;
+    const RecordStoreT &rs = windowRecords().RecordStore;
     const double *series = rs.series(k);
     float *out = b.value[k - 1];
     const int stored = series ? std::min(rows, RecordStoreT::capacity(k)) : 0;
     const double scale =
-        k == 5 && modelProfile(AppState.DeviceType).series5Thousandths ? 1000.0 : 1.0;
+        k == 5 && modelProfile(windowRecords().logger.DeviceType).series5Thousandths ? 1000.0 : 1.0;
     for (int i = 0; i < stored; ++i) out[i] = static_cast<float>(series[i] * scale);
     for (int i = stored; i < rows; ++i) out[i] = kEmpty;
 }
@@ -133,7 +133,7 @@ void fillBuffer(RowBuffers &b, int k, int rows) {
 
 void updateUnit(char unit) {
     const char *headings[3];
-    unitHeadings(AppState.DeviceType, unit, headings);
+    unitHeadings(windowRecords().logger.DeviceType, unit, headings);
     for (int k = 0; k < 3; ++k)
         if (headings[k])
             SetTableColumnAttribute(AppState.TableWindow, TABLEWINDOW_DATATABLE, 4 + k,
@@ -142,7 +142,7 @@ void updateUnit(char unit) {
 
 int getNextTablePointer(int next) {
     if (next == 0) {
-        switch (AppState.ChannelMask) {
+        switch (windowRecords().logger.ChannelMask) {
             case 0x01:
                 gTablePointer = 2;
                 break;
@@ -163,21 +163,21 @@ int getNextTablePointer(int next) {
 
 void updateTableTitle() {
     if (panel() <= 0) return;
-    getFeatureNames();  // the derived quantities of the selection as it is now
-    const RecordView &view = recordView(AppState.DeviceType);
-    const int mask = AppState.ChannelMask;
-    const int selection = AppState.DataSelection;
+    getFeatureNames(windowRecords().logger);  // the derived quantities of the selection as it is now
+    const RecordView &view = recordView(windowRecords().logger.DeviceType);
+    const int mask = windowRecords().logger.ChannelMask;
+    const int selection = windowRecords().logger.DataSelection;
     int columns = gVisibleColumns;
     switch (view.titles) {
         case RecordView::FourColumns:
             columns = 4;
             break;
         case RecordView::DerivedFromSix:
-            columns = 5 + AppState.FeatureCount;
+            columns = 5 + windowRecords().logger.FeatureCount;
             titleDerived(6);
             break;
         case RecordView::DerivedFromSeven:
-            columns = 6 + AppState.FeatureCount;
+            columns = 6 + windowRecords().logger.FeatureCount;
             titleDerived(7);
             break;
         case RecordView::BySelection:
@@ -197,7 +197,7 @@ void updateTableTitle() {
             columns = columnsByMask(mask, columns);
             for (int k = 0; k < 5; ++k)
                 if (mask & (1 << k)) setTitle(kFirstValueColumn + k, channelName(k));
-            const bool airVelocity = modelProfile(AppState.DeviceType).airVelocity;
+            const bool airVelocity = modelProfile(windowRecords().logger.DeviceType).airVelocity;
             if (airVelocity) {
                 if (const char *unitKey = airVelocityUnitKey(selection)) {
                     char title[96];
@@ -221,7 +221,7 @@ void updateTableTitle() {
 void updateTableEntry() {
     if (!AppState.TableWindowOpen || panel() <= 0) return;
     RowBuffers &b = buffers();
-    const RecordStoreT &rs = AppState.RecordStore;
+    const RecordStoreT &rs = windowRecords().RecordStore;
     // An empty record set shows an empty table; its count stays as it is.
     const int n = rs.placed() ? std::clamp(rs.RecordCount, 0, kMaxRecords) : 0;
 
@@ -232,8 +232,8 @@ void updateTableEntry() {
     b.rows = n;
     if (n == 0) return;
 
-    const RecordView &view = recordView(AppState.DeviceType);
-    const int selection = AppState.DataSelection;
+    const RecordView &view = recordView(windowRecords().logger.DeviceType);
+    const int selection = windowRecords().logger.DataSelection;
     for (int i = 0; i < n; ++i) {
         b.number[i] = i + 1;
         cRtc2Rtc(rs.TimeCodes[i], b.date[i], kTextSlot, b.time[i], kTextSlot);
@@ -255,7 +255,7 @@ void updateTableEntry() {
     if (view.packedDerived) {
         // The derived quantities follow the model's channels without gaps, each under its
         // title, whether or not channel 3 was logged.
-        int column = (view.channelColumns >= 3 && (AppState.ChannelMask & 0x04)) ? 7 : 6;
+        int column = (view.channelColumns >= 3 && (windowRecords().logger.ChannelMask & 0x04)) ? 7 : 6;
         int buffer = getNextTablePointer(0);
         for (int bit = 0x10; bit <= 0x80; bit <<= 1) {
             if (!(view.packedDerived & bit)) continue;

@@ -9,7 +9,7 @@
 
 #include "core/Vrx.h"
 #include "files/DataFile.h"
-#include "link/Link.h"
+#include "ui/WindowLink.h"
 #include "locale/Local.h"
 #include "platform/Ui.h"
 
@@ -29,7 +29,7 @@ int cSaveFileCallBack(int, int, int event, void *, int, int) {
         FileSelectPopup(directory, "*.csv", "ASCII files(*.csv)", Txt("Menu12"), VAL_SAVE_BUTTON,
                         false, false, true, true, path, static_cast<int>(sizeof path));
     if (chosen == VAL_NO_FILE_SELECTED || !path[0]) return 0;
-    const int result = saveDataFile(path);
+    const int result = saveDataFile(windowRecords(), path);
     if (result != DataFileOk) {
         // The previous file is untouched and the record set stays unsaved. A failure after
         // the file was opened (disk full, I/O error) also names its cause.
@@ -42,7 +42,7 @@ int cSaveFileCallBack(int, int, int event, void *, int, int) {
         }
         return 0;
     }
-    AppState.LinkFlags &= static_cast<uint8_t>(~(DownloadUnsaved | RealTimeUnsaved));
+    windowLink().LinkFlags &= static_cast<uint8_t>(~(DownloadUnsaved | RealTimeUnsaved));
     sendUserMessage(Txt("MSG5"));
     return 0;
 }
@@ -61,7 +61,10 @@ int cOpenFileCallBack(int, int, int event, void *, int, int) {
 
 int openDataFile(const char *path) {
     // A file that cannot be opened or is not a data file leaves the record set as it was.
-    const int result = readDataFile(path);
-    if (result != DataFileOk) MessagePopup(Txt("WARN6"), path);
+    const int result = readDataFile(windowRecords(), path);
+    if (result != DataFileOk)
+        MessagePopup(Txt("WARN6"), path);
+    else  // the record set on screen is now the file's: nothing of it is unsaved
+        windowLink().LinkFlags &= static_cast<uint8_t>(~(DownloadUnsaved | RealTimeUnsaved));
     return result;
 }

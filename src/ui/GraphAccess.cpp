@@ -55,7 +55,7 @@ std::string labelOf(int panel, int k) {
 void describeMainGraph() {
     const int panel = AppState.MainWindow;
     if (panel <= 0) return;
-    const RecordStoreT &rs = AppState.RecordStore;
+    const RecordStoreT &rs = windowRecords().RecordStore;
     const int n = rs.placed() ? std::min(rs.RecordCount, kMaxRecords) : 0;
     const std::string hint = text(14, "Arrow keys move the cursor by one record.");
     if (n <= 0) {
@@ -67,7 +67,7 @@ void describeMainGraph() {
     std::string d = fillIn(text(10, "%1 records from %2 to %3."),
                            {std::to_string(n), dateTime(rs.TimeCodes[0]),
                             dateTime(rs.TimeCodes[std::min(n, RecordStoreT::capacity(0)) - 1])});
-    const bool thousandths = modelProfile(AppState.DeviceType).series5Thousandths;
+    const bool thousandths = modelProfile(windowRecords().logger.DeviceType).series5Thousandths;
     for (int k = 1; k <= 6; ++k) {
         const int count = std::min(n, rs.recordsIn(k));
         const double *y = rs.series(k);

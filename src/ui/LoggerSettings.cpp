@@ -9,7 +9,7 @@
 #include "devices/LoggerSetup.h"
 #include "devices/LoggerSetupView.h"
 #include "devices/ModelTable.h"
-#include "link/Link.h"
+#include "ui/WindowLink.h"
 #include "locale/Local.h"
 #include "platform/Ui.h"
 #include "time/Clock.h"
@@ -58,7 +58,7 @@ void background(int panel, int control, int colour) {
 
 void label(int panel, int control, const SetupText &text) {
     if (text.source == SetupText::Keep) return;
-    SetCtrlAttribute(panel, control, ATTR_LABEL_TEXT, setupLabelText(text, ""));
+    SetCtrlAttribute(panel, control, ATTR_LABEL_TEXT, setupLabelText(windowLink().info(), text, ""));
 }
 
 // Boxes ticked on a page, bit 0x01 << (n - 1) for box n.
@@ -76,10 +76,10 @@ int32_t intervalEntered() {
            intVal(p, TABPAGE3_INTERVALSECONDS);
 }
 
-bool scheduledStart() { return AppState.StartModeChoice > 20; }
+bool scheduledStart() { return windowLink().StartModeChoice > 20; }
 
 void discardDialog() {
-    AppState.LinkFlags &= static_cast<uint8_t>(~ClockLive);
+    AppState.ClockLive = false;
     if (AppState.LoggerSetWindow > 0) DiscardPanel(AppState.LoggerSetWindow);
     AppState.LoggerSetWindow = 0;
     AppState.TabPage1 = AppState.TabPage2 = AppState.TabPage3 = 0;
@@ -110,12 +110,12 @@ void follow(int panel, int control, bool leader) {
 }  // namespace
 
 void updatePanelLogSetting() {
-    const int t = AppState.DeviceType;
+    const int t = windowLink().info().DeviceType;
     const int p1 = AppState.TabPage1, p2 = AppState.TabPage2, p3 = AppState.TabPage3;
     const LoggerSetup &setup = loggerSetup(t);
     const SetupLabels labels = setupLabels(t);
 
-    const bool imperial = AppState.LoggerUnit == 'I' || AppState.LoggerUnit == 'F';
+    const bool imperial = windowLink().info().LoggerUnit == 'I' || windowLink().info().LoggerUnit == 'F';
     SetCtrlIndex(p3, TABPAGE3_UNITRING, imperial ? 1 : 0);
 
     const bool sleep = sleepModeShown(t);
@@ -149,7 +149,7 @@ void updatePanelLogSetting() {
     if (boxRuleAtOpening(t)) updateLogSetSensorShow();
     if (alarmRuleAtOpening(t)) updateAlarmCheckShow();
     // Counted at every opening: the points and the stop time are converted with it.
-    AppState.LoggedChannels = loggedChannels(t, AppState.ChannelCount, tickedOf(p2, kSelectChecks));
+    AppState.LoggedChannels = loggedChannels(t, windowLink().info().ChannelCount, tickedOf(p2, kSelectChecks));
 
     const int maximum = modelProfile(t).pointsMaximum;
     SetCtrlAttribute(p3, TABPAGE3_SAMPLEPOINTSFIELD, ATTR_MAX_VALUE, maximum);
@@ -157,7 +157,7 @@ void updatePanelLogSetting() {
 }
 
 void updateLogSetSensorShow() {
-    const int t = AppState.DeviceType;
+    const int t = windowLink().info().DeviceType;
     const int p2 = AppState.TabPage2;
     const int ticked = tickedOf(p2, kSelectChecks) | loggerSetup(t).boxesFixed;
     const int fixed = loggerSetup(t).boxesFixed;
@@ -172,17 +172,17 @@ void updateLogSetSensorShow() {
             break;
         case BoxRule::BothChannels: {
             const bool both = (ticked & 0x03) == 0x03;
-            const bool firmware = !derivedBoxesNeedFirmware2(t) || AppState.FirmwareVersion >= 2.0f;
+            const bool firmware = !derivedBoxesNeedFirmware2(t) || windowLink().info().FirmwareVersion >= 2.0f;
             for (int n = 3; n <= 6; ++n)
                 dim(p2, kSelectChecks[n - 1], (fixed & bit(n)) || !both || !firmware);
             break;
         }
     }
-    AppState.LoggedChannels = loggedChannels(t, AppState.ChannelCount, ticked);
+    AppState.LoggedChannels = loggedChannels(t, windowLink().info().ChannelCount, ticked);
 }
 
 void updateAlarmCheckShow() {
-    const int t = AppState.DeviceType;
+    const int t = windowLink().info().DeviceType;
     const int p2 = AppState.TabPage2;
     auto ticked = [p2](int n) { return intVal(p2, kAlarmChecks[n - 1]) != 0; };
     const AlarmRule rule = alarmRule(t);
@@ -210,7 +210,7 @@ void updateAlarmCheckShow() {
 
 void sStartModeAction() {
     const int p3 = AppState.TabPage3;
-    AppState.StartModeChoice = static_cast<uint8_t>(intVal(p3, TABPAGE3_STARTMODERING));
+    windowLink().StartModeChoice = static_cast<uint8_t>(intVal(p3, TABPAGE3_STARTMODERING));
     for (int control : kScheduleTimes) dim(p3, control, !scheduledStart());
 }
 
@@ -229,7 +229,7 @@ void getStopDateTime(int mode) {
             return;
         const PointsForStop r =
             pointsForStop(start, stop, AppState.SetupInterval, AppState.LoggedChannels,
-                          modelProfile(AppState.DeviceType).pointsMaximum);
+                          modelProfile(windowLink().info().DeviceType).pointsMaximum);
         if (r.result == PointsForStop::NoChange) return;
         if (r.result == PointsForStop::TooMany) {
             char text[160];
@@ -271,7 +271,7 @@ int cSetLoggerCallBack(int, int, int event, void *, int, int) {
     RecallPanelState(AppState.TabPage2, "Vrx.ini", kAlarmPageState);
     RecallPanelState(AppState.TabPage3, "Vrx.ini", kSchedulePageState);
     RecallPanelState(panel, "Vrx.ini", kLoggerSetState);
-    if (boxRule(AppState.DeviceType) == BoxRule::UnitChoice)
+    if (boxRule(windowLink().info().DeviceType) == BoxRule::UnitChoice)
         dim(AppState.TabPage2, TABPAGE2_UNITCHOICERING,
             intVal(AppState.TabPage2, TABPAGE2_SELECTCHECK3) == 0);
     localLoggerSetWindow();
@@ -287,9 +287,9 @@ int cSetLoggerCallBack(int, int, int event, void *, int, int) {
     const int p1 = AppState.TabPage1;
     SetCtrlVal(p1, TABPAGE1_CLOCKDATEFIELD, dateStr());
     SetCtrlVal(p1, TABPAGE1_CLOCKTIMEFIELD, now);
-    SetCtrlVal(p1, TABPAGE1_IDENTIFIERFIELD, AppState.LoggerIdentifier);
+    SetCtrlVal(p1, TABPAGE1_IDENTIFIERFIELD, windowLink().info().LoggerIdentifier);
     sStartModeAction();
-    AppState.LinkFlags |= ClockLive;
+    AppState.ClockLive = true;
     return 0;
 }
 
@@ -317,13 +317,20 @@ int cOkLogCallBack(int, int, int event, void *, int, int) {
     schedule.unit = static_cast<char>(intVal(p3, TABPAGE3_UNITRING));
     schedule.ticked = tickedOf(p2, kSelectChecks);
     schedule.unitChoice = intVal(p2, TABPAGE2_UNITCHOICERING);
-    if (!acceptSchedule(schedule)) return 0;  // the dialog stays open, nothing is queued
-    if (schedule.startMode == 2) startRealTimeMonitoring();
+    LoggerLink &link = windowLink();
+    SetupCommand setup;
+    if (!acceptSchedule(link.info(), schedule, setup)) return 0;  // the dialog stays open
+    link.StartModeChoice = setup.startMode;
+    if (schedule.startMode == 2)
+        startRealTimeMonitoring(setup);
+    else
+        link.queue(setup);
 
     AlarmEntries alarms;
     alarms.ticked = tickedOf(p2, kAlarmChecks);
     for (int n = 0; n < 4; ++n) alarms.limits[n] = doubleVal(p2, kLimitFields[n]);
-    acceptAlarms(alarms);
+    AlarmCommand alarm;
+    if (acceptAlarms(link.info(), alarms, alarm) > 0) link.queue(alarm);
 
     saveDialogStates();
     discardDialog();
@@ -380,7 +387,7 @@ int clockCallBack(int panel, int event) {
     } else if (event == EVENT_LEFT_CLICK || event == EVENT_GOT_FOCUS) {
         // Whoever goes into a clock field, by mouse or by Tab, types there: the tick must no
         // longer overwrite it.
-        AppState.LinkFlags &= static_cast<uint8_t>(~ClockLive);
+        AppState.ClockLive = false;
     }
     return 0;
 }
@@ -392,7 +399,9 @@ void clockFieldsWhite(int panel) {
 
 bool sendIdentifier(int panel) {
     const std::string identifier = textVal(panel, TABPAGE1_IDENTIFIERFIELD);
-    if (!acceptIdentifier(identifier, intVal(panel, TABPAGE1_SLEEPSWITCH))) return false;
+    IdentifierCommand command;
+    if (!acceptIdentifier(identifier, intVal(panel, TABPAGE1_SLEEPSWITCH), command)) return false;
+    windowLink().queue(command);
     background(panel, TABPAGE1_IDENTIFIERFIELD, VAL_WHITE);
     return true;
 }
@@ -409,7 +418,8 @@ int sRealTimeCallBack(int panel, int, int event, void *, int, int) {
 
 int cOkClockCallBack(int panel, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT) return 0;
-    acceptClock(textVal(panel, TABPAGE1_CLOCKDATEFIELD), textVal(panel, TABPAGE1_CLOCKTIMEFIELD));
+    windowLink().queue(
+        acceptClock(textVal(panel, TABPAGE1_CLOCKDATEFIELD), textVal(panel, TABPAGE1_CLOCKTIMEFIELD)));
     clockFieldsWhite(panel);
     sendUserMessage(Txt("MSG10"));
     return 0;
@@ -417,7 +427,7 @@ int cOkClockCallBack(int panel, int, int event, void *, int, int) {
 
 int cCancelClockCallBack(int panel, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT) return 0;
-    AppState.LinkFlags |= ClockLive;
+    AppState.ClockLive = true;
     clockFieldsWhite(panel);
     return 0;
 }
@@ -440,6 +450,6 @@ int cSleepModeCallBack(int panel, int, int event, void *, int, int) {
 int cCancelIdCallBack(int panel, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT) return 0;
     background(panel, TABPAGE1_IDENTIFIERFIELD, VAL_WHITE);
-    SetCtrlVal(panel, TABPAGE1_IDENTIFIERFIELD, AppState.LoggerIdentifier);
+    SetCtrlVal(panel, TABPAGE1_IDENTIFIERFIELD, windowLink().info().LoggerIdentifier);
     return 0;
 }

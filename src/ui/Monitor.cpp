@@ -38,7 +38,7 @@ constexpr const char *kSeparator = "  |  ";
 
 const char *text(const char *p) { return p ? p : "---"; }
 
-bool imperial() { return AppState.LoggerUnit == 'I' || AppState.LoggerUnit == 'F'; }
+bool imperial() { return windowRecords().logger.LoggerUnit == 'I' || windowRecords().logger.LoggerUnit == 'F'; }
 
 // The unit text of a sensor key ("Sensor-1" gives the Sensor-1-I or Sensor-1-M text).
 const char *unitKey(const char *key) {
@@ -48,15 +48,15 @@ const char *unitKey(const char *key) {
 }
 // The unit text of channel n (1 .. 6) of the model.
 const char *unitChannel(int n) {
-    return text(imperial() ? AppState.ChannelNameImperial[n - 1]
-                           : AppState.ChannelNameMetric[n - 1]);
+    return text(imperial() ? windowRecords().logger.ChannelNameImperial[n - 1]
+                           : windowRecords().logger.ChannelNameMetric[n - 1]);
 }
-const char *name(int n) { return text(AppState.ChannelName[n - 1]); }
-const char *metric(int n) { return text(AppState.ChannelNameMetric[n - 1]); }
+const char *name(int n) { return text(windowRecords().logger.ChannelName[n - 1]); }
+const char *metric(int n) { return text(windowRecords().logger.ChannelNameMetric[n - 1]); }
 
 // Left axis name made of the parts the selection holds: first | second.
 void splitName(char *buf, int cap, const char *first, const char *second) {
-    const int sel = AppState.DataSelection;
+    const int sel = windowRecords().logger.DataSelection;
     std::snprintf(buf, cap, "%s%s%s", sel & 0x01 ? first : "",
                   (sel & 0x01) && (sel & 0x02) ? kSeparator : "", sel & 0x02 ? second : "");
 }
@@ -67,8 +67,8 @@ void setActive(int xAxis, int yAxis) {
 }
 
 void nameAxes() {
-    const ModelProfile &profile = modelProfile(AppState.DeviceType);
-    const int sel = AppState.DataSelection;
+    const ModelProfile &profile = modelProfile(windowRecords().logger.DeviceType);
+    const int sel = windowRecords().logger.DataSelection;
     const MonitorLayout &row = profile.monitor;
     char left[256] = "";
     char right[256] = "";
@@ -136,7 +136,7 @@ void nameAxes() {
                 if (const char *q = airVelocityQualifier(sel))
                     std::snprintf(right, sizeof right, "%s(%s)", name(3), q);
                 else
-                    std::snprintf(right, sizeof right, "%s", text(AppState.ChannelNameImperial[2]));
+                    std::snprintf(right, sizeof right, "%s", text(windowRecords().logger.ChannelNameImperial[2]));
             }
             break;
     }
@@ -162,7 +162,7 @@ void nameAxes() {
 }
 
 void setGroupStates() {
-    const MonitorLayout &row = monitorRow(AppState.DeviceType);
+    const MonitorLayout &row = monitorRow(windowRecords().logger.DeviceType);
     const int panel = AppState.MainWindow;
     for (int g = 0; g < 6; ++g) {
         const GroupControls &c = kGroupControls[g];
@@ -197,8 +197,8 @@ void label(int n, const char *text) {
 }
 
 void labelGroups() {
-    const int sel = AppState.DataSelection;
-    switch (monitorRow(AppState.DeviceType).labels) {
+    const int sel = windowRecords().logger.DataSelection;
+    switch (monitorRow(windowRecords().logger.DeviceType).labels) {
         case Labels::One:
             label(1, Txt("Sensor-1"));
             break;
@@ -206,7 +206,7 @@ void labelGroups() {
             const char *keys[6] = {"Sensor-1",  "Sensor-2",  "Feature-1",
                                    "Feature-2", "Feature-3", "Feature-4"};
             for (int n = 1; n <= 6; ++n) label(n, Txt(keys[n - 1]));
-            if (AppState.FirmwareVersion >= 2.0f) {
+            if (windowRecords().logger.FirmwareVersion >= 2.0f) {
                 enableGroupIf(3, sel & 0x10);
                 enableGroupIf(4, sel & 0x20);
                 enableGroupIf(5, sel & 0x40);
@@ -275,7 +275,7 @@ void labelGroups() {
 }
 
 void setDecimals() {
-    const MonitorLayout &row = monitorRow(AppState.DeviceType);
+    const MonitorLayout &row = monitorRow(windowRecords().logger.DeviceType);
     const int panel = AppState.MainWindow;
     if (row.rightDecimals >= 0) {
         SetCtrlAttribute(panel, kGraph, ATTR_ACTIVE_YAXIS, VAL_RIGHT_YAXIS);
@@ -299,6 +299,6 @@ void updatePanelMonitor() {
     for (const auto &c : kGroupControls) SetCtrlVal(AppState.MainWindow, c.value, "");
     labelGroups();
     setDecimals();
-    if (modelProfile(AppState.DeviceType).noLoggerSetup)
+    if (modelProfile(windowRecords().logger.DeviceType).noLoggerSetup)
         SetMenuBarAttribute(AppState.MainMenuBar, MAINMENUBAR_SETUP_LOGGER, ATTR_MENU_DIMMED, 1);
 }

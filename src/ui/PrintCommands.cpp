@@ -71,7 +71,7 @@ int pngSaveFile(int panel) {
         MessagePopup(Txt("WARN6"), "The chosen path is too long.");
         return chosen < 0 ? chosen : PNG_ERR_WRITE;
     }
-    Png_SetTextTitle(AppState.LoggerIdentifier, 0);
+    Png_SetTextTitle(windowRecords().logger.LoggerIdentifier, 0);
     Png_SetTextCreationTime(DateStr(), 0);
     Png_SetParameters(1.0, 0, 96, 1, 0);
     std::string reason;
@@ -111,7 +111,7 @@ int cTablePrintCallBack(int, int, int event, void *, int, int) {
         DisplayPanel(window);
     }
 
-    const int records = AppState.RecordStore.RecordCount > 0 ? AppState.RecordStore.RecordCount : 0;
+    const int records = windowRecords().RecordStore.RecordCount > 0 ? windowRecords().RecordStore.RecordCount : 0;
     char question[128];
     std::snprintf(question, sizeof question, "%s%d", Txt("MSG14"), records);
     char answer[kAnswerLength + 1] = {};

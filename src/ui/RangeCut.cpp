@@ -11,9 +11,9 @@
 namespace {
 
 void wholeRecordSet() {
-    AppState.RangeFirst = 0;
-    AppState.RangeEnd = AppState.RecordStore.RecordCount;
-    AppState.RangeChosen = false;
+    windowRecords().RangeFirst = 0;
+    windowRecords().RangeEnd = windowRecords().RecordStore.RecordCount;
+    windowRecords().RangeChosen = false;
 }
 
 }  // namespace
@@ -31,7 +31,7 @@ int cSaveFileCutCallBack(int, int, int event, void *, int, int) {
     updateTableEntry();
     DisplayPanel(panel);
 
-    const int count = AppState.RecordStore.RecordCount;
+    const int count = windowRecords().RecordStore.RecordCount;
     std::vector<std::string> times;
     times.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
@@ -53,9 +53,9 @@ int SaveCutTimeCallBack(int panel, int, int event, void *, int, int) {
     // later save never writes an empty file and calls the records saved.
     const bool range = first < last;
     if (range) {
-        AppState.RangeFirst = first;
-        AppState.RangeEnd = last + 1;
-        AppState.RangeChosen = true;
+        windowRecords().RangeFirst = first;
+        windowRecords().RangeEnd = last + 1;
+        windowRecords().RangeChosen = true;
     } else {
         wholeRecordSet();
     }

@@ -6,9 +6,10 @@
 #include "core/Vrx.h"
 #include "devices/LiveView.h"
 #include "devices/RecordView.h"
-#include "link/Link.h"
+#include "ui/WindowLink.h"
 #include "locale/Catalogue.h"
 #include "measure/LiveReading.h"
+#include "measure/RecordStore.h"
 #include "platform/Ui.h"
 #include "time/Clock.h"
 #include "ui/Charts.h"
@@ -31,10 +32,10 @@ void axes(bool right) {
 
 // The invisible points that make the autoscaled axes span the page.
 void plotRange(int pageEnd) {
-    const LiveView &view = liveView(AppState.DeviceType);
-    const double(&c)[6] = AppState.CurrentValues;
+    const LiveView &view = liveView(windowRecords().logger.DeviceType);
+    const double(&c)[6] = windowLink().CurrentValues;
     const LiveRangePoints range =
-        liveRangePoints(view, c, pageEnd, AppState.ChannelMask, AppState.DataSelection);
+        liveRangePoints(view, c, pageEnd, windowRecords().logger.ChannelMask, windowRecords().logger.DataSelection);
     axes(false);
     bool right = false;
     for (int i = 0; i < range.count; ++i) {
@@ -49,21 +50,21 @@ void plotRange(int pageEnd) {
 }
 
 const char *displayFormat(const LiveDisplay &display, int n, double value) {
-    const int type = AppState.DeviceType;
+    const int type = windowRecords().logger.DeviceType;
     if (recordView(type).cursorWholeForLargeValues && n <= 3 &&
         (value >= 1000.0 || value <= -100.0))
         return n <= 2 ? "%04.0f" : "%03.0f";
-    if (n == 3 && modelProfile(type).airVelocity && (AppState.DataSelection & 0x3F00) == 0x1000)
+    if (n == 3 && modelProfile(type).airVelocity && (windowRecords().logger.DataSelection & 0x3F00) == 0x1000)
         return "%0.0f";
     return display.format;
 }
 
 void showValues() {
-    const LiveView &view = liveView(AppState.DeviceType);
+    const LiveView &view = liveView(windowRecords().logger.DeviceType);
     for (int n = 1; n <= 6; ++n) {
         const LiveDisplay &display = view.displays[n - 1];
-        if (!liveGateHolds(display.gate, AppState.ChannelMask, AppState.DataSelection)) continue;
-        const double value = AppState.CurrentValues[n - 1];
+        if (!liveGateHolds(display.gate, windowRecords().logger.ChannelMask, windowRecords().logger.DataSelection)) continue;
+        const double value = windowLink().CurrentValues[n - 1];
         const char *format = displayFormat(display, n, value);
         char text[64];
         if (std::string(format) == "%d") {
@@ -80,12 +81,12 @@ void showValues() {
 }
 
 void plotReading(int x) {
-    const LiveView &view = liveView(AppState.DeviceType);
+    const LiveView &view = liveView(windowRecords().logger.DeviceType);
     for (const LivePlotPoint &p : view.plot) {
         if (p.series == 0) break;
-        if (!liveGateHolds(p.gate, AppState.ChannelMask, AppState.DataSelection)) continue;
+        if (!liveGateHolds(p.gate, windowRecords().logger.ChannelMask, windowRecords().logger.DataSelection)) continue;
         axes(p.right);
-        PlotPoint(AppState.MainWindow, kGraph, x, AppState.CurrentValues[p.series - 1],
+        PlotPoint(AppState.MainWindow, kGraph, x, windowLink().CurrentValues[p.series - 1],
                   AppState.SeriesColour[p.series - 1]);
     }
     axes(false);
@@ -97,7 +98,8 @@ void fillRow(int row, const std::string &time) {
     GetNumTableRows(table, TABLEWINDOW_DATATABLE, rows);
     if (row > rows) return;
     LiveCell cells[6];
-    const int count = liveRowValues(cells);
+    LoggerLink &link = windowLink();
+    const int count = liveRowValues(windowRecords(), link.RawChannelValues, link.CurrentValues, cells);
     SetTableCellVal(table, TABLEWINDOW_DATATABLE, row, 1, static_cast<double>(row));
     SetTableCellVal(table, TABLEWINDOW_DATATABLE, row, 2, dateStr());
     SetTableCellVal(table, TABLEWINDOW_DATATABLE, row, 3, time);
@@ -106,21 +108,21 @@ void fillRow(int row, const std::string &time) {
 }
 
 void endMonitoring() {
-    endLiveMonitoring();
+    windowLink().endLiveMonitoring();
     SetCtrlAttribute(AppState.MainWindow, MAINWINDOW_STARTBUTTON, ATTR_LABEL_TEXT, Txt("CMDStart"));
     SetCtrlAttribute(AppState.MainWindow, MAINWINDOW_LIVEINDICATOR, ATTR_VISIBLE, 0);
 }
 
 }  // namespace
 
-void startRealTimeMonitoring() {
-    beginLiveMonitoring();
+void startRealTimeMonitoring(const SetupCommand &setup) {
+    windowLink().beginLiveMonitoring(setup);
     const int panel = AppState.MainWindow;
     DeleteGraphPlot(panel, kGraph, -1);
     SetCtrlAttribute(panel, MAINWINDOW_STARTBUTTON, ATTR_LABEL_TEXT, Txt("cmdStop"));
     SetCtrlAttribute(panel, MAINWINDOW_LIVEINDICATOR, ATTR_VISIBLE, 1);
     xLabelString();
-    updateUnit(AppState.RequestedUnit);
+    updateUnit(windowLink().info().LoggerUnit);
     updatePanelMonitor();
 }
 
@@ -132,25 +134,25 @@ void updateRealTimePoint() {
     const std::string time = TimeStr();
     uint32_t timeCode = 0;
     rtc2CRtcWCheck(dateStr(), time.c_str(), timeCode);
-    if (!storeLiveReading(timeCode)) {
+    if (!windowLink().storeLiveReading(timeCode)) {
         // The record set is full (a file of 32,400 records was opened meanwhile): nothing
         // more can be kept, so monitoring ends as at its planned end.
-        if (AppState.LinkFlags & RealTimeActive) endMonitoring();
+        if (windowLink().LinkFlags & RealTimeActive) endMonitoring();
         return;
     }
 
     char counter[kCounterCap];
-    liveCounterText(counter, sizeof counter);
+    windowLink().liveCounterText(counter, sizeof counter);
     sendUserMessage(counter);
 
-    const int n = AppState.RecordStore.RecordCount;
+    const int n = windowRecords().RecordStore.RecordCount;
     if (n == 1) {
         DeleteGraphPlot(panel, kGraph, -1);
         DeleteTableRows(AppState.TableWindow, TABLEWINDOW_DATATABLE, 1, -1);
     }
     if (n % kPage == 1) {
         xLabelString();
-        updateUnit(AppState.LoggerUnit);
+        updateUnit(windowRecords().logger.LoggerUnit);
         plotRange((n / kPage + 1) * kPage);
         InsertTableRows(AppState.TableWindow, TABLEWINDOW_DATATABLE, -1, kPage);
     }
@@ -161,5 +163,5 @@ void updateRealTimePoint() {
     plotReading(n);
     fillRow(n, time);
 
-    if (liveEndReached() && (AppState.LinkFlags & RealTimeActive)) endMonitoring();
+    if (windowLink().liveEndReached() && (windowLink().LinkFlags & RealTimeActive)) endMonitoring();
 }

@@ -7,7 +7,7 @@
 
 #include "core/Vrx.h"
 #include "files/Report.h"
-#include "link/Link.h"
+#include "ui/WindowLink.h"
 #include "locale/Catalogue.h"
 #include "platform/Ui.h"
 #include "ui/panels/Panels.h"
@@ -41,10 +41,10 @@ int cCreate_PDFCallBack(int, int, int event, void *, int, int) {
                         false, true, true, path, static_cast<int>(sizeof path));
     if (chosen == VAL_NO_FILE_SELECTED || !path[0]) return 0;
 
-    ReportOptions options = currentReportOptions(ProjectDir());
+    ReportOptions options = currentReportOptions(windowRecords(), ProjectDir());
     if (!reportTemplateLayout(options.layout)) return 0;
     sendUserMessage(Txt("MSG13"));
-    const ReportOutcome outcome = writeRecordSetReport(path, options, ProjectDir());
+    const ReportOutcome outcome = writeRecordSetReport(windowRecords(), path, options, ProjectDir());
     if (!outcome.ok) {
         // Nothing is opened: the user learns where and why.
         MessagePopup(Txt("WARN6"), std::string(path) + "\n" + outcome.error);

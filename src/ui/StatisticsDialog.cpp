@@ -35,7 +35,7 @@ std::string number(double v, int decimals) {
 std::string timeOf(int record) {
     char date[kDateTextCap];
     char time[kTimeTextCap];
-    cRtc2Rtc(AppState.RecordStore.TimeCodes[record], date, time);
+    cRtc2Rtc(windowRecords().RecordStore.TimeCodes[record], date, time);
     return std::string(date) + " " + time;
 }
 
@@ -59,7 +59,7 @@ std::string padded(std::string text, std::size_t width) {
 // The records the dialog covers: all, or those between the cursors (both included) when asked
 // and cursor B is placed.
 void range(int &first, int &end) {
-    const RecordStoreT &rs = AppState.RecordStore;
+    const RecordStoreT &rs = windowRecords().RecordStore;
     first = 0;
     end = rs.placed() ? std::max(0, std::min(rs.RecordCount, kMaxRecords)) : 0;
     int between = 0;
@@ -112,9 +112,9 @@ bool readLimit(int control, std::optional<double> &limit) {
 }  // namespace
 
 std::string statisticsText(int first, int end) {
-    std::vector<StatisticsColumn> columns = statisticsColumns();
+    std::vector<StatisticsColumn> columns = statisticsColumns(windowRecords());
     for (StatisticsColumn &c : columns) c.limits = limitsBySeries()[c.series];
-    computeStatistics(columns, first, end, GeneralSettings.ActivationEnergy);
+    computeStatistics(windowRecords(), columns, first, end, GeneralSettings.ActivationEnergy);
 
     std::string text = std::string(Txt("STAT20")) + ": " + std::to_string(std::max(0, end - first));
     if (end > first) text += "   " + timeOf(first) + " - " + timeOf(end - 1);
@@ -179,7 +179,7 @@ void MMenuStatisticsCallBack(int, int, void *, int) {
     SetCtrlAttribute(dialog, STATWINDOW_LOWLIMIT, ATTR_LABEL_TEXT, Txt("STAT15"));
     SetCtrlAttribute(dialog, STATWINDOW_COPYBUTTON, ATTR_LABEL_TEXT, Txt("STAT17"));
     SetCtrlAttribute(dialog, STATWINDOW_CLOSEBUTTON, ATTR_LABEL_TEXT, Txt("STAT18"));
-    for (const StatisticsColumn &c : statisticsColumns())
+    for (const StatisticsColumn &c : statisticsColumns(windowRecords()))
         InsertListItem(dialog, STATWINDOW_SERIES, -1, c.title, c.series);
     showLimits();
     refresh();

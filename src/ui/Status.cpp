@@ -6,7 +6,7 @@
 
 #include "core/Vrx.h"
 #include "devices/meter.h"
-#include "link/Link.h"
+#include "ui/WindowLink.h"
 #include "locale/Local.h"
 #include "platform/Ui.h"
 #include "ui/Charts.h"
@@ -28,7 +28,7 @@ __attribute__((format(printf, 4, 5))) void append(char *buf, int cap, int &used,
 }
 
 const char *channelName(int k) {
-    return AppState.ChannelName[k] ? AppState.ChannelName[k] : kNoChannelName;
+    return windowLink().info().ChannelName[k] ? windowLink().info().ChannelName[k] : kNoChannelName;
 }
 
 }  // namespace
@@ -36,8 +36,8 @@ const char *channelName(int k) {
 void buildChannelList(char *buf, int cap) {
     if (!buf || cap <= 0) return;
     buf[0] = '\0';
-    const ModelProfile &profile = modelProfile(AppState.DeviceType);
-    const int sel = AppState.DataSelection;
+    const ModelProfile &profile = modelProfile(windowLink().info().DeviceType);
+    const int sel = windowLink().info().DataSelection;
     int used = 0;
     if (profile.scheduleChannels == 0) {
         append(buf, cap, used, "%s", "(,,,) ");
@@ -59,26 +59,25 @@ void buildChannelList(char *buf, int cap) {
 }
 
 void updateId() {
-    acceptIdentify();
     char line[64];
-    std::snprintf(line, sizeof line, "ID1=%s", AppState.LoggerIdentifier);
+    std::snprintf(line, sizeof line, "ID1=%s", windowLink().info().LoggerIdentifier);
     SetCtrlVal(AppState.MainWindow, MAINWINDOW_IDENTIFIERTEXT, line);
     sendUserMessage(Txt("MSG1"));
 }
 
-void updateSchedule() {
-    acceptStatus();
+void updateDeviceName() { updatePanelMonitor(); }
 
-    updateUnit(AppState.LoggerUnit);
+void updateSchedule() {
+    updateUnit(windowLink().info().LoggerUnit);
     xLabelString();
     updatePanelMonitor();
 
     char channels[kChannelListCap];
     buildChannelList(channels, sizeof channels);
     char schedule[kChannelListCap + 128];
-    std::snprintf(schedule, sizeof schedule, "%d %s %s, %s = %d sec.", AppState.LoggedPoints,
-                  Txt("Points"), channels, Txt("Rate"), AppState.SampleInterval);
-    limitLoggedPoints();
+    std::snprintf(schedule, sizeof schedule, "%d %s %s, %s = %d sec.",
+                  windowLink().info().AnnouncedPoints,
+                  Txt("Points"), channels, Txt("Rate"), windowLink().info().SampleInterval);
 
     SetCtrlVal(AppState.MainWindow, MAINWINDOW_SCHEDULETEXT, schedule);
     sendUserMessage(channels);

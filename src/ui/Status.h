@@ -3,6 +3,8 @@
 
 // The identifier line after an identify reply.
 void updateId();
+// The identify reply named a model: the monitor is laid out for it.
+void updateDeviceName();
 // The schedule line and the channel list after a status reply.
 void updateSchedule();
 

@@ -1,7 +1,7 @@
 #include "ui/WindowEvents.h"
 
 #include "core/Vrx.h"
-#include "link/Link.h"
+#include "ui/WindowLink.h"
 #include "platform/Ui.h"
 #include "ui/Charts.h"
 #include "ui/Monitor.h"

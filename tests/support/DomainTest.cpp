@@ -1,9 +1,8 @@
 #include "DomainTest.h"
 
-#include "core/Vrx.h"
 #include "files/DataFile.h"
 #include "locale/Catalogue.h"
-#include "measure/Features.h"
+#include "devices/meter.h"
 #include "measure/RecordStore.h"
 
 #include <unistd.h>
@@ -73,9 +72,7 @@ std::string ReadFile(const fs::path &path) {
 }
 
 void ResetProgramState() {
-    AppState = AppStateRecord{};
     GeneralSettings = GeneralSettingsRecord{};
-    ClimateValues = ClimateValuesRecord{};
     resetTextCatalogue();
     setDataFileDateSource(nullptr);
 }
@@ -83,25 +80,22 @@ void ResetProgramState() {
 void DomainTest::SetUp() {
     home_ = std::make_unique<TempHome>();
     ResetProgramState();
+    records_ = std::make_unique<RecordSet>();
+    getDeviceAttributes(records_->logger, false);
     events_.lines.clear();
     setDomainEvents(&events_);
 }
 
 void DomainTest::TearDown() {
     setDomainEvents(nullptr);
-    ResetProgramState();  // before the sample buffer goes: nothing may point into it
+    ResetProgramState();
+    records_.reset();
     home_.reset();
 }
 
 void DomainTest::loadCatalogue() {
     ASSERT_TRUE(readGeneralSettings(home_->path().string()));
     ASSERT_TRUE(loadTextCatalogue(home_->path().string()));
-}
-
-void DomainTest::useSampleBuffer() {
-    sampleBuffer_.assign(kSampleBufferBytes, 0);
-    AppState.SampleBuffer = sampleBuffer_.data();
-    placeRecordSeries();
 }
 
 }  // namespace vrxtest

@@ -3,17 +3,17 @@
 // domain library, so the domain's unit tests use it alone. LinkTest and UiTest (TestEnv.h) add
 // the link's hooks, the Qt application and a scripted user.
 //
-//   class MyTest : public vrxtest::DomainTest {};   // fresh VRX_HOME + clean AppState per test
+//   class MyTest : public vrxtest::DomainTest {};   // fresh VRX_HOME + a fresh record set
 //   TEST_F(MyTest, Something) {
-//       useSampleBuffer();                          // record store placed in a test-owned block
 //       home().write("local.ini", "[General]\n...");
-//       updatePoint();
-//       EXPECT_EQ(recorded().lines, (std::vector<std::string>{"message: >>> 2/1"}));
+//       records().logger.DeviceType = 17;
+//       updatePoint(records(), raw, current);
+//       EXPECT_EQ(records().RecordStore.RecordCount, 1);
 //   }
 //
-// What is reset (ResetProgramState): AppState, GeneralSettings, ClimateValues, the text
-// catalogue (emptied) and the data file date source. While a test runs, a recorder is the
-// domain's events (UiTest puts the window's in its place).
+// What is reset (ResetProgramState): GeneralSettings, the text catalogue (emptied) and the data
+// file date source. While a test runs, a recorder is the domain's events (UiTest puts the
+// window's in its place).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "core/DomainEvents.h"
+#include "measure/RecordSet.h"
 
 namespace vrxtest {
 
@@ -77,16 +78,16 @@ protected:
 
     TempHome &home() { return *home_; }
     const TempHome &home() const { return *home_; }
-    // Gives AppState a zeroed sample buffer that lives until the end of the test, with the
-    // record series placed in it.
-    void useSampleBuffer();
+    // A record set of the test's own (empty, type 2) and the identity of its records.
+    RecordSet &records() { return *records_; }
+    LoggerInfo &logger() { return records_->logger; }
     // Reads local.ini and the language file of the program directory.
     void loadCatalogue();
     RecordedEvents &recorded() { return events_; }
 
 private:
     std::unique_ptr<TempHome> home_;
-    std::vector<unsigned char> sampleBuffer_;
+    std::unique_ptr<RecordSet> records_;
     RecordedEvents events_;
 };
 

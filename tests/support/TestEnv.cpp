@@ -1,7 +1,7 @@
 #include "TestEnv.h"
 
 #include "core/Vrx.h"
-#include "link/Command.h"
+#include "ui/WindowLink.h"
 #include "locale/Local.h"
 #include "platform/Rs232.h"
 #include "platform/Ui.h"
@@ -45,13 +45,15 @@ void Pump(int ms) {
 
 void LinkTest::SetUp() {
     DomainTest::SetUp();
-    setCommandSink(nullptr);
-    setReplyHandlers(ReplyHandlers{});
+    resetWindowState();
+    windowLink().setTransport(nullptr);
+    useWindowLinkListener();
 }
 
 void LinkTest::TearDown() {
-    setCommandSink(nullptr);
-    setReplyHandlers(ReplyHandlers{});
+    windowLink().setTransport(nullptr);
+    useWindowLinkListener();
+    resetWindowState();
     DomainTest::TearDown();
 }
 

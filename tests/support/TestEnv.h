@@ -33,8 +33,9 @@ void StartUi();
 // Runs the event loop for about ms milliseconds (0: pending events only).
 void Pump(int ms = 0);
 
-// DomainTest with the link's hooks (the command sink and the reply handlers) put back to the
-// program's own before and after each test.
+// DomainTest with the window's state (AppState, the window's link and record set) as a fresh
+// start finds it, the window as the link's listener and the serial port as its line, before and
+// after each test.
 class LinkTest : public DomainTest {
 protected:
     void SetUp() override;

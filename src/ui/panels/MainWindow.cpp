@@ -1,6 +1,6 @@
 // MainWindow and its menu bar.
 #include "core/Commands.h"
-#include "link/Link.h"
+#include "ui/WindowLink.h"
 #include "platform/UiBuild.h"
 #include "ui/Charts.h"
 #include "ui/CommSettings.h"
