@@ -127,7 +127,7 @@ void LoggerLink::actOnReply(const Reply &reply) {
             break;
         case ReplyKind::Record:
             storeChannels(reply.channels);
-            recordArrived();
+            updatePoint();
             break;
         case ReplyKind::Reading:
             if (LinkFlags & RealTimeActive) {

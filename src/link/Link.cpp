@@ -170,8 +170,8 @@ void LoggerLink::linkEventHandler(int event) {
 
 // ---- Download watch -------------------------------------------------------------------------
 
-void LoggerLink::recordArrived() {
-    const PointOutcome outcome = updatePoint(records_, RawChannelValues, CurrentValues);
+void LoggerLink::updatePoint() {
+    const PointOutcome outcome = storeDownloadedRecord(records_, RawChannelValues, CurrentValues);
     const RecordStoreT &rs = records_.RecordStore;
     if (outcome == PointOutcome::Refused) {
         message(withNumbers(Txt("MSG20"), {records_.RefusedRecords}).c_str());

@@ -170,6 +170,11 @@ public:
     // Ends monitoring as the user's stop does: as endLiveMonitoring, the readings unsaved.
     void stopLiveMonitoring();
 
+    // A downloaded record (rawValues()) stored in the record set, with the progress on the
+    // message line; once the announced values have arrived the charts are redrawn and the set is
+    // marked unsaved.
+    void updatePoint();
+
     // ---- Commands and replies (Command.cpp) ----------------------------------------------
     // Composes and sends a command (a bare letter for I, M, D, Q).
     void sendCommand(char letter);
@@ -232,7 +237,6 @@ private:
     };
 
     void message(const char *text);
-    void recordArrived();
     void storeChannels(const struct ChannelReply &channels);
     void actOnReply(const struct Reply &reply);
     void finishOpening(int port);

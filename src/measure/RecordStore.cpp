@@ -222,7 +222,7 @@ void updateOneRecord(RecordSet &set, const int32_t (&raw)[5], double (&current)[
     set.resetRange();
 }
 
-PointOutcome updatePoint(RecordSet &set, const int32_t (&raw)[5], double (&current)[6]) {
+PointOutcome storeDownloadedRecord(RecordSet &set, const int32_t (&raw)[5], double (&current)[6]) {
     RecordStoreT &rs = set.RecordStore;
     const LoggerInfo &info = set.logger;
     // Once the announced values are all here the record set is complete: records the logger

@@ -19,7 +19,7 @@ enum class PointOutcome {
 };
 // A downloaded record: its time code (the first time plus the interval per record), then
 // updateOneRecord. The announced values are the set's logger.LoggedPoints.
-PointOutcome updatePoint(RecordSet &set, const int32_t (&raw)[5], double (&current)[6]);
+PointOutcome storeDownloadedRecord(RecordSet &set, const int32_t (&raw)[5], double (&current)[6]);
 
 // True when raw is one of the logger's no-value codes (-4900, -490, -49).
 bool isSentinel(int raw);
