@@ -75,8 +75,7 @@ bool identifierValid(std::string_view identifier) {
                        [](char c) { return c > ' ' && c < 0x7F; });
 }
 
-bool acceptIdentifier(std::string_view identifier, int sleepSelection,
-                      IdentifierCommand &command) {
+bool acceptIdentifier(std::string_view identifier, int sleepSelection, IdentifierCommand &command) {
     if (!identifierValid(identifier)) {
         domainEvents().showPopup(Txt("WARN10"), Txt("WARN11"));
         return false;

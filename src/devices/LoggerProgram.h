@@ -1,6 +1,7 @@
 // Programming the logger: the entries of the logger settings dialog turned into the setup,
-// alarm, identifier and clock commands, which the caller queues on the logger's link. The dialog and `vrx setup` both go through here, so the same entries give the same
-// commands and the same refusals.
+// alarm, identifier and clock commands, which the caller queues on the logger's link. The dialog
+// and `vrx setup` both go through here, so the same entries give the same commands and the same
+// refusals.
 #pragma once
 
 #include <array>
@@ -72,5 +73,4 @@ ClockCommand acceptClock(std::string_view date, std::string_view time);
 struct SetupText;
 // The text of a dialog label for the logger's model (its channel names, catalogue texts from
 // the catalogue); `kept` for a label the model leaves as it is.
-std::string setupLabelText(const LoggerInfo &logger, const SetupText &label,
-                           std::string_view kept);
+std::string setupLabelText(const LoggerInfo &logger, const SetupText &label, std::string_view kept);

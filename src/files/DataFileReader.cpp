@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "core/DomainEvents.h"
+#include "devices/LoggerCommand.h"
 #include "devices/ModelTable.h"
 #include "devices/meter.h"
 #include "files/DataFile.h"
 #include "locale/Catalogue.h"
 #include "measure/RecordStore.h"
-#include "devices/LoggerCommand.h"
 #include "time/Clock.h"
 
 namespace {

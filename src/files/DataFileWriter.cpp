@@ -82,7 +82,8 @@ const char *orEmpty(const char *text) { return text ? text : ""; }
 
 // The identifier as written: at most its capacity, control characters as blanks (a line
 // break inside it would end the row early).
-void identifierText(const LoggerInfo &logger, char (&out)[sizeof LoggerInfo::LoggerIdentifier + 1]) {
+void identifierText(const LoggerInfo &logger,
+                    char (&out)[sizeof LoggerInfo::LoggerIdentifier + 1]) {
     std::size_t n = strnlen(logger.LoggerIdentifier, sizeof logger.LoggerIdentifier);
     for (std::size_t i = 0; i < n; ++i) {
         const auto c = static_cast<unsigned char>(logger.LoggerIdentifier[i]);
@@ -171,8 +172,9 @@ std::vector<DataFileColumn> dataFileColumns(const RecordSet &set) {
     for (int k = 0; k < layout.values && k < 5; ++k) {
         char buf[128];
         const DataFileTitle &t = layout.titles[k];
-        const char *title =
-            t.key || t.channel ? titleText(set.logger, t, buf, sizeof buf, profile.airVelocity && k == 2) : "";
+        const char *title = t.key || t.channel ? titleText(set.logger, t, buf, sizeof buf,
+                                                           profile.airVelocity && k == 2)
+                                               : "";
         columns.push_back({k + 1, title});
     }
     const Feature *features = layout.featureSet ? kFeatureSets[layout.featureSet - 1] : nullptr;

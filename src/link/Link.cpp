@@ -82,7 +82,8 @@ void LoggerLink::message(const char *text) {
 
 void LoggerLink::queue(const PendingCommand &command) {
     if (command.index() != kAlarmIndex)
-        std::erase_if(pending_, [&](const PendingCommand &c) { return c.index() == command.index(); });
+        std::erase_if(pending_,
+                      [&](const PendingCommand &c) { return c.index() == command.index(); });
     pending_.push_back(command);
 }
 

@@ -86,9 +86,8 @@ enum : int {
 // A command waiting for the sequencer: D and Q carry nothing, the others their fields.
 struct DownloadCommand {};
 struct StopCommand {};
-using PendingCommand =
-    std::variant<DownloadCommand, StopCommand, IdentifierCommand, ClockCommand, SetupCommand,
-                 AlarmCommand>;
+using PendingCommand = std::variant<DownloadCommand, StopCommand, IdentifierCommand, ClockCommand,
+                                    SetupCommand, AlarmCommand>;
 
 // Moves the logger's line to another port or rate (the communication settings' OK).
 enum class PortChange {

@@ -21,7 +21,8 @@ inline constexpr int kNumberLimit = 99999;         // isNumber clamps to ±kNumb
 inline constexpr std::size_t kReplyLineMax = 127;  // the longest line the serial layer delivers
 inline constexpr int kReplyChannels = 5;
 
-// What a token means; the value is the keyword's character, the code a link keeps as its last keyword.
+// What a token means; the value is the keyword's character, the code a link keeps as its last
+// keyword.
 enum class ReplyKind : char {
     Other = 0,  // no keyword: skipped
     Prompt = '>',

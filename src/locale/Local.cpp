@@ -165,7 +165,8 @@ void localLoggerSetWindow() {
     label(p3, TABPAGE3_STOPDATEFIELD, v("StopDate"));
     label(p3, TABPAGE3_STOPTIMEFIELD, v("StopTime"));
     label(p3, TABPAGE3_UNITRING, v("Unit"));
-    const StartModeItems modes = startModeItems(windowLink().info().DeviceType, windowLink().info().FirmwareVersion);
+    const StartModeItems modes =
+        startModeItems(windowLink().info().DeviceType, windowLink().info().FirmwareVersion);
     std::vector<std::pair<std::string, int>> items;
     items.reserve(static_cast<std::size_t>(modes.count));
     for (int i = 0; i < modes.count; ++i)

@@ -100,7 +100,9 @@ public:
 
     // The one rule that decides a download is complete: every value the logger announced has
     // arrived (an announcement of none is complete at once).
-    bool complete(int32_t announcedValues) const { return RecordStore.ValueCount >= announcedValues; }
+    bool complete(int32_t announcedValues) const {
+        return RecordStore.ValueCount >= announcedValues;
+    }
 
     // The whole set counts as the time range (no range chosen).
     void resetRange() {

@@ -15,7 +15,6 @@ double toUnit(const LoggerInfo &info, double celsius) {
     return imperialUnit(info.LoggerUnit) ? celsius * 1.8 + 32.0 : celsius;
 }
 
-
 double airVelocity(int selection, int raw) {
     const double v = raw / 10.0;
     if (v == 0.0 || v == kNoValue) return v;

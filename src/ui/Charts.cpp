@@ -6,7 +6,6 @@
 #include "core/Startup.h"
 #include "core/Vrx.h"
 #include "devices/ModelTable.h"
-#include "ui/WindowLink.h"
 #include "locale/Access.h"
 #include "locale/Local.h"
 #include "platform/Ui.h"
@@ -14,6 +13,7 @@
 #include "ui/DataTable.h"
 #include "ui/GraphAccess.h"
 #include "ui/PrintCommands.h"
+#include "ui/WindowLink.h"
 #include "ui/panels/Panels.h"
 
 YAxisSettings YAxisSetting;
@@ -59,7 +59,9 @@ void xLabelString() {
     int rightColour = row.rightColour;
     if (rightColour == kRightColourIfCh3Selected) rightColour = selected(3) ? 3 : 0;
     if (rightColour == kRightColourByChannelMask)
-        rightColour = (windowRecords().logger.ChannelMask & 0x04) ? 3 : (windowRecords().logger.ChannelMask & 0x02) ? 2 : 0;
+        rightColour = (windowRecords().logger.ChannelMask & 0x04)   ? 3
+                      : (windowRecords().logger.ChannelMask & 0x02) ? 2
+                                                                    : 0;
     SetCtrlAttribute(panel(), kGraph, ATTR_ACTIVE_YAXIS, VAL_RIGHT_YAXIS);
     if (rightColour > 0) SetCtrlAttribute(panel(), kGraph, ATTR_YAXIS_COLOR, colourOf(rightColour));
     SetCtrlAttribute(panel(), kGraph, ATTR_ACTIVE_YAXIS, VAL_LEFT_YAXIS);

@@ -4,11 +4,11 @@
 #include <string>
 
 #include "core/Vrx.h"
-#include "ui/WindowLink.h"
 #include "locale/Local.h"
 #include "platform/PortDiagnosis.h"
 #include "platform/Rs232.h"
 #include "platform/Ui.h"
+#include "ui/WindowLink.h"
 #include "ui/panels/Panels.h"
 
 namespace {
@@ -46,9 +46,12 @@ int cOkCallBack(int panel, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT) return 0;
     const int port = valueOf(panel, COMMSETWINDOW_PORTSELECTOR, windowLink().port.PortNumber);
     const int baud = valueOf(panel, COMMSETWINDOW_BAUDSELECTOR, windowLink().port.BaudRate);
-    windowLink().port.DataBits = valueOf(panel, COMMSETWINDOW_DATABITSSELECTOR, windowLink().port.DataBits);
-    windowLink().port.Parity = valueOf(panel, COMMSETWINDOW_PARITYSELECTOR, windowLink().port.Parity);
-    windowLink().port.StopBits = valueOf(panel, COMMSETWINDOW_STOPBITSSELECTOR, windowLink().port.StopBits);
+    windowLink().port.DataBits =
+        valueOf(panel, COMMSETWINDOW_DATABITSSELECTOR, windowLink().port.DataBits);
+    windowLink().port.Parity =
+        valueOf(panel, COMMSETWINDOW_PARITYSELECTOR, windowLink().port.Parity);
+    windowLink().port.StopBits =
+        valueOf(panel, COMMSETWINDOW_STOPBITSSELECTOR, windowLink().port.StopBits);
     switch (windowLink().changeComPort(port, baud)) {
         case PortChange::OpenFailed: {
             // Why, in plain words, when the system tells: group, holder, a vanished device.
@@ -61,7 +64,8 @@ int cOkCallBack(int panel, int, int event, void *, int, int) {
         }
         case PortChange::Reopened: {
             char text[96];
-            std::snprintf(text, sizeof text, "COM%d %s", windowLink().port.PortNumber, Txt("MSG15"));
+            std::snprintf(text, sizeof text, "COM%d %s", windowLink().port.PortNumber,
+                          Txt("MSG15"));
             sendUserMessage(text);
             SetCtrlVal(AppState.MainWindow, MAINWINDOW_IDENTIFIERTEXT, "ID1=");
             break;

@@ -112,7 +112,8 @@ int columnsBySelection(int selection) {
 
 void titleDerived(int firstColumn) {
     for (int i = 0; i < windowRecords().logger.FeatureCount && i < 4; ++i)
-        if (firstColumn + i <= kLastValueColumn) setTitle(firstColumn + i, windowRecords().logger.FeatureName[i]);
+        if (firstColumn + i <= kLastValueColumn)
+            setTitle(firstColumn + i, windowRecords().logger.FeatureName[i]);
 }
 
 // Copies series `k` of the record store into value buffer k for `rows` records; records
@@ -163,7 +164,8 @@ int getNextTablePointer(int next) {
 
 void updateTableTitle() {
     if (panel() <= 0) return;
-    getFeatureNames(windowRecords().logger);  // the derived quantities of the selection as it is now
+    getFeatureNames(
+        windowRecords().logger);  // the derived quantities of the selection as it is now
     const RecordView &view = recordView(windowRecords().logger.DeviceType);
     const int mask = windowRecords().logger.ChannelMask;
     const int selection = windowRecords().logger.DataSelection;
@@ -255,7 +257,8 @@ void updateTableEntry() {
     if (view.packedDerived) {
         // The derived quantities follow the model's channels without gaps, each under its
         // title, whether or not channel 3 was logged.
-        int column = (view.channelColumns >= 3 && (windowRecords().logger.ChannelMask & 0x04)) ? 7 : 6;
+        int column =
+            (view.channelColumns >= 3 && (windowRecords().logger.ChannelMask & 0x04)) ? 7 : 6;
         int buffer = getNextTablePointer(0);
         for (int bit = 0x10; bit <= 0x80; bit <<= 1) {
             if (!(view.packedDerived & bit)) continue;

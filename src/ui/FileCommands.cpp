@@ -9,9 +9,9 @@
 
 #include "core/Vrx.h"
 #include "files/DataFile.h"
-#include "ui/WindowLink.h"
 #include "locale/Local.h"
 #include "platform/Ui.h"
+#include "ui/WindowLink.h"
 
 // The save command: asks for the file, saves atomically and marks the record set saved.
 int cSaveFileCallBack(int, int, int event, void *, int, int) {

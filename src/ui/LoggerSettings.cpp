@@ -9,11 +9,11 @@
 #include "devices/LoggerSetup.h"
 #include "devices/LoggerSetupView.h"
 #include "devices/ModelTable.h"
-#include "ui/WindowLink.h"
 #include "locale/Local.h"
 #include "platform/Ui.h"
 #include "time/Clock.h"
 #include "ui/RealTime.h"
+#include "ui/WindowLink.h"
 #include "ui/panels/Panels.h"
 
 namespace {
@@ -58,7 +58,8 @@ void background(int panel, int control, int colour) {
 
 void label(int panel, int control, const SetupText &text) {
     if (text.source == SetupText::Keep) return;
-    SetCtrlAttribute(panel, control, ATTR_LABEL_TEXT, setupLabelText(windowLink().info(), text, ""));
+    SetCtrlAttribute(panel, control, ATTR_LABEL_TEXT,
+                     setupLabelText(windowLink().info(), text, ""));
 }
 
 // Boxes ticked on a page, bit 0x01 << (n - 1) for box n.
@@ -115,7 +116,8 @@ void updatePanelLogSetting() {
     const LoggerSetup &setup = loggerSetup(t);
     const SetupLabels labels = setupLabels(t);
 
-    const bool imperial = windowLink().info().LoggerUnit == 'I' || windowLink().info().LoggerUnit == 'F';
+    const bool imperial =
+        windowLink().info().LoggerUnit == 'I' || windowLink().info().LoggerUnit == 'F';
     SetCtrlIndex(p3, TABPAGE3_UNITRING, imperial ? 1 : 0);
 
     const bool sleep = sleepModeShown(t);
@@ -149,7 +151,8 @@ void updatePanelLogSetting() {
     if (boxRuleAtOpening(t)) updateLogSetSensorShow();
     if (alarmRuleAtOpening(t)) updateAlarmCheckShow();
     // Counted at every opening: the points and the stop time are converted with it.
-    AppState.LoggedChannels = loggedChannels(t, windowLink().info().ChannelCount, tickedOf(p2, kSelectChecks));
+    AppState.LoggedChannels =
+        loggedChannels(t, windowLink().info().ChannelCount, tickedOf(p2, kSelectChecks));
 
     const int maximum = modelProfile(t).pointsMaximum;
     SetCtrlAttribute(p3, TABPAGE3_SAMPLEPOINTSFIELD, ATTR_MAX_VALUE, maximum);
@@ -172,7 +175,8 @@ void updateLogSetSensorShow() {
             break;
         case BoxRule::BothChannels: {
             const bool both = (ticked & 0x03) == 0x03;
-            const bool firmware = !derivedBoxesNeedFirmware2(t) || windowLink().info().FirmwareVersion >= 2.0f;
+            const bool firmware =
+                !derivedBoxesNeedFirmware2(t) || windowLink().info().FirmwareVersion >= 2.0f;
             for (int n = 3; n <= 6; ++n)
                 dim(p2, kSelectChecks[n - 1], (fixed & bit(n)) || !both || !firmware);
             break;
@@ -418,8 +422,8 @@ int sRealTimeCallBack(int panel, int, int event, void *, int, int) {
 
 int cOkClockCallBack(int panel, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT) return 0;
-    windowLink().queue(
-        acceptClock(textVal(panel, TABPAGE1_CLOCKDATEFIELD), textVal(panel, TABPAGE1_CLOCKTIMEFIELD)));
+    windowLink().queue(acceptClock(textVal(panel, TABPAGE1_CLOCKDATEFIELD),
+                                   textVal(panel, TABPAGE1_CLOCKTIMEFIELD)));
     clockFieldsWhite(panel);
     sendUserMessage(Txt("MSG10"));
     return 0;

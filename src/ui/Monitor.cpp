@@ -38,7 +38,9 @@ constexpr const char *kSeparator = "  |  ";
 
 const char *text(const char *p) { return p ? p : "---"; }
 
-bool imperial() { return windowRecords().logger.LoggerUnit == 'I' || windowRecords().logger.LoggerUnit == 'F'; }
+bool imperial() {
+    return windowRecords().logger.LoggerUnit == 'I' || windowRecords().logger.LoggerUnit == 'F';
+}
 
 // The unit text of a sensor key ("Sensor-1" gives the Sensor-1-I or Sensor-1-M text).
 const char *unitKey(const char *key) {
@@ -136,7 +138,8 @@ void nameAxes() {
                 if (const char *q = airVelocityQualifier(sel))
                     std::snprintf(right, sizeof right, "%s(%s)", name(3), q);
                 else
-                    std::snprintf(right, sizeof right, "%s", text(windowRecords().logger.ChannelNameImperial[2]));
+                    std::snprintf(right, sizeof right, "%s",
+                                  text(windowRecords().logger.ChannelNameImperial[2]));
             }
             break;
     }

@@ -111,7 +111,8 @@ int cTablePrintCallBack(int, int, int event, void *, int, int) {
         DisplayPanel(window);
     }
 
-    const int records = windowRecords().RecordStore.RecordCount > 0 ? windowRecords().RecordStore.RecordCount : 0;
+    const int records =
+        windowRecords().RecordStore.RecordCount > 0 ? windowRecords().RecordStore.RecordCount : 0;
     char question[128];
     std::snprintf(question, sizeof question, "%s%d", Txt("MSG14"), records);
     char answer[kAnswerLength + 1] = {};

@@ -6,7 +6,6 @@
 #include "core/Vrx.h"
 #include "devices/LiveView.h"
 #include "devices/RecordView.h"
-#include "ui/WindowLink.h"
 #include "locale/Catalogue.h"
 #include "measure/LiveReading.h"
 #include "measure/RecordStore.h"
@@ -15,6 +14,7 @@
 #include "ui/Charts.h"
 #include "ui/DataTable.h"
 #include "ui/Monitor.h"
+#include "ui/WindowLink.h"
 #include "ui/panels/Panels.h"
 
 namespace {
@@ -34,8 +34,8 @@ void axes(bool right) {
 void plotRange(int pageEnd) {
     const LiveView &view = liveView(windowRecords().logger.DeviceType);
     const double(&c)[6] = windowLink().CurrentValues;
-    const LiveRangePoints range =
-        liveRangePoints(view, c, pageEnd, windowRecords().logger.ChannelMask, windowRecords().logger.DataSelection);
+    const LiveRangePoints range = liveRangePoints(
+        view, c, pageEnd, windowRecords().logger.ChannelMask, windowRecords().logger.DataSelection);
     axes(false);
     bool right = false;
     for (int i = 0; i < range.count; ++i) {
@@ -54,7 +54,8 @@ const char *displayFormat(const LiveDisplay &display, int n, double value) {
     if (recordView(type).cursorWholeForLargeValues && n <= 3 &&
         (value >= 1000.0 || value <= -100.0))
         return n <= 2 ? "%04.0f" : "%03.0f";
-    if (n == 3 && modelProfile(type).airVelocity && (windowRecords().logger.DataSelection & 0x3F00) == 0x1000)
+    if (n == 3 && modelProfile(type).airVelocity &&
+        (windowRecords().logger.DataSelection & 0x3F00) == 0x1000)
         return "%0.0f";
     return display.format;
 }
@@ -63,7 +64,9 @@ void showValues() {
     const LiveView &view = liveView(windowRecords().logger.DeviceType);
     for (int n = 1; n <= 6; ++n) {
         const LiveDisplay &display = view.displays[n - 1];
-        if (!liveGateHolds(display.gate, windowRecords().logger.ChannelMask, windowRecords().logger.DataSelection)) continue;
+        if (!liveGateHolds(display.gate, windowRecords().logger.ChannelMask,
+                           windowRecords().logger.DataSelection))
+            continue;
         const double value = windowLink().CurrentValues[n - 1];
         const char *format = displayFormat(display, n, value);
         char text[64];
@@ -84,7 +87,9 @@ void plotReading(int x) {
     const LiveView &view = liveView(windowRecords().logger.DeviceType);
     for (const LivePlotPoint &p : view.plot) {
         if (p.series == 0) break;
-        if (!liveGateHolds(p.gate, windowRecords().logger.ChannelMask, windowRecords().logger.DataSelection)) continue;
+        if (!liveGateHolds(p.gate, windowRecords().logger.ChannelMask,
+                           windowRecords().logger.DataSelection))
+            continue;
         axes(p.right);
         PlotPoint(AppState.MainWindow, kGraph, x, windowLink().CurrentValues[p.series - 1],
                   AppState.SeriesColour[p.series - 1]);
@@ -99,7 +104,8 @@ void fillRow(int row, const std::string &time) {
     if (row > rows) return;
     LiveCell cells[6];
     LoggerLink &link = windowLink();
-    const int count = liveRowValues(windowRecords(), link.RawChannelValues, link.CurrentValues, cells);
+    const int count =
+        liveRowValues(windowRecords(), link.RawChannelValues, link.CurrentValues, cells);
     SetTableCellVal(table, TABLEWINDOW_DATATABLE, row, 1, static_cast<double>(row));
     SetTableCellVal(table, TABLEWINDOW_DATATABLE, row, 2, dateStr());
     SetTableCellVal(table, TABLEWINDOW_DATATABLE, row, 3, time);

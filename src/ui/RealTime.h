@@ -5,9 +5,9 @@
 #include "devices/LoggerCommand.h"
 
 // Starts monitoring in the window as start mode 2 of the logger settings' OK does, with the
-// schedule the logger gets (LoggerLink::beginLiveMonitoring): the graph emptied, the start button labelled to
-// stop, the live indicator shown, the axes and headings in the requested unit, the monitor laid
-// out. The setup command leaves on the next tick.
+// schedule the logger gets (LoggerLink::beginLiveMonitoring): the graph emptied, the start button
+// labelled to stop, the live indicator shown, the axes and headings in the requested unit, the
+// monitor laid out. The setup command leaves on the next tick.
 void startRealTimeMonitoring(const SetupCommand &setup);
 
 // One "v" reply while RealTimeActive is set (the reply parser has filled RawChannelValues):

@@ -7,9 +7,9 @@
 
 #include "core/Vrx.h"
 #include "files/Report.h"
-#include "ui/WindowLink.h"
 #include "locale/Catalogue.h"
 #include "platform/Ui.h"
+#include "ui/WindowLink.h"
 #include "ui/panels/Panels.h"
 
 namespace {
@@ -44,7 +44,8 @@ int cCreate_PDFCallBack(int, int, int event, void *, int, int) {
     ReportOptions options = currentReportOptions(windowRecords(), ProjectDir());
     if (!reportTemplateLayout(options.layout)) return 0;
     sendUserMessage(Txt("MSG13"));
-    const ReportOutcome outcome = writeRecordSetReport(windowRecords(), path, options, ProjectDir());
+    const ReportOutcome outcome =
+        writeRecordSetReport(windowRecords(), path, options, ProjectDir());
     if (!outcome.ok) {
         // Nothing is opened: the user learns where and why.
         MessagePopup(Txt("WARN6"), std::string(path) + "\n" + outcome.error);

@@ -6,12 +6,12 @@
 
 #include "core/Vrx.h"
 #include "devices/meter.h"
-#include "ui/WindowLink.h"
 #include "locale/Local.h"
 #include "platform/Ui.h"
 #include "ui/Charts.h"
 #include "ui/DataTable.h"
 #include "ui/Monitor.h"
+#include "ui/WindowLink.h"
 #include "ui/panels/Panels.h"
 
 namespace {
@@ -76,8 +76,8 @@ void updateSchedule() {
     buildChannelList(channels, sizeof channels);
     char schedule[kChannelListCap + 128];
     std::snprintf(schedule, sizeof schedule, "%d %s %s, %s = %d sec.",
-                  windowLink().info().AnnouncedPoints,
-                  Txt("Points"), channels, Txt("Rate"), windowLink().info().SampleInterval);
+                  windowLink().info().AnnouncedPoints, Txt("Points"), channels, Txt("Rate"),
+                  windowLink().info().SampleInterval);
 
     SetCtrlVal(AppState.MainWindow, MAINWINDOW_SCHEDULETEXT, schedule);
     sendUserMessage(channels);

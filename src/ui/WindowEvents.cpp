@@ -1,10 +1,10 @@
 #include "ui/WindowEvents.h"
 
 #include "core/Vrx.h"
-#include "ui/WindowLink.h"
 #include "platform/Ui.h"
 #include "ui/Charts.h"
 #include "ui/Monitor.h"
+#include "ui/WindowLink.h"
 #include "ui/panels/Panels.h"
 
 void WindowEvents::showMessage(const char *text) {

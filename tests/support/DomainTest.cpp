@@ -1,8 +1,8 @@
 #include "DomainTest.h"
 
+#include "devices/meter.h"
 #include "files/DataFile.h"
 #include "locale/Catalogue.h"
-#include "devices/meter.h"
 #include "measure/RecordStore.h"
 
 #include <unistd.h>

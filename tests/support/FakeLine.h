@@ -32,9 +32,15 @@ private:
 class RecordingListener : public LinkListener {
 public:
     explicit RecordingListener(LinkListener *next = nullptr) : next_(next) {}
-    void identified(LoggerLink &l) override { note("identified", [&] { next_->identified(l); }); }
-    void statusKnown(LoggerLink &l) override { note("status", [&] { next_->statusKnown(l); }); }
-    void recordStored(LoggerLink &l) override { note("record", [&] { next_->recordStored(l); }); }
+    void identified(LoggerLink &l) override {
+        note("identified", [&] { next_->identified(l); });
+    }
+    void statusKnown(LoggerLink &l) override {
+        note("status", [&] { next_->statusKnown(l); });
+    }
+    void recordStored(LoggerLink &l) override {
+        note("record", [&] { next_->recordStored(l); });
+    }
     void downloadComplete(LoggerLink &l) override {
         note("complete", [&] { next_->downloadComplete(l); });
     }

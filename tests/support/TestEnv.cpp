@@ -1,13 +1,13 @@
 #include "TestEnv.h"
 
 #include "core/Vrx.h"
-#include "ui/WindowLink.h"
 #include "locale/Local.h"
 #include "platform/Rs232.h"
 #include "platform/Ui.h"
 #include "platform/UiInput.h"
 #include "ui/Charts.h"
 #include "ui/WindowEvents.h"
+#include "ui/WindowLink.h"
 #include "ui/panels/Panels.h"
 
 #include <QEventLoop>

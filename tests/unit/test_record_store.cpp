@@ -6,8 +6,6 @@
 
 #include "DomainTest.h"
 
-#include "core/Vrx.h"
-#include "measure/Features.h"
 #include "measure/RecordStore.h"
 
 namespace {
@@ -16,24 +14,26 @@ class RecordStoreTest : public vrxtest::DomainTest {
 protected:
     void SetUp() override {
         DomainTest::SetUp();
-        useSampleBuffer();
-        clearLoggedData();
-        AppState.LoggerUnit = 'M';
-        AppState.LoggedPoints = 1 << 30;
-        AppState.StartTimeCode = 1000;
-        AppState.SampleInterval = 60;
+        records().clear();
+        logger().LoggerUnit = 'M';
+        logger().LoggedPoints = 1 << 30;
+        logger().StartTimeCode = 1000;
+        logger().SampleInterval = 60;
     }
-    // One record from raw values; returns its index.
+    // One downloaded record from raw values; returns its index.
     int record(int deviceType, int selection, char unit, std::vector<int> raw) {
-        AppState.DeviceType = static_cast<int8_t>(deviceType);
-        AppState.DataSelection = selection;
-        AppState.LoggerUnit = unit;
-        for (int k = 0; k < 5; ++k)
-            AppState.RawChannelValues[k] = k < static_cast<int>(raw.size()) ? raw[k] : 0;
-        updatePoint();
-        return AppState.RecordStore.RecordCount - 1;
+        logger().DeviceType = static_cast<int8_t>(deviceType);
+        logger().DataSelection = selection;
+        logger().LoggerUnit = unit;
+        int32_t values[5] = {};
+        for (int k = 0; k < 5; ++k) values[k] = k < static_cast<int>(raw.size()) ? raw[k] : 0;
+        last = storeDownloadedRecord(records(), values, current);
+        return records().RecordStore.RecordCount - 1;
     }
-    double series(int k, int i) { return AppState.RecordStore.series(k)[i]; }
+    double series(int k, int i) { return records().RecordStore.series(k)[i]; }
+
+    double current[6] = {};  // the values as shown
+    PointOutcome last = PointOutcome::Stored;
 };
 
 struct ConversionCase {
@@ -53,7 +53,7 @@ TEST_P(Conversion, StoresAndShows) {
     const ConversionCase &c = GetParam();
     int i = record(c.deviceType, c.selection, c.unit, c.raw);
     EXPECT_NEAR(series(c.series, i), c.stored, 1e-6) << c.what;
-    EXPECT_NEAR(AppState.CurrentValues[c.series - 1], c.shown, 1e-6) << c.what;
+    EXPECT_NEAR(current[c.series - 1], c.shown, 1e-6) << c.what;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -109,7 +109,7 @@ TEST_F(RecordStoreTest, ClimateModelsDeriveQuantitiesInTheirSeries) {
     EXPECT_NEAR(series(4, i), 19.60, 0.01);
     EXPECT_NEAR(series(5, i), 21.22, 0.01);
     EXPECT_NEAR(series(6, i), 25.99, 0.01);
-    EXPECT_EQ(AppState.RecordStore.ValueCount, 2);  // derived quantities are not counted
+    EXPECT_EQ(records().RecordStore.ValueCount, 2);  // derived quantities are not counted
 
     // DeviceType 2 imperial: derived values converted too.
     i = record(2, 0x13, 'I', {250, 600});
@@ -130,33 +130,40 @@ TEST_F(RecordStoreTest, ClimateModelsDeriveQuantitiesInTheirSeries) {
 }
 
 TEST_F(RecordStoreTest, DownloadEndsWhenTheAnnouncedValuesHaveArrived) {
-    AppState.LoggedPoints = 6;
-    AppState.LinkFlags = 0;
+    logger().LoggedPoints = 6;
     for (int r = 0; r < 3; ++r) {
-        EXPECT_EQ(AppState.LinkFlags & DownloadUnsaved, 0) << "record " << r;
+        EXPECT_FALSE(records().complete(6)) << "record " << r;
         record(2, 0x03, 'M', {250 + r, 500});
+        EXPECT_EQ(last, r < 2 ? PointOutcome::Stored : PointOutcome::Completed) << "record " << r;
     }
-    EXPECT_EQ(AppState.RecordStore.RecordCount, 3);
-    EXPECT_EQ(AppState.RecordStore.ValueCount, 6);
-    EXPECT_NE(AppState.LinkFlags & DownloadUnsaved, 0);
-    EXPECT_EQ(AppState.RecordStore.TimeCodes[2], 1000u + 120u);
-    EXPECT_EQ(AppState.RangeEnd, 3);
-    EXPECT_FALSE(AppState.RangeChosen);
+    EXPECT_EQ(records().RecordStore.RecordCount, 3);
+    EXPECT_EQ(records().RecordStore.ValueCount, 6);
+    EXPECT_TRUE(records().complete(6));
+    EXPECT_EQ(records().RecordStore.TimeCodes[2], 1000u + 120u);
+    EXPECT_EQ(records().RangeEnd, 3);
+    EXPECT_FALSE(records().RangeChosen);
+
+    // What the logger sends beyond them is refused and counted, nothing written.
+    record(2, 0x03, 'M', {999, 999});
+    EXPECT_EQ(last, PointOutcome::Refused);
+    EXPECT_EQ(records().RefusedRecords, 1);
+    EXPECT_EQ(records().RecordStore.RecordCount, 3);
+    EXPECT_EQ(records().RecordStore.TimeCodes[3], 0u);
 }
 
 TEST_F(RecordStoreTest, CapacitiesAreNeverExceeded) {
     // 0xF3 on 14 fills series 3..6 exactly with 16,200 records; more are ignored.
-    AppState.LoggedPoints = 32400;
+    logger().LoggedPoints = 32400;
     for (int r = 0; r < kMaxRecordsHalf + 50; ++r) record(14, 0xF3, 'M', {250, 600});
-    EXPECT_EQ(AppState.RecordStore.RecordCount, kMaxRecordsHalf);
+    EXPECT_EQ(records().RecordStore.RecordCount, kMaxRecordsHalf);
     // The records beyond the announced values are refused before they count.
-    EXPECT_EQ(AppState.RecordStore.ValueCount, 32400);
+    EXPECT_EQ(records().RecordStore.ValueCount, 32400);
     EXPECT_NEAR(series(6, kMaxRecordsHalf - 1), 25.99, 0.01);
 
     // A one-channel set takes 32,400 records, then stops.
-    clearLoggedData();
+    records().clear();
     for (int r = 0; r < kMaxRecords + 10; ++r) record(1, 0x01, 'M', {250});
-    EXPECT_EQ(AppState.RecordStore.RecordCount, kMaxRecords);
+    EXPECT_EQ(records().RecordStore.RecordCount, kMaxRecords);
 }
 
 TEST_F(RecordStoreTest, DownloadOutrunningASeriesCapacityStillCompletes) {
@@ -168,20 +175,19 @@ TEST_F(RecordStoreTest, DownloadOutrunningASeriesCapacityStillCompletes) {
     } cases[] = {{4, 0x04, {0, 0, 800}}, {2, 0x11, {250, 0}}, {7, 0x10, {0, 0, 0, 0, 9000}}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.type);
-        clearLoggedData();
-        AppState.LoggedPoints = kMaxRecords;
-        AppState.LinkFlags = 0;
+        records().clear();
+        logger().LoggedPoints = kMaxRecords;
         for (int r = 0; r < kMaxRecords; ++r) record(c.type, c.selection, 'M', c.raw);
-        EXPECT_EQ(AppState.RecordStore.RecordCount, kMaxRecordsHalf);
-        EXPECT_EQ(AppState.RecordStore.ValueCount, kMaxRecords);
-        EXPECT_NE(AppState.LinkFlags & DownloadUnsaved, 0);
+        EXPECT_EQ(records().RecordStore.RecordCount, kMaxRecordsHalf);
+        EXPECT_EQ(records().RecordStore.ValueCount, kMaxRecords);
+        EXPECT_EQ(last, PointOutcome::Completed);
     }
 }
 
 // ---- The record set type -------------------------------------------------------------------
 
 TEST_F(RecordStoreTest, SeriesCapacitiesAndBounds) {
-    RecordStoreT &rs = AppState.RecordStore;
+    RecordStoreT &rs = records().RecordStore;
     const struct {
         int k;
         const double *series;
@@ -215,7 +221,7 @@ TEST_F(RecordStoreTest, SeriesCapacitiesAndBounds) {
 }
 
 TEST_F(RecordStoreTest, RecordsHeldByTheSeriesInUse) {
-    RecordStoreT &rs = AppState.RecordStore;
+    RecordStoreT &rs = records().RecordStore;
     const struct {
         int recordCount;
         int highestSeries;
@@ -232,7 +238,7 @@ TEST_F(RecordStoreTest, RecordsHeldByTheSeriesInUse) {
 }
 
 TEST_F(RecordStoreTest, AppendStopsAtTheCapacityOfTheSeriesItFills) {
-    RecordStoreT &rs = AppState.RecordStore;
+    RecordStoreT &rs = records().RecordStore;
     const double values[6] = {1, 2, 3, 4, 5, 6};
     // A record of series 1 and 2 beyond 16,200 leaves series 3 .. 6 alone.
     rs.RecordCount = kMaxRecordsHalf;
@@ -257,12 +263,30 @@ TEST_F(RecordStoreTest, AppendStopsAtTheCapacityOfTheSeriesItFills) {
     EXPECT_EQ(rs.RecordCount, kMaxRecords);
 }
 
+TEST_F(RecordStoreTest, RecordSetsAreIndependent) {
+    // Two loggers' record sets in one process: each keeps its own records and identity.
+    RecordSet other;
+    ASSERT_TRUE(other.placed());
+    other.logger.DeviceType = 17;
+    other.logger.DataSelection = 0x17;
+    other.logger.LoggedPoints = 100;
+    int32_t raw[5] = {250, 500, 10, 0, 0};
+    double shown[6] = {};
+    record(2, 0x03, 'M', {250, 500});
+    EXPECT_EQ(storeDownloadedRecord(other, raw, shown), PointOutcome::Stored);
+    record(2, 0x03, 'M', {260, 500});
+    EXPECT_EQ(records().RecordStore.RecordCount, 2);
+    EXPECT_EQ(other.RecordStore.RecordCount, 1);
+    EXPECT_NEAR(other.RecordStore.Series4[0], 0.10001 * 1.340625 * 273 / 298, 1e-6);
+    EXPECT_NEAR(series(1, 1), 26.00001, 1e-9);
+}
+
 TEST_F(RecordStoreTest, ClearZeroesTimesAndSeries1Only) {
     record(2, 0x03, 'M', {250, 500});
-    clearLoggedData();
-    EXPECT_EQ(AppState.RecordStore.RecordCount, 0);
-    EXPECT_EQ(AppState.RecordStore.ValueCount, 0);
-    EXPECT_EQ(AppState.RecordStore.TimeCodes[0], 0u);
+    records().clear();
+    EXPECT_EQ(records().RecordStore.RecordCount, 0);
+    EXPECT_EQ(records().RecordStore.ValueCount, 0);
+    EXPECT_EQ(records().RecordStore.TimeCodes[0], 0u);
     EXPECT_EQ(series(1, 0), 0.0);
     EXPECT_NEAR(series(2, 0), 50.00001, 1e-9);  // untouched until overwritten
 }
