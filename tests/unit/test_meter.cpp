@@ -10,9 +10,9 @@
 
 #include "DomainTest.h"
 
-#include "core/Vrx.h"
 #include "devices/meter.h"
 #include "locale/Catalogue.h"
+#include "measure/RecordSet.h"
 
 namespace {
 
@@ -138,7 +138,10 @@ TEST(ModelTable, DataTableColumnTitlesNameKnownTexts) {
 
 // ---- Identification --------------------------------------------------------------------------
 
-class Identification : public vrxtest::DomainTest {};
+class Identification : public vrxtest::DomainTest {
+protected:
+    LoggerInfo info;
+};
 
 struct IdCase {
     const char *received;
@@ -169,9 +172,9 @@ TEST_F(Identification, EveryModelCodeAndThePrefixRules) {
         // clang-format on
     };
     for (const auto &c : cases) {
-        AppState = AppStateRecord{};
-        getDeviceIDName(c.received);
-        EXPECT_EQ(AppState.DeviceType, c.type) << '"' << c.received << '"';
+        info = LoggerInfo{};
+        getDeviceIDName(info, c.received);
+        EXPECT_EQ(info.DeviceType, c.type) << '"' << c.received << '"';
     }
 }
 
@@ -204,27 +207,31 @@ TEST_F(Identification, FirmwareVersion) {
 }
 
 TEST_F(Identification, ChkDeviceModeRunsTheWholeChain) {
-    std::snprintf(AppState.VersionText, sizeof AppState.VersionText, "%s", "V2.10");
-    AppState.DataSelection = 0x33;
-    EXPECT_EQ(chkDeviceMode("KT107"), 7);
-    EXPECT_EQ(AppState.DeviceType, 7);
-    EXPECT_EQ(AppState.ChannelMask, 0x1F);
-    EXPECT_EQ(AppState.DataSelection, 0x1F);
-    EXPECT_FLOAT_EQ(AppState.FirmwareVersion, 2.1f);
+    std::snprintf(info.VersionText, sizeof info.VersionText, "%s", "V2.10");
+    info.DataSelection = 0x33;
+    EXPECT_EQ(chkDeviceMode(info, "KT107", false), 7);
+    EXPECT_EQ(info.DeviceType, 7);
+    EXPECT_EQ(info.ChannelMask, 0x1F);
+    EXPECT_EQ(info.DataSelection, 0x1F);
+    EXPECT_FLOAT_EQ(info.FirmwareVersion, 2.1f);
 
     // Nothing is remembered from the earlier logger.
-    std::snprintf(AppState.VersionText, sizeof AppState.VersionText, "%s", "1.7");
-    EXPECT_EQ(chkDeviceMode("nonsense"), 11);
-    EXPECT_EQ(AppState.ChannelMask, 0x03);
-    EXPECT_EQ(AppState.ChannelCount, 2);
-    EXPECT_EQ(AppState.ChannelName[1], Txt("Sensor-6"));
-    EXPECT_STREQ(AppState.ChannelName[2], "---");
-    EXPECT_FLOAT_EQ(AppState.FirmwareVersion, 1.0f);
+    std::snprintf(info.VersionText, sizeof info.VersionText, "%s", "1.7");
+    EXPECT_EQ(chkDeviceMode(info, "nonsense", false), 11);
+    EXPECT_EQ(info.ChannelMask, 0x03);
+    EXPECT_EQ(info.ChannelCount, 2);
+    EXPECT_EQ(info.ChannelName[1], Txt("Sensor-6"));
+    EXPECT_STREQ(info.ChannelName[2], "---");
+    EXPECT_FLOAT_EQ(info.FirmwareVersion, 1.0f);
 }
 
 // ---- Profiles --------------------------------------------------------------------------------
 
-class Profile : public vrxtest::DomainTest {};
+class Profile : public vrxtest::DomainTest {
+protected:
+    LoggerInfo info;
+    bool realTimeStart = false;
+};
 
 struct ProfileCase {
     int type;
@@ -288,25 +295,26 @@ TEST_F(Profile, EveryDeviceType) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.type);
-        AppState = AppStateRecord{};
-        AppState.DeviceType = static_cast<int8_t>(c.type);
-        AppState.DataSelection = 0x7FFF;
-        AppState.ChannelMask = 0x7FFF;
-        getDeviceAttributes();
-        EXPECT_EQ(AppState.ChannelMask, c.mask);
-        EXPECT_EQ(AppState.DataSelection, c.mask);
-        EXPECT_EQ(AppState.ChannelCount, c.count);
+        info = LoggerInfo{};
+        realTimeStart = false;
+        info.DeviceType = static_cast<int8_t>(c.type);
+        info.DataSelection = 0x7FFF;
+        info.ChannelMask = 0x7FFF;
+        getDeviceAttributes(info, realTimeStart);
+        EXPECT_EQ(info.ChannelMask, c.mask);
+        EXPECT_EQ(info.DataSelection, c.mask);
+        EXPECT_EQ(info.ChannelCount, c.count);
         const auto keys = words(c.sensors);
         ASSERT_EQ(static_cast<int>(keys.size()), c.count);
         for (int k = 0; k < 6; ++k) {
             if (k < c.count) {
-                EXPECT_EQ(AppState.ChannelName[k], Txt(keys[k])) << "channel " << k + 1;
-                EXPECT_EQ(AppState.ChannelNameMetric[k], Txt(keys[k] + "-M"));
-                EXPECT_EQ(AppState.ChannelNameImperial[k], Txt(keys[k] + "-I"));
+                EXPECT_EQ(info.ChannelName[k], Txt(keys[k])) << "channel " << k + 1;
+                EXPECT_EQ(info.ChannelNameMetric[k], Txt(keys[k] + "-M"));
+                EXPECT_EQ(info.ChannelNameImperial[k], Txt(keys[k] + "-I"));
             } else {
-                EXPECT_STREQ(AppState.ChannelName[k], "---") << "channel " << k + 1;
-                EXPECT_STREQ(AppState.ChannelNameMetric[k], "---");
-                EXPECT_STREQ(AppState.ChannelNameImperial[k], "---");
+                EXPECT_STREQ(info.ChannelName[k], "---") << "channel " << k + 1;
+                EXPECT_STREQ(info.ChannelNameMetric[k], "---");
+                EXPECT_STREQ(info.ChannelNameImperial[k], "---");
             }
         }
     }
@@ -315,33 +323,34 @@ TEST_F(Profile, EveryDeviceType) {
 TEST_F(Profile, RealTimeStartKeepsTheSelectionOfTheTemperatureHumidityModels) {
     for (int type = 0; type <= 39; ++type) {
         SCOPED_TRACE(type);
-        AppState = AppStateRecord{};
-        AppState.DeviceType = static_cast<int8_t>(type);
-        AppState.StartModeChoice = 2;
-        AppState.ChannelMask = 0x13;
-        AppState.DataSelection = 0x33;
-        getDeviceAttributes();
+        info = LoggerInfo{};
+        realTimeStart = false;
+        info.DeviceType = static_cast<int8_t>(type);
+        realTimeStart = true;
+        info.ChannelMask = 0x13;
+        info.DataSelection = 0x33;
+        getDeviceAttributes(info, realTimeStart);
         const bool keeps = type == 2 || type == 3 || type == 14 || type == 23;
-        EXPECT_EQ(AppState.DataSelection, keeps ? 0x33 : modelProfile(type).mask);
-        EXPECT_EQ(AppState.ChannelMask, keeps ? 0x13 : modelProfile(type).mask);
-        EXPECT_EQ(AppState.ChannelCount, modelProfile(type).count);
+        EXPECT_EQ(info.DataSelection, keeps ? 0x33 : modelProfile(type).mask);
+        EXPECT_EQ(info.ChannelMask, keeps ? 0x13 : modelProfile(type).mask);
+        EXPECT_EQ(info.ChannelCount, modelProfile(type).count);
     }
     for (uint8_t mode : {0, 1, 3, 5, 21}) {
-        AppState = AppStateRecord{};
-        AppState.DeviceType = 2;
-        AppState.StartModeChoice = mode;
-        AppState.DataSelection = 0x33;
-        getDeviceAttributes();
-        EXPECT_EQ(AppState.DataSelection, 0x03) << int(mode);
+        info = LoggerInfo{};
+        realTimeStart = false;
+        info.DeviceType = 2;
+        realTimeStart = mode == 2;
+        info.DataSelection = 0x33;
+        getDeviceAttributes(info, realTimeStart);
+        EXPECT_EQ(info.DataSelection, 0x03) << int(mode);
     }
 }
 
-TEST_F(Profile, PlacesTheSeriesInTheSampleBuffer) {
-    std::vector<double> block(kSampleBufferBytes / sizeof(double));
-    AppState.SampleBuffer = reinterpret_cast<unsigned char *>(block.data());
-    getDeviceAttributes();
-    const auto *b = AppState.SampleBuffer;
-    const RecordStoreT &rs = AppState.RecordStore;
+TEST_F(Profile, PlacesTheSeriesInTheRecordBlock) {
+    RecordSet set;
+    ASSERT_TRUE(set.placed());
+    const RecordStoreT &rs = set.RecordStore;
+    const auto *b = reinterpret_cast<const unsigned char *>(rs.TimeCodes);
     auto at = [b](const void *p) { return static_cast<const unsigned char *>(p) - b; };
     EXPECT_EQ(at(rs.TimeCodes), 0);
     EXPECT_EQ(at(rs.Series1), 129600);
@@ -351,11 +360,6 @@ TEST_F(Profile, PlacesTheSeriesInTheSampleBuffer) {
     EXPECT_EQ(at(rs.Series5), 907200);
     EXPECT_EQ(at(rs.Series6), 1036800);
     EXPECT_EQ(at(rs.Series6 + kMaxRecordsHalf), static_cast<long>(kSampleBufferBytes));
-
-    // Without a buffer nothing is placed.
-    AppState = AppStateRecord{};
-    getDeviceAttributes();
-    EXPECT_EQ(AppState.RecordStore.Series1, nullptr);
 }
 
 TEST_F(Profile, FeatureNames) {
@@ -376,14 +380,14 @@ TEST_F(Profile, FeatureNames) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.type);
-        AppState = AppStateRecord{};
-        AppState.DeviceType = static_cast<int8_t>(c.type);
-        AppState.DataSelection = c.selection;
-        getFeatureNames();
-        ASSERT_EQ(AppState.FeatureCount, c.names.size());
+        info = LoggerInfo{};
+        realTimeStart = false;
+        info.DeviceType = static_cast<int8_t>(c.type);
+        info.DataSelection = c.selection;
+        getFeatureNames(info);
+        ASSERT_EQ(info.FeatureCount, c.names.size());
         for (std::size_t k = 0; k < 4; ++k)
-            EXPECT_EQ(AppState.FeatureName[k],
-                      k < c.names.size() ? Txt(c.names[k]) : Txt("Sensor-1"));
+            EXPECT_EQ(info.FeatureName[k], k < c.names.size() ? Txt(c.names[k]) : Txt("Sensor-1"));
     }
 }
 
