@@ -1,12 +1,13 @@
 // The data file reader driven from a byte string, for the libFuzzer harness and the corpus
 // replay in the unit tests.
 //
-// The bytes are the whole file. Before reading, the record store holds a record set of five
-// records (DeviceType 14, selection 0xF3) and the date order is the input's length modulo 3.
-// Afterwards either the file was no data file and that record set is untouched, or the store
-// holds the file's records within its capacities.
+// The bytes are the whole file, read into a record set of the caller's. Before reading, the set
+// holds five records (DeviceType 14, selection 0xF3, identifier "OLD") and the date order is the
+// input's length modulo 3. Afterwards either the file was no data file and that record set is
+// untouched, or the set holds the file's records within its capacities.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -15,11 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "core/Vrx.h"
 #include "devices/meter.h"
 #include "files/DataFile.h"
 #include "locale/Catalogue.h"
-#include "measure/RecordStore.h"
+#include "measure/RecordSet.h"
 
 namespace datafile_read {
 
@@ -31,33 +31,32 @@ struct Outcome {
 
 inline constexpr int kOldRecords = 5;
 
-inline double *series(int n) {
-    RecordStoreT &rs = AppState.RecordStore;
-    double *s[6] = {rs.Series1, rs.Series2, rs.Series3, rs.Series4, rs.Series5, rs.Series6};
-    return s[n - 1];
-}
-
-// Runs one input. `block` is the record memory (kSampleBufferBytes), reused between runs.
-inline Outcome run(const uint8_t *data, std::size_t size, std::vector<unsigned char> &block) {
+// Runs one input. `set` is the record memory, reused between runs: it is emptied first.
+inline Outcome run(const uint8_t *data, std::size_t size, RecordSet &set) {
     Outcome out;
-    block.assign(kSampleBufferBytes, 0);
-    AppState = AppStateRecord{};
-    AppState.SampleBuffer = block.data();
-    placeRecordSeries();
-    AppState.DeviceType = 14;
-    getDeviceAttributes();
-    AppState.DataSelection = 0xF3;
-    clearLoggedData();
-    for (int r = 0; r < kOldRecords; ++r) {
-        AppState.RecordStore.TimeCodes[r] = 1000u + 60u * static_cast<uint32_t>(r);
-        for (int n = 1; n <= 6; ++n) series(n)[r] = 100.0 * n + r;
+    RecordStoreT &rs = set.RecordStore;
+    if (!set.placed()) {
+        out.problem = "no record memory";
+        return out;
     }
-    AppState.RecordStore.RecordCount = kOldRecords;
-    AppState.RecordStore.ValueCount = 2 * kOldRecords;
-    AppState.RangeEnd = kOldRecords;
-    std::snprintf(AppState.LoggerIdentifier, sizeof AppState.LoggerIdentifier, "%s", "OLD");
+    for (int n = 1; n <= 6; ++n) std::fill_n(rs.series(n), RecordStoreT::capacity(n), 0.0);
+    set.clear();
+    set.logger = LoggerInfo{};
+    set.logger.DeviceType = 14;
+    getDeviceAttributes(set.logger, false);
+    set.logger.DataSelection = 0xF3;
+    set.source = RecordSource::None;
+    set.origin.clear();
+    for (int r = 0; r < kOldRecords; ++r) {
+        rs.TimeCodes[r] = 1000u + 60u * static_cast<uint32_t>(r);
+        for (int n = 1; n <= 6; ++n) rs.series(n)[r] = 100.0 * n + r;
+    }
+    rs.RecordCount = kOldRecords;
+    rs.ValueCount = 2 * kOldRecords;
+    set.resetRange();
+    std::snprintf(set.logger.LoggerIdentifier, sizeof set.logger.LoggerIdentifier, "%s", "OLD");
     GeneralSettings.DateOrder = static_cast<int>(size % 3);
-    const RecordStoreT placed = AppState.RecordStore;
+    const RecordStoreT placed = rs;
 
     std::FILE *file = size > 0 ? fmemopen(const_cast<uint8_t *>(data), size, "rb")
                                : std::fopen("/dev/null", "rb");
@@ -65,11 +64,10 @@ inline Outcome run(const uint8_t *data, std::size_t size, std::vector<unsigned c
         out.problem = "cannot open the input";
         return out;
     }
-    out.result = readDataFileStream(file, "fuzz.csv");
+    out.result = readDataFileStream(set, file, "fuzz.csv");
     std::fclose(file);
 
-    const AppStateRecord &s = AppState;
-    const RecordStoreT &rs = s.RecordStore;
+    const LoggerInfo &s = set.logger;
     out.records = rs.RecordCount;
     auto fail = [&](const char *what) {
         if (out.problem.empty()) out.problem = what;
@@ -85,23 +83,23 @@ inline Outcome run(const uint8_t *data, std::size_t size, std::vector<unsigned c
             fail("a file that is no data file changed the record set");
         for (int r = 0; r < kOldRecords; ++r)
             for (int n = 1; n <= 6; ++n)
-                if (series(n)[r] != 100.0 * n + r) fail("old records changed");
+                if (rs.series(n)[r] != 100.0 * n + r) fail("old records changed");
         return out;
     }
     if (out.result != DataFileOk) {
         fail("unexpected result");
         return out;
     }
-    const int capacity = dataFileRecordCapacity();
+    const int capacity = dataFileRecordCapacity(s);
     if (rs.RecordCount < 0 || rs.RecordCount > capacity) fail("record count beyond the store");
     if (rs.ValueCount < 0 || rs.ValueCount > 5 * rs.RecordCount) fail("value count out of range");
-    if (s.RangeFirst != 0 || s.RangeEnd != rs.RecordCount || s.RangeChosen)
+    if (set.RangeFirst != 0 || set.RangeEnd != rs.RecordCount || set.RangeChosen)
         fail("range is not the whole record set");
     if (s.LoggerIdentifier[0] != '\0') fail("identifier not emptied");
     if (rs.RecordCount < 2 && s.SampleInterval != 0) fail("interval without two records");
     for (int r = 0; r < rs.RecordCount; ++r)
         for (int n = 1; n <= 6; ++n)
-            if ((n <= 2 || r < kMaxRecordsHalf) && !std::isfinite(series(n)[r]))
+            if ((n <= 2 || r < kMaxRecordsHalf) && !std::isfinite(rs.series(n)[r]))
                 fail("value not finite");
     return out;
 }

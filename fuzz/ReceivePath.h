@@ -10,9 +10,12 @@
 //   rest     received bytes
 // The bytes are cut into lines the way the serial layer delivers them (up to a carriage return,
 // which is consumed; at most 127 bytes a piece; what is left at the end arrives as one piece
-// after the time-out; empty lines are skipped), and each line is handed as a string to eiPaser()
-// and so into AppState, with the program's own reply handlers. Each line sits in an allocation of
-// its own length, so a read past its end is a sanitizer report.
+// after the time-out; empty lines are skipped), and each line is handed as a string to the
+// window's link (eiPaser), with the window as its listener, so into the link's state and the
+// window's record set. The prefix is the state of the link and of the records alike. Each line
+// sits in an allocation of its own length, so a read past its end is a sanitizer report. What the
+// link sends goes to a line that only counts it; the serial port is the link's line again after
+// the run.
 #pragma once
 
 #include <algorithm>
@@ -25,12 +28,11 @@
 #include "core/Commands.h"
 #include "core/Vrx.h"
 #include "devices/meter.h"
-#include "link/Command.h"
-#include "link/Link.h"
+#include "link/LoggerLink.h"
 #include "link/ReplyParser.h"
-#include "measure/Features.h"
-#include "measure/RecordStore.h"
+#include "measure/RecordSet.h"
 #include "platform/Ui.h"
+#include "ui/WindowLink.h"
 
 namespace receive_path {
 
@@ -44,24 +46,31 @@ struct Outcome {
     std::string problem;  // empty when every invariant held
 };
 
-inline Outcome *current = nullptr;
-
-inline int recordSend(const char *command) {
-    if (current != nullptr) {
-        if (std::strcmp(command, "Q\r") == 0)
-            ++current->stopsSent;
+// A line that is always alive and counts what goes out on it.
+class CountingLine : public LineTransport {
+public:
+    explicit CountingLine(Outcome &out) : out_(out) {}
+    int send(const char *text) override {
+        if (std::strcmp(text, "Q\r") == 0)
+            ++out_.stopsSent;
         else
-            ++current->otherSent;
+            ++out_.otherSent;
+        return static_cast<int>(std::strlen(text));
     }
-    return static_cast<int>(std::strlen(command));
-}
+    bool alive() override { return true; }
+
+private:
+    Outcome &out_;
+};
 
 inline bool terminatedWithin(const char *text, std::size_t cap) {
     return std::memchr(text, '\0', cap) != nullptr;
 }
 
 inline void check(Outcome &out) {
-    const AppStateRecord &s = AppState;
+    const LoggerLink &link = windowLink();
+    const LoggerInfo &s = link.info();
+    const RecordStoreT &rs = windowRecords().RecordStore;
     auto fail = [&](const char *what) {
         if (out.problem.empty()) out.problem = what;
     };
@@ -69,41 +78,42 @@ inline void check(Outcome &out) {
         fail("identifier not terminated");
     if (!terminatedWithin(s.ModelCode, sizeof s.ModelCode)) fail("model code not terminated");
     if (!terminatedWithin(s.VersionText, sizeof s.VersionText)) fail("version not terminated");
-    if (!terminatedWithin(s.ReceiveLine, sizeof s.ReceiveLine)) fail("line not terminated");
-    for (int32_t v : s.RawChannelValues)
+    if (!terminatedWithin(link.ReceiveLine, sizeof link.ReceiveLine)) fail("line not terminated");
+    for (int32_t v : link.RawChannelValues)
         if (v < -kNumberLimit || v > kNumberLimit) fail("raw value beyond the clamp");
-    if (s.RecordStore.RecordCount < 0 || s.RecordStore.RecordCount > kMaxRecords)
-        fail("record count beyond the store");
-    if (s.RecordStore.ValueCount < 0) fail("negative value count");
+    if (rs.RecordCount < 0 || rs.RecordCount > kMaxRecords) fail("record count beyond the store");
+    if (rs.ValueCount < 0) fail("negative value count");
     if (s.DeviceType < 1 || s.DeviceType > 38) fail("device type outside 1..38");
+    const int8_t shown = windowRecords().logger.DeviceType;
+    if (shown < 1 || shown > 38) fail("device type of the records outside 1..38");
 }
 
-// Runs one input. `block` is the record memory (kSampleBufferBytes), reused between runs.
-inline Outcome run(const uint8_t *data, std::size_t size, std::vector<unsigned char> &block) {
+// Runs one input on the window's link and record set, which start as a fresh start finds them.
+inline Outcome run(const uint8_t *data, std::size_t size) {
     Outcome out;
     if (size < kPrefix) return out;
 
-    block.assign(kSampleBufferBytes, 0);
-    AppState = AppStateRecord{};
-    ClimateValues = ClimateValuesRecord{};
-    AppState.SampleBuffer = block.data();
-    placeRecordSeries();
-    AppState.DeviceType = static_cast<int8_t>(1 + data[0] % 38);
-    getDeviceAttributes();
+    resetWindowState();
+    useWindowLinkListener();
+    LoggerLink &link = windowLink();
+    LoggerInfo &info = link.info();
+    info.DeviceType = static_cast<int8_t>(1 + data[0] % 38);
+    getDeviceAttributes(info, false);
     const uint8_t mode = data[1];
     if (mode & 0x01) {
         // Monitoring as the logger settings start it: set up for the most points there are.
-        AppState.LinkFlags |= RealTimeActive;
-        AppState.SetupKiloPoints = 33;
+        link.LinkFlags |= RealTimeActive;
+        link.SetupKiloPoints = 33;
     }
-    if (mode & 0x02) AppState.LinkFlags |= Identified;
-    if (mode & 0x04) AppState.LinkFlags |= StatusKnown;
+    if (mode & 0x02) link.LinkFlags |= Identified;
+    if (mode & 0x04) link.LinkFlags |= StatusKnown;
     const int tickEvery = mode >> 4;
-    AppState.DataSelection = data[2] != 0 ? data[2] : 3;
-    AppState.LoggedPoints = data[3] | (data[4] << 8);
+    info.DataSelection = data[2] != 0 ? data[2] : 3;
+    info.LoggedPoints = data[3] | (data[4] << 8);
+    windowRecords().logger = info;
 
-    current = &out;
-    setCommandSink(recordSend);
+    CountingLine line(out);
+    link.setTransport(&line);
     const char *p = reinterpret_cast<const char *>(data + kPrefix);
     std::size_t left = size - kPrefix;
     while (left > 0) {
@@ -118,8 +128,8 @@ inline Outcome run(const uint8_t *data, std::size_t size, std::vector<unsigned c
             length = consumed = window;  // a full piece, or the rest after the time-out
         }
         if (length > 0) {
-            const std::vector<char> line(p, p + length);
-            eiPaser({line.data(), line.size()});
+            const std::vector<char> bytes(p, p + length);
+            link.eiPaser({bytes.data(), bytes.size()});
             ++out.lines;
             check(out);
             if (tickEvery != 0 && out.lines % tickEvery == 0)
@@ -128,8 +138,7 @@ inline Outcome run(const uint8_t *data, std::size_t size, std::vector<unsigned c
         p += consumed;
         left -= consumed;
     }
-    setCommandSink(nullptr);
-    current = nullptr;
+    link.setTransport(nullptr);
     check(out);
     return out;
 }

@@ -1,14 +1,13 @@
-// libFuzzer harness: bytes from the cable through line delivery, the reply parser and the reply
-// handlers into AppState. Any crash, sanitizer report, hang or broken invariant is a finding.
+// libFuzzer harness: bytes from the cable through line delivery, the reply parser and the window
+// link's reply handling into the link's state and the window's record set. Any crash, sanitizer
+// report, hang or broken invariant is a finding.
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 #include "ReceivePath.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    static std::vector<unsigned char> block;
-    const receive_path::Outcome out = receive_path::run(data, size, block);
+    const receive_path::Outcome out = receive_path::run(data, size);
     if (!out.problem.empty()) {
         std::fprintf(stderr, "receive path invariant broken: %s\n", out.problem.c_str());
         std::abort();
