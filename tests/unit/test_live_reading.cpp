@@ -8,10 +8,11 @@
 #include <vector>
 
 #include "DomainTest.h"
+#include "FakeLine.h"
 
-#include "core/Vrx.h"
 #include "devices/LiveView.h"
 #include "devices/meter.h"
+#include "link/LoggerLink.h"
 #include "locale/Catalogue.h"
 #include "measure/Features.h"
 #include "measure/LiveReading.h"
@@ -25,16 +26,25 @@ class LiveReading : public vrxtest::DomainTest {
 protected:
     void SetUp() override {
         DomainTest::SetUp();
-        useSampleBuffer();
         localInit();
+        link.setTransport(&line);
     }
-    static void model(int type, char unit = 'M') {
-        AppState.DeviceType = static_cast<int8_t>(type);
-        getDeviceAttributes();
-        AppState.DataSelection = AppState.ChannelMask;
-        AppState.LoggerUnit = unit;
-        clearLoggedData();
+    // The logger on the link and the identity of its readings.
+    void model(int type, char unit = 'M') {
+        LoggerInfo &info = link.info();
+        info.DeviceType = static_cast<int8_t>(type);
+        getDeviceAttributes(info, false);
+        info.DataSelection = info.ChannelMask;
+        info.LoggerUnit = unit;
+        set.clear();
+        set.logger = info;
     }
+    // The reading's selection, as monitoring began with it.
+    void select(int selection) { link.info().DataSelection = set.logger.DataSelection = selection; }
+
+    RecordSet set;
+    LoggerLink link{set};
+    vrxtest::FakeLine line;
     static Strings range(int type, int mask, int selection, const double (&c)[6]) {
         Strings out;
         const LiveRangePoints p = liveRangePoints(liveView(type), c, 1000, mask, selection);
@@ -69,73 +79,73 @@ TEST_F(LiveReading, RangePointsOfAPagePerModelFamily) {
 TEST_F(LiveReading, CounterNamesTheSelectedChannelsWithinItsBuffer) {
     loadCatalogue();
     model(7);
-    AppState.RecordStore.RecordCount = 12;
-    AppState.DataSelection = 0x11;  // channels 1 and 5: five channels are listed for this model
+    set.RecordStore.RecordCount = 12;
+    select(0x11);  // channels 1 and 5: five channels are listed for this model
     char text[80];
-    liveCounterText(text, sizeof text);
-    EXPECT_EQ(std::string(text), std::string("  12 (") + AppState.ChannelName[0] + " " +
-                                     AppState.ChannelName[4] + " )  " + Txt("Records") + ".");
+    link.liveCounterText(text, sizeof text);
+    EXPECT_EQ(std::string(text), std::string("  12 (") + set.logger.ChannelName[0] + " " +
+                                     set.logger.ChannelName[4] + " )  " + Txt("Records") + ".");
 
     static const char *longName = "A very long channel name from a language file, far too long";
-    AppState.ChannelName[0] = AppState.ChannelName[4] = longName;
-    AppState.RecordStore.RecordCount = 12345;
+    set.logger.ChannelName[0] = set.logger.ChannelName[4] = longName;
+    set.RecordStore.RecordCount = 12345;
     std::memset(text, 'x', sizeof text);
-    liveCounterText(text, sizeof text);
+    link.liveCounterText(text, sizeof text);
     EXPECT_EQ(std::strlen(text), sizeof text - 1);
     EXPECT_EQ(std::string(text).rfind("12345 (A very", 0), 0u);
 }
 
 TEST_F(LiveReading, EndsAtTheProgrammedThousandsOrAt32000Values) {
     model(2);
-    AppState.SetupKiloPoints = 4;  // 2,500 points programmed, real-time adds one block
-    AppState.RecordStore.ValueCount = 2998;
-    EXPECT_FALSE(liveEndReached());
-    AppState.RecordStore.ValueCount = 3000;
-    EXPECT_TRUE(liveEndReached());
-    AppState.SetupKiloPoints = 99;
-    AppState.RecordStore.ValueCount = 31999;
-    EXPECT_FALSE(liveEndReached());
-    AppState.RecordStore.ValueCount = 32001;
-    EXPECT_TRUE(liveEndReached());
+    link.SetupKiloPoints = 4;  // 2,500 points programmed, real-time adds one block
+    set.RecordStore.ValueCount = 2998;
+    EXPECT_FALSE(link.liveEndReached());
+    set.RecordStore.ValueCount = 3000;
+    EXPECT_TRUE(link.liveEndReached());
+    link.SetupKiloPoints = 99;
+    set.RecordStore.ValueCount = 31999;
+    EXPECT_FALSE(link.liveEndReached());
+    set.RecordStore.ValueCount = 32001;
+    EXPECT_TRUE(link.liveEndReached());
 }
 
 TEST_F(LiveReading, TableRowCarriesDerivedQuantitiesInCelsiusAndReplacesTheShownOnes) {
     model(2, 'I');
-    AppState.DataSelection = 0x13;  // temperature, humidity, dew point
-    AppState.RawChannelValues[0] = 250;
-    AppState.RawChannelValues[1] = 600;
-    ASSERT_TRUE(storeLiveReading(1000));
-    const double shownDewPoint = AppState.CurrentValues[2];
+    select(0x13);  // temperature, humidity, dew point
+    link.RawChannelValues[0] = 250;
+    link.RawChannelValues[1] = 600;
+    ASSERT_TRUE(link.storeLiveReading(1000));
+    const double shownDewPoint = link.CurrentValues[2];
     LiveCell cells[6];
-    ASSERT_EQ(liveRowValues(cells), 3);
+    ASSERT_EQ(liveRowValues(set, link.RawChannelValues, link.CurrentValues, cells), 3);
     EXPECT_EQ(cells[0].column, 4);
     EXPECT_NEAR(cells[0].value, 25.0 * 1.8 + 32.0, 0.01);  // the channel as shown, °F
     EXPECT_EQ(cells[2].column, 6);
     EXPECT_NEAR(cells[2].value, 16.7, 0.1);  // dew point of 25 °C at 60 %, in °C
     EXPECT_NEAR(shownDewPoint, cells[2].value * 1.8 + 32.0, 0.01);
-    EXPECT_DOUBLE_EQ(AppState.CurrentValues[2], cells[2].value);
+    EXPECT_DOUBLE_EQ(link.CurrentValues[2], cells[2].value);
 }
 
 TEST_F(LiveReading, MassConcentrationFromChannelOneInCelsius) {
     model(17, 'I');
-    AppState.DataSelection = 0x17;
-    AppState.RawChannelValues[0] = 270;  // 27.0 °C, shown in °F
-    AppState.RawChannelValues[1] = 500;
-    AppState.RawChannelValues[2] = 100;
-    ASSERT_TRUE(storeLiveReading(1000));
+    select(0x17);
+    link.RawChannelValues[0] = 270;  // 27.0 °C, shown in °F
+    link.RawChannelValues[1] = 500;
+    link.RawChannelValues[2] = 100;
+    ASSERT_TRUE(link.storeLiveReading(1000));
     LiveCell cells[6];
-    ASSERT_EQ(liveRowValues(cells), 4);
+    ASSERT_EQ(liveRowValues(set, link.RawChannelValues, link.CurrentValues, cells), 4);
     EXPECT_EQ(cells[3].column, 7);
-    EXPECT_NEAR(cells[3].value, AppState.CurrentValues[2] * 1.340625 * 273.0 / 300.00001, 1e-9);
+    EXPECT_NEAR(cells[3].value, link.CurrentValues[2] * 1.340625 * 273.0 / 300.00001, 1e-9);
 }
 
 TEST_F(LiveReading, AFullRecordSetStoresNothing) {
     model(2);
-    AppState.RecordStore.RecordCount = kMaxRecords;
-    AppState.RecordStore.ValueCount = 2 * kMaxRecords;
-    EXPECT_FALSE(storeLiveReading(1000));
-    EXPECT_EQ(AppState.RecordStore.RecordCount, kMaxRecords);
-    EXPECT_EQ(AppState.RecordStore.ValueCount, 2 * kMaxRecords);
+    set.RecordStore.RecordCount = kMaxRecords;
+    set.RecordStore.ValueCount = 2 * kMaxRecords;
+    EXPECT_FALSE(link.storeLiveReading(1000));
+    EXPECT_EQ(set.RecordStore.RecordCount, kMaxRecords);
+    EXPECT_EQ(set.RecordStore.ValueCount, 2 * kMaxRecords);
 }
 
 }  // namespace
