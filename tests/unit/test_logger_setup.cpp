@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include "DomainTest.h"
-#include "core/Vrx.h"
 #include "devices/LoggerProgram.h"
 #include "devices/LoggerSetup.h"
 #include "devices/ModelTable.h"
@@ -144,14 +143,16 @@ protected:
         loadCatalogue();
         GeneralSettings.DateOrder = DateOrderYearFirst;
     }
-    static void model(int type, float firmware = 2.1f) {
-        AppState.DeviceType = static_cast<int8_t>(type);
-        getDeviceAttributes();
-        AppState.FirmwareVersion = firmware;
+    void model(int type, float firmware = 2.1f) {
+        info = LoggerInfo{};
+        info.DeviceType = static_cast<int8_t>(type);
+        getDeviceAttributes(info, false);
+        info.FirmwareVersion = firmware;
     }
+    LoggerInfo info;
 };
 
-TEST_F(LoggerProgram, AScheduleBecomesTheSetupFields) {
+TEST_F(LoggerProgram, AScheduleBecomesTheSetupCommand) {
     model(2);
     ScheduleEntries e;
     e.points = 2000;
@@ -161,22 +162,22 @@ TEST_F(LoggerProgram, AScheduleBecomesTheSetupFields) {
     e.startTime = "00:00:00";
     e.unit = 'I';
     e.ticked = 0x07;
-    ASSERT_TRUE(acceptSchedule(e));
-    EXPECT_EQ(AppState.SetupStart, 315532800);
-    EXPECT_EQ(AppState.StartModeChoice, 21);
-    EXPECT_EQ(AppState.SetupSelection, 0x13);
-    EXPECT_EQ(AppState.RequestedUnit, 'I');
-    EXPECT_TRUE(AppState.PendingCommands.PendingSetup);
+    SetupCommand setup;
+    ASSERT_TRUE(acceptSchedule(info, e, setup));
+    EXPECT_EQ(setup.start, 315532800);
+    EXPECT_EQ(setup.startMode, 21);
+    EXPECT_EQ(setup.selection, 0x13);
+    EXPECT_EQ(setup.unit, 'I');
+    EXPECT_EQ(setup.points, 2000);
+    EXPECT_EQ(setup.interval, 90);
 
-    // A scheduled start outside the clock's years: the pop-up, and nothing changes.
-    AppState.PendingCommands.PendingSetup = false;
+    // A scheduled start outside the clock's years: the pop-up, and no command.
     e.startDate = "2051-01-01";
     e.points = 10;
-    EXPECT_FALSE(acceptSchedule(e));
+    SetupCommand refused;
+    EXPECT_FALSE(acceptSchedule(info, e, refused));
     EXPECT_EQ(recorded().lines.back(),
               std::string("popup: ") + Txt("MSG16") + " | " + Txt("WARN9"));
-    EXPECT_EQ(AppState.SetupPoints, 2000);
-    EXPECT_FALSE(AppState.PendingCommands.PendingSetup);
 }
 
 TEST_F(LoggerProgram, AlarmsPerModelFamily) {
@@ -194,13 +195,14 @@ TEST_F(LoggerProgram, AlarmsPerModelFamily) {
     for (const Case &c : cases) {
         SCOPED_TRACE("DeviceType " + std::to_string(c.type));
         model(c.type);
-        AppState.PendingCommands = {};
         AlarmEntries a;
         a.ticked = c.ticked;
         a.limits = {c.limit1, 15.5, 0, 0};
-        EXPECT_EQ(acceptAlarms(a), c.commands);
-        EXPECT_EQ(AppState.AlarmEnable, c.enable);
-        EXPECT_EQ(AppState.AlarmLimit1, c.limit1Sent);
+        AlarmCommand alarm;
+        EXPECT_EQ(acceptAlarms(info, a, alarm), c.commands);
+        EXPECT_EQ(alarm.repeats, c.commands);
+        EXPECT_EQ(alarm.enable, c.enable);
+        EXPECT_EQ(alarm.limits[0], c.limit1Sent);
     }
 }
 
@@ -209,12 +211,12 @@ TEST_F(LoggerProgram, IdentifiersTheLoggerTakesIntact) {
         EXPECT_TRUE(identifierValid(good)) << good;
     for (const char *bad : {"", "TWO WORDS", "tab\tbed", "123456789012345678901", "K\xc3\xbchl"})
         EXPECT_FALSE(identifierValid(bad)) << bad;
-    EXPECT_FALSE(acceptIdentifier("TWO WORDS", 1));
-    EXPECT_FALSE(AppState.PendingCommands.PendingIdentifier);
-    ASSERT_TRUE(acceptIdentifier("FRIDGE-7", 1));
-    EXPECT_STREQ(AppState.NewIdentifier, "FRIDGE-7");
-    EXPECT_EQ(AppState.SleepSelection, 1);
-    EXPECT_TRUE(AppState.PendingCommands.PendingIdentifier);
+    IdentifierCommand command;
+    EXPECT_FALSE(acceptIdentifier("TWO WORDS", 1, command));
+    EXPECT_STREQ(command.identifier, "");
+    ASSERT_TRUE(acceptIdentifier("FRIDGE-7", 1, command));
+    EXPECT_STREQ(command.identifier, "FRIDGE-7");
+    EXPECT_EQ(command.sleep, 1);
 }
 
 }  // namespace
