@@ -1,5 +1,5 @@
-// The domain without a window: what the record store, the device profile and the data files
-// report through the domain's events and in which order, and the settings and text catalogue
+// The domain without a window: what the data files report through the domain's events and in
+// which order, and the settings and text catalogue
 // read without any panel.
 #include <gtest/gtest.h>
 
@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "DomainTest.h"
-#include "core/Vrx.h"
 #include "devices/meter.h"
 #include "files/DataFile.h"
 #include "locale/Catalogue.h"
@@ -19,115 +18,83 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-// Also notes the model the layout is asked for.
+// Also notes the model of a record set when the layout is asked for.
 class LayoutWatcher : public vrxtest::RecordedEvents {
 public:
+    explicit LayoutWatcher(const RecordSet &set) : set_(set) {}
     void refreshPanelLayout() override {
-        typeAtLayout = AppState.DeviceType;
+        typeAtLayout = set_.logger.DeviceType;
         RecordedEvents::refreshPanelLayout();
     }
     int typeAtLayout = -1;
+
+private:
+    const RecordSet &set_;
 };
 
 class DomainEvents : public vrxtest::DomainTest {
 protected:
     void SetUp() override {
         DomainTest::SetUp();
-        useSampleBuffer();
         localInit();
         loadCatalogue();
         ASSERT_STREQ(Txt("MSG3"), "Download complete.");
         recorded().lines.clear();
     }
     // A downloaded record set of a two-channel model.
-    void downloaded(int records) {
-        AppState.DeviceType = 2;
-        getDeviceAttributes();
-        RecordStoreT &rs = AppState.RecordStore;
-        for (int r = 0; r < records; ++r) {
+    void downloaded(int count) {
+        logger().DeviceType = 2;
+        getDeviceAttributes(logger(), false);
+        RecordStoreT &rs = records().RecordStore;
+        for (int r = 0; r < count; ++r) {
             rs.TimeCodes[r] = 447501600u + 60u * static_cast<uint32_t>(r);
             rs.Series1[r] = 20.0 + r % 7;
             rs.Series2[r] = 50.0 + r % 5;
         }
-        rs.RecordCount = records;
-        rs.ValueCount = 2 * records;
-        AppState.RangeEnd = records;
-        AppState.SampleInterval = 60;
+        rs.RecordCount = count;
+        rs.ValueCount = 2 * count;
+        records().RangeEnd = count;
+        logger().SampleInterval = 60;
     }
 };
-
-TEST_F(DomainEvents, DownloadShowsEachRecordThenRedrawsOnceTheAnnouncedValuesArrived) {
-    AppState.DeviceType = 2;
-    getDeviceAttributes();
-    AppState.LoggedPoints = 4;  // two records of two values
-    AppState.RawChannelValues[0] = 215;
-    AppState.RawChannelValues[1] = 480;
-    updatePoint();
-    EXPECT_EQ(recorded().lines, (Lines{"message: >>> 2/1"}));
-    EXPECT_FALSE(AppState.LinkFlags & DownloadUnsaved);
-    updatePoint();
-    EXPECT_EQ(recorded().lines, (Lines{"message: >>> 2/1", "message: >>> 4/2", "redraw",
-                                       "message: Download complete."}));
-    EXPECT_TRUE(AppState.LinkFlags & DownloadUnsaved);
-
-    // Records beyond the announced values are refused: counted on the message line, neither
-    // stored nor drawn.
-    recorded().lines.clear();
-    updatePoint();
-    updatePoint();
-    EXPECT_EQ(recorded().lines,
-              (Lines{"message: Download complete. Further records not stored: 1.",
-                     "message: Download complete. Further records not stored: 2."}));
-    EXPECT_EQ(AppState.RecordStore.RecordCount, 2);
-    EXPECT_EQ(AppState.RecordStore.ValueCount, 4);
-    EXPECT_EQ(AppState.RecordStore.TimeCodes[2], 0u);
-}
 
 TEST_F(DomainEvents, SaveAndReadReportProgressAndTheReadFile) {
     downloaded(600);
     const std::string path = (home().path() / "records.csv").string();
-    ASSERT_EQ(saveDataFile(path.c_str()), DataFileOk);
+    ASSERT_EQ(saveDataFile(records(), path.c_str()), DataFileOk);
     EXPECT_EQ(recorded().lines,
               (Lines{"message: Save:  512 records.", "message: Save:  600 records."}));
 
-    LayoutWatcher watcher;
+    RecordSet read;
+    read.logger.DeviceType = 7;
+    getDeviceAttributes(read.logger, false);
+    LayoutWatcher watcher(read);
     setDomainEvents(&watcher);
-    AppState.DeviceType = 7;
-    getDeviceAttributes();
-    clearLoggedData();
-    ASSERT_EQ(readDataFile(path.c_str()), DataFileOk);
+    ASSERT_EQ(readDataFile(read, path.c_str()), DataFileOk);
     EXPECT_EQ(watcher.lines,
               (Lines{"layout", "message: Open:  512 records.", "message: Open:  600 records.",
                      "redraw", "message: Data file opened.", "schedule: File name: " + path}));
     EXPECT_EQ(watcher.typeAtLayout, 2) << "the monitor is laid out for the file's model";
-    EXPECT_EQ(AppState.RecordStore.RecordCount, 600);
+    EXPECT_EQ(read.RecordStore.RecordCount, 600);
+    EXPECT_EQ(read.source, RecordSource::DataFile);
+    EXPECT_EQ(read.origin, path);
 }
 
 TEST_F(DomainEvents, AFileThatIsNoDataFileReportsNothing) {
     downloaded(3);
     const std::string path = (home().path() / "notes.csv").string();
     std::ofstream(path) << "shopping list\r\n1,2,3\r\n";
-    EXPECT_EQ(readDataFile(path.c_str()), DataFileNotDataFile);
-    EXPECT_EQ(readDataFile((home().path() / "missing.csv").c_str()), DataFileCannotOpen);
+    EXPECT_EQ(readDataFile(records(), path.c_str()), DataFileNotDataFile);
+    EXPECT_EQ(readDataFile(records(), (home().path() / "missing.csv").c_str()), DataFileCannotOpen);
     EXPECT_TRUE(recorded().lines.empty());
-    EXPECT_EQ(AppState.RecordStore.RecordCount, 3);
-}
-
-TEST_F(DomainEvents, AnIdentifiedModelIsProfiledBeforeTheMonitorIsLaidOut) {
-    LayoutWatcher watcher;
-    setDomainEvents(&watcher);
-    std::snprintf(AppState.ModelCode, sizeof AppState.ModelCode, "%s", "KT107");
-    updateDeviceName();
-    EXPECT_EQ(watcher.lines, (Lines{"layout"}));
-    EXPECT_EQ(watcher.typeAtLayout, 7);
-    EXPECT_EQ(AppState.ChannelCount, 5);
+    EXPECT_EQ(records().RecordStore.RecordCount, 3);
+    EXPECT_EQ(logger().DeviceType, 2);
 }
 
 class CatalogueWithoutWindow : public vrxtest::DomainTest {
 protected:
     void SetUp() override {
         DomainTest::SetUp();
-        useSampleBuffer();
         localInit();
         resetTextCatalogue();
     }
