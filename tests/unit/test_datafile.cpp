@@ -22,7 +22,6 @@
 
 #include "DomainTest.h"
 
-#include "core/Vrx.h"
 #include "devices/meter.h"
 #include "files/DataFile.h"
 #include "locale/Catalogue.h"
@@ -74,50 +73,48 @@ protected:
         loadTextCatalogue(home().path().string());
         ASSERT_STREQ(Txt("TXTDate"), "Date");
 
-        useSampleBuffer();
-        clearLoggedData();
+        records().clear();
         GeneralSettings.DateOrder = DateOrderMonthFirst;
         pinnedDate = "03-08-2024";
         setDataFileDateSource(pinnedToday);
     }
 
-    RecordStoreT &rs() { return AppState.RecordStore; }
+    RecordStoreT &rs() { return records().RecordStore; }
     double *series(int n) { return rs().series(n); }
 
     // A record set of `records` records of a model, as after a download.
-    void fill(int deviceType, int selection, int records, char unit = 'M',
+    void fill(int deviceType, int selection, int count, char unit = 'M',
               const char *identifier = "LAB-7") {
-        AppState.DeviceType = static_cast<int8_t>(deviceType);
-        AppState.StartModeChoice = 0;
-        getDeviceAttributes();
-        AppState.DataSelection = selection;
-        getFeatureNames();
-        for (int r = 0; r < records; ++r) {
+        logger().DeviceType = static_cast<int8_t>(deviceType);
+        getDeviceAttributes(logger(), false);
+        logger().DataSelection = selection;
+        getFeatureNames(logger());
+        for (int r = 0; r < count; ++r) {
             rs().TimeCodes[r] = kStart + static_cast<uint32_t>(kInterval * r);
             for (int n = 1; n <= 6; ++n)
                 if (n <= 2 || r < kMaxRecordsHalf) series(n)[r] = testValue(r, n);
         }
-        rs().RecordCount = records;
-        rs().ValueCount = records * AppState.ChannelCount;
-        AppState.RangeFirst = 0;
-        AppState.RangeEnd = records;
-        AppState.RangeChosen = false;
-        AppState.SampleInterval = kInterval;
-        AppState.LoggerUnit = unit;
-        std::snprintf(AppState.LoggerIdentifier, sizeof AppState.LoggerIdentifier, "%s",
+        rs().RecordCount = count;
+        rs().ValueCount = count * logger().ChannelCount;
+        records().RangeFirst = 0;
+        records().RangeEnd = count;
+        records().RangeChosen = false;
+        logger().SampleInterval = kInterval;
+        logger().LoggerUnit = unit;
+        std::snprintf(logger().LoggerIdentifier, sizeof logger().LoggerIdentifier, "%s",
                       identifier);
     }
 
     std::string save() {
         const fs::path p = home().path() / "out.csv";
-        EXPECT_EQ(saveDataFile(p.c_str()), DataFileOk);
+        EXPECT_EQ(saveDataFile(records(), p.c_str()), DataFileOk);
         return slurp(p);
     }
 
     int read(const std::string &bytes) {
         const fs::path p = home().path() / "in.csv";
         spit(p, bytes);
-        return readDataFile(p.c_str());
+        return readDataFile(records(), p.c_str());
     }
 };
 
@@ -214,17 +211,17 @@ TEST_F(DataFileTest, DerivedQuantitiesFollowTheValueInBitOrder) {
 
 TEST_F(DataFileTest, ChosenRangeIsRenumberedAndCounted) {
     fill(20, 0x07, 25);
-    AppState.RangeFirst = 10;
-    AppState.RangeEnd = 20;
-    AppState.RangeChosen = true;
+    records().RangeFirst = 10;
+    records().RangeEnd = 20;
+    records().RangeChosen = true;
     EXPECT_EQ(save(), slurp(kData / "model20_range.csv"));
 }
 
 TEST_F(DataFileTest, AllRecordsModelsIgnoreAChosenRange) {
     fill(5, 0x07, 3);
-    AppState.RangeFirst = 1;
-    AppState.RangeEnd = 2;
-    AppState.RangeChosen = true;
+    records().RangeFirst = 1;
+    records().RangeEnd = 2;
+    records().RangeChosen = true;
     EXPECT_EQ(save(), slurp(kData / "model05.csv"));
 }
 
@@ -316,8 +313,8 @@ TEST_F(DataFileTest, InconsistentStateNeverReadsOutsideTheStore) {
         SCOPED_TRACE(c.what);
         fill(c.type, c.selection, 0);
         rs().RecordCount = c.count;
-        AppState.RangeFirst = c.first;
-        AppState.RangeEnd = c.end;
+        records().RangeFirst = c.first;
+        records().RangeEnd = c.end;
         const std::string bytes = save();
         int lines = 0;
         for (char ch : bytes) lines += ch == '\n';
@@ -347,10 +344,10 @@ class RoundTrip : public DataFileTest, public ::testing::WithParamInterface<Mode
 
 TEST_P(RoundTrip, SaveOpenSaveGivesTheSameFileAndRecords) {
     const ModelCase &c = GetParam();
-    // The velocity unit bits are not part of the file; the identifier is not read back.
+    // The velocity unit bits are not part of the file.
     const int selection = c.deviceType == 21 ? 0x07 : c.roundTripSelection;
     constexpr int kRecords = 7;
-    fill(c.deviceType, selection, kRecords, 'M', "");
+    fill(c.deviceType, selection, kRecords, 'I', "LAB-7");
     const std::string first = save();
     const std::vector<uint32_t> times(rs().TimeCodes, rs().TimeCodes + kRecords);
     std::vector<std::vector<double>> values(7);
@@ -358,19 +355,21 @@ TEST_P(RoundTrip, SaveOpenSaveGivesTheSameFileAndRecords) {
 
     // Something else in memory before the file is opened.
     fill(c.deviceType == 6 ? 14 : 6, c.deviceType == 6 ? 0xF3 : 0x01, 40, 'M', "OTHER");
+    records().source = RecordSource::Download;
     for (int n = 1; n <= 6; ++n)
         for (int r = 0; r < 40; ++r) series(n)[r] = 777.0;
-    AppState.LinkFlags = DownloadUnsaved | RealTimeUnsaved | Identified;
 
-    ASSERT_EQ(readDataFile((home().path() / "out.csv").c_str()), DataFileOk);
-    EXPECT_EQ(AppState.DeviceType, c.deviceType);
-    EXPECT_EQ(AppState.DataSelection, selection);
+    ASSERT_EQ(readDataFile(records(), (home().path() / "out.csv").c_str()), DataFileOk);
+    EXPECT_EQ(logger().DeviceType, c.deviceType);
+    EXPECT_EQ(logger().DataSelection, selection);
     EXPECT_EQ(rs().RecordCount, kRecords);
-    EXPECT_EQ(AppState.SampleInterval, kInterval);
-    EXPECT_EQ(AppState.RangeFirst, 0);
-    EXPECT_EQ(AppState.RangeEnd, kRecords);
-    EXPECT_STREQ(AppState.LoggerIdentifier, "");
-    EXPECT_EQ(AppState.LinkFlags, Identified);
+    EXPECT_EQ(logger().SampleInterval, kInterval);
+    EXPECT_EQ(records().RangeFirst, 0);
+    EXPECT_EQ(records().RangeEnd, kRecords);
+    // Whose records: the identifier and unit system of the file's information texts.
+    EXPECT_STREQ(logger().LoggerIdentifier, "LAB-7");
+    EXPECT_EQ(logger().LoggerUnit, 'I');
+    EXPECT_EQ(records().source, RecordSource::DataFile);
 
     const DataFileLayout &layout = dataFileLayout(c.deviceType);
     std::vector<int> digits = precisions(layout.row);
@@ -522,8 +521,8 @@ TEST_F(DataFileTest, SeriesFollowTheStorageTable) {
         SCOPED_TRACE(c.what);
         fill(14, 0xF3, 5);  // old data in every series
         ASSERT_EQ(read(c.file), DataFileOk);
-        EXPECT_EQ(AppState.DeviceType, c.type);
-        EXPECT_EQ(AppState.DataSelection, c.selection);
+        EXPECT_EQ(logger().DeviceType, c.type);
+        EXPECT_EQ(logger().DataSelection, c.selection);
         ASSERT_EQ(rs().RecordCount, 1);
         EXPECT_EQ(rs().ValueCount, c.values);
         for (int n = 1; n <= 6; ++n) EXPECT_NEAR(series(n)[0], c.s[n - 1], 1e-12) << n;
@@ -531,19 +530,19 @@ TEST_F(DataFileTest, SeriesFollowTheStorageTable) {
 }
 
 TEST_F(DataFileTest, MaskBitsAreAddedToTheProfileAndMarkTheFirmware) {
-    AppState.FirmwareVersion = 1.0f;
+    logger().FirmwareVersion = 1.0f;
     ASSERT_EQ(read("#8 17,Date,Time\r\n"), DataFileOk);
-    EXPECT_EQ(AppState.DeviceType, 8);
-    EXPECT_EQ(AppState.ChannelMask, 0x07);
-    EXPECT_EQ(AppState.DataSelection, 0x17);
-    EXPECT_FLOAT_EQ(AppState.FirmwareVersion, 2.0f);
-    EXPECT_EQ(AppState.FeatureCount, 1);
-    EXPECT_STREQ(AppState.FeatureName[0], Txt("Feature-1"));
+    EXPECT_EQ(logger().DeviceType, 8);
+    EXPECT_EQ(logger().ChannelMask, 0x07);
+    EXPECT_EQ(logger().DataSelection, 0x17);
+    EXPECT_FLOAT_EQ(logger().FirmwareVersion, 2.0f);
+    EXPECT_EQ(logger().FeatureCount, 1);
+    EXPECT_STREQ(logger().FeatureName[0], Txt("Feature-1"));
     // A padded first line has no mask: its date title is not read as one.
-    AppState.FirmwareVersion = 1.0f;
+    logger().FirmwareVersion = 1.0f;
     ASSERT_EQ(read("  #5,Date,Time,Counter\r\n"), DataFileOk);
-    EXPECT_EQ(AppState.DataSelection, 0x07);
-    EXPECT_FLOAT_EQ(AppState.FirmwareVersion, 1.0f);
+    EXPECT_EQ(logger().DataSelection, 0x07);
+    EXPECT_FLOAT_EQ(logger().FirmwareVersion, 1.0f);
 }
 
 TEST_F(DataFileTest, FirstLineAloneGivesAnEmptySetAndNoInterval) {
@@ -551,11 +550,11 @@ TEST_F(DataFileTest, FirstLineAloneGivesAnEmptySetAndNoInterval) {
     ASSERT_EQ(read(slurp(kData / "empty.csv")), DataFileOk);
     EXPECT_EQ(rs().RecordCount, 0);
     EXPECT_EQ(rs().ValueCount, 0);
-    EXPECT_EQ(AppState.SampleInterval, 0);
-    EXPECT_EQ(AppState.RangeEnd, 0);
+    EXPECT_EQ(logger().SampleInterval, 0);
+    EXPECT_EQ(records().RangeEnd, 0);
     ASSERT_EQ(read("#2 3\r\n1,03-07-2024,10:00:00,1,2\r\n"), DataFileOk);
     EXPECT_EQ(rs().RecordCount, 1);
-    EXPECT_EQ(AppState.SampleInterval, 0);
+    EXPECT_EQ(logger().SampleInterval, 0);
 }
 
 TEST_F(DataFileTest, DatesAreReadInTheCurrentOrder) {
@@ -564,14 +563,14 @@ TEST_F(DataFileTest, DatesAreReadInTheCurrentOrder) {
     ASSERT_EQ(read(ymd), DataFileOk);
     EXPECT_EQ(rs().TimeCodes[0], kStart);
     EXPECT_EQ(rs().TimeCodes[2], kStart + 120);
-    EXPECT_EQ(AppState.SampleInterval, 60);
+    EXPECT_EQ(logger().SampleInterval, 60);
     // Month first: "2024" is no month. The records are read, their times are not.
     GeneralSettings.DateOrder = DateOrderMonthFirst;
     ASSERT_EQ(read(ymd), DataFileOk);
     EXPECT_EQ(rs().RecordCount, 3);
     EXPECT_NEAR(series(1)[1], 11.8, 1e-9);
     for (int r = 0; r < 3; ++r) EXPECT_EQ(rs().TimeCodes[r], 0u);
-    EXPECT_EQ(AppState.SampleInterval, 0);
+    EXPECT_EQ(logger().SampleInterval, 0);
 }
 
 TEST_F(DataFileTest, LongRowsLoseOnlyTheirEnd) {
@@ -599,7 +598,7 @@ TEST_F(DataFileTest, AHundredMegabyteLineIsSkippedPastNotHeld) {
         for (int i = 0; i < 100; ++i) out << chunk;
         out << "\r\n2,03-07-2024,10:01:00,3.5,4.5\r\n";
     }
-    ASSERT_EQ(readDataFile(p.c_str()), DataFileOk);
+    ASSERT_EQ(readDataFile(records(), p.c_str()), DataFileOk);
     ASSERT_EQ(rs().RecordCount, 2);
     EXPECT_NEAR(series(1)[0], 1.5, 1e-9);
     EXPECT_NEAR(series(2)[1], 4.5, 1e-9);
@@ -669,22 +668,20 @@ TEST_F(DataFileTest, MissingValuesRepeatThePreviousRow) {
 
 TEST_F(DataFileTest, AFileThatIsNoDataFileLeavesTheRecordSetAlone) {
     fill(14, 0xF3, 5);
-    AppState.LinkFlags = DownloadUnsaved;
-    const AppStateRecord before = AppState;
+    const int valuesBefore = rs().ValueCount;
     const std::string binary("\x00\x01#2 3\xff\r\n1,03-07-2024,10:00:00,1,1\r\n", 36);
     for (const std::string &bytes :
          {std::string("Index,Date,Time\r\n1,03-07-2024,10:00:00,1,1\r\n"), std::string(), binary}) {
         EXPECT_EQ(read(bytes), DataFileNotDataFile);
-        EXPECT_EQ(AppState.DeviceType, 14);
-        EXPECT_EQ(AppState.DataSelection, 0xF3);
+        EXPECT_EQ(logger().DeviceType, 14);
+        EXPECT_EQ(logger().DataSelection, 0xF3);
         EXPECT_EQ(rs().RecordCount, 5);
-        EXPECT_EQ(rs().ValueCount, before.RecordStore.ValueCount);
-        EXPECT_STREQ(AppState.LoggerIdentifier, "LAB-7");
-        EXPECT_EQ(AppState.LinkFlags, DownloadUnsaved);
+        EXPECT_EQ(rs().ValueCount, valuesBefore);
+        EXPECT_STREQ(logger().LoggerIdentifier, "LAB-7");
         EXPECT_EQ(series(6)[4], testValue(4, 6));
     }
-    EXPECT_EQ(readDataFile((home().path() / "missing.csv").c_str()), DataFileCannotOpen);
-    EXPECT_EQ(readDataFile(home().path().c_str()), DataFileNotDataFile);  // a folder
+    EXPECT_EQ(readDataFile(records(), (home().path() / "missing.csv").c_str()), DataFileCannotOpen);
+    EXPECT_EQ(readDataFile(records(), home().path().c_str()), DataFileNotDataFile);  // a folder
     EXPECT_EQ(rs().RecordCount, 5);
 }
 
@@ -696,10 +693,10 @@ TEST_F(DataFileTest, BinaryRowsGiveABoundedRecordSet) {
         bytes += static_cast<char>(seed >> 16);
     }
     ASSERT_EQ(read(bytes), DataFileOk);
-    EXPECT_EQ(AppState.DeviceType, 2);
+    EXPECT_EQ(logger().DeviceType, 2);
     EXPECT_GE(rs().RecordCount, 0);
     EXPECT_LE(rs().RecordCount, kMaxRecords);
-    EXPECT_EQ(AppState.RangeEnd, rs().RecordCount);
+    EXPECT_EQ(records().RangeEnd, rs().RecordCount);
 }
 
 // ---- Saving never loses the previous file ----------------------------------------------------
@@ -709,7 +706,7 @@ TEST_F(DataFileTest, WriteErrorsAreReported) {
     std::FILE *full = std::fopen("/dev/full", "w");
     if (!full) GTEST_SKIP() << "/dev/full not available";
     std::setvbuf(full, nullptr, _IONBF, 0);
-    EXPECT_EQ(temp_SaveFile(full), DataFileWriteError);
+    EXPECT_EQ(temp_SaveFile(records(), full), DataFileWriteError);
     std::fclose(full);
 }
 
@@ -728,7 +725,7 @@ TEST_F(DataFileTest, FullDiskKeepsTheOldFile) {
     rlimit small = saved;
     small.rlim_cur = 4096;
     ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int result = saveDataFile(target.c_str());
+    const int result = saveDataFile(records(), target.c_str());
     const int error = errno;
     setrlimit(RLIMIT_FSIZE, &saved);
     sigaction(SIGXFSZ, &old, nullptr);
@@ -750,7 +747,7 @@ TEST_F(DataFileTest, SavingReplacesTheFileWhereItIs) {
     const fs::path link = home().path() / "link.csv";
     fs::create_symlink(target, link);
 
-    ASSERT_EQ(saveDataFile(link.c_str()), DataFileOk);
+    ASSERT_EQ(saveDataFile(records(), link.c_str()), DataFileOk);
     EXPECT_TRUE(fs::is_symlink(link));
     EXPECT_EQ(slurp(target), slurp(kData / "model03.csv"));
     struct stat st {};
@@ -759,17 +756,17 @@ TEST_F(DataFileTest, SavingReplacesTheFileWhereItIs) {
 
     // A long name still gets its temporary companion.
     const fs::path longName = home().path() / (std::string(250, 'n') + ".csv");
-    EXPECT_EQ(saveDataFile(longName.c_str()), DataFileOk);
+    EXPECT_EQ(saveDataFile(records(), longName.c_str()), DataFileOk);
     EXPECT_EQ(slurp(longName), slurp(kData / "model03.csv"));
 
-    EXPECT_EQ(saveDataFile((home().path() / "no-such-folder" / "x.csv").c_str()),
+    EXPECT_EQ(saveDataFile(records(), (home().path() / "no-such-folder" / "x.csv").c_str()),
               DataFileCannotOpen);
-    EXPECT_EQ(saveDataFile(home().path().c_str()), DataFileCannotOpen);  // a folder
-    if (geteuid() != 0) {                                                // root may write anything
+    EXPECT_EQ(saveDataFile(records(), home().path().c_str()), DataFileCannotOpen);  // a folder
+    if (geteuid() != 0) {  // root may write anything
         ASSERT_EQ(chmod(target.c_str(), 0440), 0);
-        EXPECT_EQ(saveDataFile(target.c_str()), DataFileCannotOpen);
+        EXPECT_EQ(saveDataFile(records(), target.c_str()), DataFileCannotOpen);
     }
-    EXPECT_EQ(saveDataFile(""), DataFileCannotOpen);
+    EXPECT_EQ(saveDataFile(records(), ""), DataFileCannotOpen);
 }
 
 }  // namespace
