@@ -35,18 +35,18 @@ protected:
         UiTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(openMainWindow(WithMenuBar | WithTableWindow));
         ASSERT_STRNE(Txt("Feature-1"), "");
-        useSampleBuffer();
         for (int k = 1; k <= 6; ++k)
             SetCtrlVal(AppState.MainWindow, MAINWINDOW_SERIESCOLOUR[k], kColours[k - 1]);
     }
 
     // A record set of n records for a model; the first record at time code t0.
     static void records(int type, int selection, int n, uint32_t t0 = 1000, int interval = 60) {
-        AppState.DeviceType = static_cast<int8_t>(type);
-        getDeviceAttributes();
-        AppState.DataSelection = selection;
-        AppState.SampleInterval = interval;
-        RecordStoreT &rs = AppState.RecordStore;
+        LoggerInfo &logger = windowRecords().logger;
+        logger.DeviceType = static_cast<int8_t>(type);
+        getDeviceAttributes(logger, false);
+        logger.DataSelection = selection;
+        logger.SampleInterval = interval;
+        RecordStoreT &rs = windowRecords().RecordStore;
         for (int i = 0; i < n; ++i) {
             rs.TimeCodes[i] = t0 + static_cast<uint32_t>(interval * i);
             for (int k = 1; k <= 6; ++k) rs.series(k)[i] = value(k, i);
@@ -134,7 +134,7 @@ protected:
     // k on the right axis; Fk:q derived quantity q in series k; Xk the Feature-12 curve of
     // series k on the right axis; C the second copy of series 1 against the top axis.
     static std::vector<std::string> expected(const std::string &layout, int n) {
-        auto name = [](int k) { return std::string(AppState.ChannelName[k - 1]); };
+        auto name = [](int k) { return std::string(windowRecords().logger.ChannelName[k - 1]); };
         auto pattern = [&](const std::string &p) {
             std::string out;
             for (size_t i = 0; i < p.size(); ++i) {
@@ -254,7 +254,7 @@ TEST_F(Charts, CompositionPerModel) {
         SCOPED_TRACE(testing::Message()
                      << "DeviceType " << c.type << " selection 0x" << std::hex << c.selection);
         records(c.type, c.selection, n);
-        if (c.type == 0 || c.type > 38) AppState.ChannelMask = 0x03;
+        if (c.type == 0 || c.type > 38) windowRecords().logger.ChannelMask = 0x03;
         for (bool right : {false, true}) {
             graph(ATTR_ACTIVE_YAXIS, right ? VAL_RIGHT_YAXIS : VAL_LEFT_YAXIS);
             graph(ATTR_YAXIS_COLOR, kUntouchedColour);
