@@ -80,6 +80,7 @@ protected:
     const TempHome &home() const { return *home_; }
     // A record set of the test's own (empty, type 2) and the identity of its records.
     RecordSet &records() { return *records_; }
+    const RecordSet &records() const { return *records_; }
     LoggerInfo &logger() { return records_->logger; }
     // Reads local.ini and the language file of the program directory.
     void loadCatalogue();

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "DomainTest.h"
-#include "core/Vrx.h"
 #include "devices/meter.h"
+#include "files/DataFile.h"
 #include "files/Report.h"
 #include "locale/Catalogue.h"
 #include "measure/RecordStore.h"
@@ -43,31 +43,29 @@ protected:
         DomainTest::SetUp();
         loadCatalogue();
         GeneralSettings.DateOrder = DateOrderYearFirst;
-        useSampleBuffer();
     }
     // n records of a model a minute apart from 2020-01-01 00:00:00; series k of record i is
     // k + 0.5 i.
-    static void records(int type, int selection, int n) {
-        AppState.DeviceType = static_cast<int8_t>(type);
-        getDeviceAttributes();
-        AppState.DataSelection = selection;
-        getFeatureNames();
-        placeRecordSeries();
-        std::snprintf(AppState.LoggerIdentifier, sizeof AppState.LoggerIdentifier, "%s",
+    void fill(int type, int selection, int n) {
+        logger().DeviceType = static_cast<int8_t>(type);
+        getDeviceAttributes(logger(), false);
+        logger().DataSelection = selection;
+        getFeatureNames(logger());
+        std::snprintf(logger().LoggerIdentifier, sizeof logger().LoggerIdentifier, "%s",
                       "FRIDGE-7");
-        AppState.SampleInterval = 60;
-        RecordStoreT &rs = AppState.RecordStore;
+        logger().SampleInterval = 60;
+        RecordStoreT &rs = records().RecordStore;
         for (int i = 0; i < n; ++i) {
             rs.TimeCodes[i] = 315532800u + 60u * static_cast<uint32_t>(i);
             for (int k = 1; k <= 6; ++k)
                 if (i < RecordStoreT::capacity(k)) rs.series(k)[i] = k + 0.5 * i;
         }
         rs.RecordCount = n;
-        AppState.RangeFirst = 0;
-        AppState.RangeEnd = n;
+        records().RangeFirst = 0;
+        records().RangeEnd = n;
     }
     ReportOptions options(int tableHeight = kReportLayout.table.height) const {
-        ReportOptions o = currentReportOptions(home().path().string());
+        ReportOptions o = currentReportOptions(records(), home().path().string());
         o.layout.table.height = tableHeight;
         o.printed.tm_year = 126;
         o.printed.tm_mon = 11;
@@ -77,7 +75,7 @@ protected:
         return o;
     }
     ReportOutcome report(const ReportOptions &o) const {
-        return writeRecordSetReport(pdf(), o, home().path().string());
+        return writeRecordSetReport(records(), pdf(), o, home().path().string());
     }
     std::string pdf() const { return home().file("report.pdf"); }
     std::string text(int page = 0) const {
@@ -98,7 +96,7 @@ TEST_F(Report, TenRowsAPageNumberThePagesAndEndWithTheHeadAfterAFullPage) {
     };
     for (const Case c : {Case{30, 4}, Case{25, 3}}) {
         SCOPED_TRACE(c.records);
-        records(2, 0x03, c.records);
+        fill(2, 0x03, c.records);
         const ReportOutcome r = report(options(120));
         ASSERT_TRUE(r.ok) << r.error;
         EXPECT_EQ(r.pages, c.pages);
@@ -117,7 +115,7 @@ TEST_F(Report, TenRowsAPageNumberThePagesAndEndWithTheHeadAfterAFullPage) {
 }
 
 TEST_F(Report, TheSummaryAndTheFooter) {
-    records(2, 0x03, 40);
+    fill(2, 0x03, 40);
     ASSERT_TRUE(report(options()).ok);
     const std::string page = text(1);
     EXPECT_NE(page.find("QTS Data Logger"), std::string::npos);
@@ -130,25 +128,35 @@ TEST_F(Report, TheSummaryAndTheFooter) {
     EXPECT_NE(page.find("Total_Records= 40"), std::string::npos);
     EXPECT_NE(page.find("Printed on 12-15-2026 (9:05)"), std::string::npos);
 
+    // The report of an opened data file names the logger the file names.
+    const std::string csv = home().file("fridge.csv");
+    std::snprintf(logger().LoggerIdentifier, sizeof logger().LoggerIdentifier, "%s", "FREEZER-2");
+    ASSERT_EQ(saveDataFile(records(), csv.c_str()), DataFileOk);
+    RecordSet opened;
+    ASSERT_EQ(readDataFile(opened, csv.c_str()), DataFileOk);
+    fill(2, 0x03, 40);  // another logger's records meanwhile
+    ASSERT_TRUE(writeRecordSetReport(opened, pdf(), options(), home().path().string()).ok);
+    EXPECT_NE(text(1).find("ID1= FREEZER-2"), std::string::npos);
+
     // One record: the first and last times are the same; the record count of a set whose text
     // holds a comma comes whole.
-    records(5, 0x07, 1);
+    fill(5, 0x07, 1);
     ASSERT_TRUE(report(options()).ok);
     EXPECT_EQ(count(text(1), "2020-01-01(00:00:00)"), 2);
 }
 
 TEST_F(Report, ValueColumnsFollowTheSelectionAndTheModel) {
     // All five channels; the fifth as the data file writes it (series 5 of 5.0, × 1000).
-    records(7, 0x1F, 3);
+    fill(7, 0x1F, 3);
     ASSERT_TRUE(report(options()).ok);
     EXPECT_NE(text(1).find("5000"), std::string::npos);
     // Three channels selected of a file with five values: three columns.
-    records(7, 0x07, 3);
+    fill(7, 0x07, 3);
     ASSERT_TRUE(report(options()).ok);
     EXPECT_EQ(text(1).find("5000"), std::string::npos);
     // Derived quantities selected: the model's two channels, not none, and the information
     // texts after the derived values still found.
-    records(2, 0x33, 5);
+    fill(2, 0x33, 5);
     ASSERT_TRUE(report(options()).ok);
     const std::string page = text(1);
     EXPECT_NE(page.find(" 2.0 "), std::string::npos);  // channel 2 of the first record
@@ -159,7 +167,7 @@ TEST_F(Report, ValueColumnsFollowTheSelectionAndTheModel) {
 }
 
 TEST_F(Report, Failures) {
-    records(2, 0x03, 12);
+    fill(2, 0x03, 12);
     // No logo: the table and the summary are complete, the footer line is not there.
     ReportOptions noLogo = options();
     noLogo.logoPath = home().file("missing.png");
@@ -168,19 +176,19 @@ TEST_F(Report, Failures) {
     EXPECT_EQ(text(1).find("Printed on"), std::string::npos);
 
     // A target that cannot be written: a reason, and no file.
-    ReportOutcome r =
-        writeRecordSetReport(home().file("no/such/dir/r.pdf"), options(), home().path().string());
+    ReportOutcome r = writeRecordSetReport(records(), home().file("no/such/dir/r.pdf"), options(),
+                                           home().path().string());
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.error.empty());
     EXPECT_FALSE(fs::exists(home().file("no/such/dir/r.pdf")));
 
     // A temporary folder that cannot be written.
-    r = writeRecordSetReport(pdf() + ".2", options(), home().file("no-such-dir"));
+    r = writeRecordSetReport(records(), pdf() + ".2", options(), home().file("no-such-dir"));
     EXPECT_FALSE(r.ok);
     EXPECT_NE(r.error.find("no-such-dir"), std::string::npos);
 
     // No records: a head, no rows, empty first and last times.
-    records(2, 0x03, 0);
+    fill(2, 0x03, 0);
     ASSERT_TRUE(report(options()).ok);
     EXPECT_EQ(pages(), 1);
     EXPECT_EQ(text(1).find("2020-01-01"), std::string::npos);

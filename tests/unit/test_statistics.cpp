@@ -10,7 +10,6 @@
 
 #include "DomainTest.h"
 
-#include "core/Vrx.h"
 #include "devices/SeriesKind.h"
 #include "devices/meter.h"
 #include "locale/Catalogue.h"
@@ -137,16 +136,15 @@ protected:
     void SetUp() override {
         DomainTest::SetUp();
         loadCatalogue();
-        useSampleBuffer();
     }
     // Model 2 with dew point: temperature, humidity, dew point in series 1, 2, 3.
     void fill(char unit) {
-        AppState.DeviceType = 2;
-        getDeviceAttributes();
-        AppState.DataSelection |= 0x10;
-        getFeatureNames();
-        AppState.LoggerUnit = unit;
-        RecordStoreT &rs = AppState.RecordStore;
+        logger().DeviceType = 2;
+        getDeviceAttributes(logger(), false);
+        logger().DataSelection |= 0x10;
+        getFeatureNames(logger());
+        logger().LoggerUnit = unit;
+        RecordStoreT &rs = records().RecordStore;
         for (int i = 0; i < 5; ++i) {
             rs.TimeCodes[i] = kTimes[i];
             rs.Series1[i] = kCelsius[i];
@@ -154,13 +152,13 @@ protected:
             rs.Series3[i] = 10.0;
         }
         rs.RecordCount = 5;
-        AppState.SampleInterval = 60;
+        logger().SampleInterval = 60;
     }
 };
 
 TEST_F(RecordSetStatisticsTest, ColumnsFollowTheDataFileWithTitlesAndUnits) {
     fill('M');
-    std::vector<StatisticsColumn> columns = statisticsColumns();
+    std::vector<StatisticsColumn> columns = statisticsColumns(records());
     ASSERT_EQ(columns.size(), 3u);
     EXPECT_EQ(columns[0].title, "Temperature");
     EXPECT_EQ(columns[0].unit, "°C");
@@ -173,7 +171,7 @@ TEST_F(RecordSetStatisticsTest, ColumnsFollowTheDataFileWithTitlesAndUnits) {
     EXPECT_EQ(columns[2].unit, "°C");
 
     columns[1].limits.high = 52.5;
-    computeStatistics(columns, 1, 5, 10000.0);  // records 1 .. 4
+    computeStatistics(records(), columns, 1, 5, 10000.0);  // records 1 .. 4
     EXPECT_EQ(columns[0].stats.count, 3);
     EXPECT_DOUBLE_EQ(columns[0].stats.mean, (22.0 + 24.0 + 30.0) / 3.0);
     EXPECT_EQ(columns[1].stats.minRecord, 1);
@@ -181,11 +179,11 @@ TEST_F(RecordSetStatisticsTest, ColumnsFollowTheDataFileWithTitlesAndUnits) {
     EXPECT_FALSE(columns[1].stats.mkt);
 
     fill('I');
-    columns = statisticsColumns();
+    columns = statisticsColumns(records());
     EXPECT_EQ(columns[0].unit, "°F");
     EXPECT_EQ(columns[0].temperature, TemperatureScale::Fahrenheit);
     // A range beyond the records is kept within them.
-    computeStatistics(columns, -5, 99, 10000.0);
+    computeStatistics(records(), columns, -5, 99, 10000.0);
     EXPECT_EQ(columns[0].stats.count, 4);
 }
 
@@ -208,8 +206,8 @@ TEST_F(RecordSetStatisticsTest, ActivationEnergyComesFromTheSettings) {
     }
     // With ΔH/R 8,000 K the fixture's MKT is 297.7673 K.
     fill('M');
-    std::vector<StatisticsColumn> columns = statisticsColumns();
-    computeStatistics(columns, 0, 5, 8000.0);
+    std::vector<StatisticsColumn> columns = statisticsColumns(records());
+    computeStatistics(records(), columns, 0, 5, 8000.0);
     EXPECT_NEAR(*columns[0].stats.mkt + 273.15, 297.7673, 0.01);
 }
 
