@@ -29,17 +29,17 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(openMainWindow(WithMenuBar | WithTableWindow | TimerOff));
-        useSampleBuffer();
         GeneralSettings.DateOrder = DateOrderYearFirst;
     }
 
     // n records of a model; series k of record i holds k + 0.25 i, time codes a minute apart
     // from 2010-01-01 00:00:00.
     static void records(int type, int selection, int n) {
-        AppState.DeviceType = static_cast<int8_t>(type);
-        getDeviceAttributes();
-        AppState.DataSelection = selection;  // as a status reply sets it, after the model
-        RecordStoreT &rs = AppState.RecordStore;
+        LoggerInfo &logger = windowRecords().logger;
+        logger.DeviceType = static_cast<int8_t>(type);
+        getDeviceAttributes(logger, false);
+        logger.DataSelection = selection;  // as a status reply sets it, after the model
+        RecordStoreT &rs = windowRecords().RecordStore;
         for (int i = 0; i < n; ++i) {
             rs.TimeCodes[i] = 60u * static_cast<uint32_t>(i);
             for (int k = 1; k <= 6; ++k)
@@ -151,13 +151,13 @@ TEST_F(TableAndCursor, ColumnsTitlesAndCellsPerModelFamily) {
 TEST_F(TableAndCursor, AirVelocityColumnNamesItsUnitAndDropsDecimalsForTheWholeNumberUnit) {
     records(21, 0x1007, 2);
     openTable();
-    EXPECT_EQ(title(6),
-              std::string(AppState.ChannelName[2]) + "(" + std::string(Txt("Feature-10")) + ")");
+    EXPECT_EQ(title(6), std::string(windowRecords().logger.ChannelName[2]) + "(" +
+                            std::string(Txt("Feature-10")) + ")");
     EXPECT_EQ(values(1)[2], "003");  // no decimals, column 6 padded to three digits
     records(21, 0x0207, 2);
     openTable();
-    EXPECT_EQ(title(6),
-              std::string(AppState.ChannelName[2]) + "(" + std::string(Txt("Feature-7")) + ")");
+    EXPECT_EQ(title(6), std::string(windowRecords().logger.ChannelName[2]) + "(" +
+                            std::string(Txt("Feature-7")) + ")");
     EXPECT_EQ(values(1)[2], "003.0");
 }
 
@@ -181,10 +181,10 @@ TEST_F(TableAndCursor, AnEmptyRecordSetShowsAnEmptyTableAndKeepsItsCount) {
     records(2, 0x03, 5);
     openTable();
     ASSERT_EQ(rows(), 5);
-    AppState.RecordStore.RecordCount = 0;
+    windowRecords().RecordStore.RecordCount = 0;
     updateTableEntry();
     EXPECT_EQ(rows(), 0);
-    EXPECT_EQ(AppState.RecordStore.RecordCount, 0);
+    EXPECT_EQ(windowRecords().RecordStore.RecordCount, 0);
 }
 
 TEST_F(TableAndCursor, CellsOfAnEarlierRecordSetDoNotStay) {
@@ -258,7 +258,7 @@ TEST_F(TableAndCursor, ValuesUnderTheCursorInTheirModelsFormats) {
     for (const Case &c : cases) {
         SCOPED_TRACE("DeviceType " + std::to_string(c.type));
         records(c.type, c.selection, 3);
-        RecordStoreT &rs = AppState.RecordStore;
+        RecordStoreT &rs = windowRecords().RecordStore;
         rs.Series1[0] = c.s1;
         rs.Series2[0] = c.s2;
         rs.Series3[0] = c.s3;
@@ -282,13 +282,13 @@ TEST_F(TableAndCursor, CursorShowsTheRecordsDateAndTime) {
 TEST_F(TableAndCursor, CursorBeyondTheRecordsReadsTheLastAndNoRecordsLeaveTheDisplaysBlank) {
     records(2, 0x03, 4);
     updateMonitorCharts();
-    AppState.RecordStore.RecordCount = 2;  // the graph still shows four records
+    windowRecords().RecordStore.RecordCount = 2;  // the graph still shows four records
     SetGraphCursor(AppState.MainWindow, MAINWINDOW_MAINGRAPH, 1, 3.0, 0.0);
     updateCursorLocation();
     EXPECT_EQ(AppState.CursorIndex, 1);
     EXPECT_EQ(display(MAINWINDOW_READINGTIME), "00:01:00");
 
-    AppState.RecordStore.RecordCount = 0;
+    windowRecords().RecordStore.RecordCount = 0;
     clrCursorLocation();
     updateCursorLocation();
     EXPECT_EQ(displays(), (Strings{" ", " ", " ", " ", " ", " "}));
@@ -298,12 +298,12 @@ TEST_F(TableAndCursor, NothingIsReadWhileRealTimeMonitoringRuns) {
     records(2, 0x03, 4);
     readCursorAt(0);
     const Strings before = displays();
-    AppState.LinkFlags |= RealTimeActive;
+    windowLink().LinkFlags |= RealTimeActive;
     SetGraphCursor(AppState.MainWindow, MAINWINDOW_MAINGRAPH, 1, 2.0, 0.0);
     updateCursorLocation();
     EXPECT_EQ(displays(), before);
     EXPECT_EQ(AppState.CursorIndex, 0);
-    AppState.LinkFlags &= static_cast<uint8_t>(~RealTimeActive);
+    windowLink().LinkFlags &= static_cast<uint8_t>(~RealTimeActive);
 }
 
 }  // namespace
