@@ -14,31 +14,24 @@
 #include <string>
 #include <vector>
 
+#include "FakeLine.h"
 #include "TestEnv.h"
 
 #include "core/Commands.h"
 #include "core/Startup.h"
 #include "core/Vrx.h"
 #include "devices/meter.h"
-#include "link/Command.h"
-#include "link/Link.h"
-#include "link/Serial.h"
 #include "locale/Local.h"
 #include "measure/RecordStore.h"
 #include "platform/Rs232.h"
 #include "platform/Ui.h"
 #include "platform/UiInput.h"
+#include "ui/WindowLink.h"
 #include "ui/panels/Panels.h"
 
 namespace {
 
 using Strings = std::vector<std::string>;
-
-Strings sent;
-int recordSent(const char *command) {
-    sent.emplace_back(command);
-    return static_cast<int>(std::strlen(command));
-}
 
 // True when the program has asked the event loop to end. Runs the loop briefly: a quit asked
 // for earlier returns at once, otherwise a timer ends the loop with a code of its own.
@@ -60,11 +53,10 @@ protected:
         ASSERT_NO_FATAL_FAILURE(openMainWindow(WithMenuBar | TimerOff | WithTableWindow));
         w_ = AppState.MainWindow;
         ASSERT_STRNE(Txt("WARN4"), "");
-        useSampleBuffer();
-        getDeviceAttributes();
+        getDeviceAttributes(windowLink().info(), false);
+        followLogger(windowLink());
         getDisplayControlSetting();
-        sent.clear();
-        setCommandSink(recordSent);
+        windowLink().setTransport(&line_);
         ASSERT_FALSE(quitRequested());
     }
     void TearDown() override {
@@ -86,23 +78,22 @@ protected:
     }
     // One tick of the main window's timer; returns what went to the logger.
     Strings tick() {
-        sent.clear();
+        line_.sent.clear();
         timeTickCallBack(w_, MAINWINDOW_TICKTIMER, EVENT_TIMER_TICK, nullptr, 0, 0);
-        return sent;
+        return line_.sent;
     }
-    static void receive(const char *line) {
-        std::snprintf(AppState.ReceiveLine, sizeof AppState.ReceiveLine, "%s", line);
-        analysisComPortData();
-    }
+    static void receive(const char *line) { windowLink().analysisComPortData(line); }
     // A record set of n two-channel records, as a finished download leaves it.
     static void downloaded(int n) {
-        AppState.DeviceType = 2;
-        AppState.DataSelection = 0x03;
-        AppState.LoggedPoints = 2 * n;
+        LoggerLink &link = windowLink();
+        link.info().DeviceType = 2;
+        link.info().DataSelection = 0x03;
+        link.info().LoggedPoints = 2 * n;
+        followLogger(link);
         for (int i = 0; i < n; ++i) {
-            AppState.RawChannelValues[0] = 200 + i;
-            AppState.RawChannelValues[1] = 500;
-            updatePoint();
+            link.RawChannelValues[0] = 200 + i;
+            link.RawChannelValues[1] = 500;
+            link.updatePoint();
         }
     }
     // COM1 on a pseudo-terminal that answers nothing.
@@ -111,18 +102,19 @@ protected:
         SetComPortMapping(1, ttyname(slave_));
     }
     void realTimeRunning() {
-        AppState.LinkFlags = Identified | StatusKnown | RealTimeActive;
+        windowLink().LinkFlags = Identified | StatusKnown | RealTimeActive;
         SetCtrlAttribute(w_, MAINWINDOW_STARTBUTTON, ATTR_LABEL_TEXT, Txt("cmdStop"));
         SetCtrlAttribute(w_, MAINWINDOW_LIVEINDICATOR, ATTR_VISIBLE, 1);
     }
 
     int w_ = 0;
     int master_ = -1, slave_ = -1;
+    vrxtest::FakeLine line_;
 };
 
 TEST_F(Commands, ADownloadThatStopsEarlyIsAnnouncedDrawnAndKept) {
-    setDownloadStallLimit(50);
-    AppState.LinkFlags = Identified | StatusKnown;
+    windowLink().setDownloadStallLimit(50);
+    windowLink().LinkFlags = Identified | StatusKnown;
     receive("m 10 60 C 0000 003C 3");  // 10 values announced
     UserClick(w_, MAINWINDOW_STARTBUTTON);
     EXPECT_EQ(tick(), Strings{"D\r"});
@@ -131,13 +123,13 @@ TEST_F(Commands, ADownloadThatStopsEarlyIsAnnouncedDrawnAndKept) {
     tick();  // records are coming: no announcement yet
     EXPECT_EQ(message(), ">>> 4/2");
     pump(80);
-    AppState.TickCounter = 8;  // not the tick of the unsaved-records reminder
+    windowLink().TickCounter = 8;  // not the tick of the unsaved-records reminder
     tick();
-    setDownloadStallLimit(10000);
+    windowLink().setDownloadStallLimit(10000);
     EXPECT_EQ(message(),
               "Download interrupted: 4 of 10 values. Save them before the next download.");
     EXPECT_GT(plotCount(), 0);
-    EXPECT_NE(AppState.LinkFlags & DownloadUnsaved, 0);
+    EXPECT_NE(windowLink().LinkFlags & DownloadUnsaved, 0);
     // Exit asks about them.
     user().no();
     UserClick(w_, MAINWINDOW_EXITBUTTON);
@@ -145,27 +137,27 @@ TEST_F(Commands, ADownloadThatStopsEarlyIsAnnouncedDrawnAndKept) {
     EXPECT_FALSE(quitRequested());
     // A record that still arrives is stored as usual.
     receive("d 253 603");
-    EXPECT_EQ(AppState.RecordStore.RecordCount, 3);
+    EXPECT_EQ(windowRecords().RecordStore.RecordCount, 3);
 
     // A download that completes is never announced as interrupted.
-    setDownloadStallLimit(50);
+    windowLink().setDownloadStallLimit(50);
     receive("m 4 60 C 0000 003C 3");
-    startDownload();
+    windowLink().startDownload();
     EXPECT_EQ(tick(), Strings{"D\r"});
     receive("d 251 601");
     receive("d 252 602");
     EXPECT_EQ(message(), Txt("MSG3"));
     pump(80);
-    AppState.TickCounter = 8;
+    windowLink().TickCounter = 8;
     tick();
-    setDownloadStallLimit(10000);
+    windowLink().setDownloadStallLimit(10000);
     EXPECT_EQ(message(), Txt("MSG3"));
 }
 
 TEST_F(Commands, StartDuringRealTimeMonitoringStopsIt) {
     realTimeRunning();
     downloaded(3);  // readings so far
-    AppState.PendingCommands.PendingDownload = true;
+    windowLink().queue(DownloadCommand{});
     ASSERT_EQ(UserClick(w_, MAINWINDOW_STARTBUTTON), 0);
 
     std::string label;
@@ -174,10 +166,10 @@ TEST_F(Commands, StartDuringRealTimeMonitoringStopsIt) {
     int visible = -1;
     GetCtrlAttribute(w_, MAINWINDOW_LIVEINDICATOR, ATTR_VISIBLE, visible);
     EXPECT_EQ(visible, 0);
-    EXPECT_EQ(AppState.LinkFlags & (RealTimeActive | RealTimeUnsaved), RealTimeUnsaved);
-    EXPECT_FALSE(AppState.PendingCommands.PendingDownload);
+    EXPECT_EQ(windowLink().LinkFlags & (RealTimeActive | RealTimeUnsaved), RealTimeUnsaved);
+    EXPECT_FALSE(windowLink().queued<DownloadCommand>());
     EXPECT_EQ(message(), Txt("MSG3"));
-    EXPECT_EQ(AppState.RecordStore.RecordCount, 3);  // the readings stay
+    EXPECT_EQ(windowRecords().RecordStore.RecordCount, 3);  // the readings stay
     EXPECT_TRUE(user().popups.empty());
     EXPECT_EQ(tick(), Strings{"Q\r"});
     EXPECT_EQ(tick(), Strings{});
@@ -224,7 +216,7 @@ TEST_F(Commands, QuittingAsksOnlyForUnsavedDataWhicheverWayItIsAsked) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         user().clear();
-        AppState.LinkFlags = c.flags;
+        windowLink().LinkFlags = c.flags;
         AppState.CommSetWindow = LoadPanel(0, VRX_UIR, COMMSETWINDOW);
         AppState.LoggerSetWindow = LoadPanel(0, VRX_UIR, LOGGERSETWINDOW);
         if (c.asks) {
@@ -248,7 +240,7 @@ TEST_F(Commands, QuittingAsksOnlyForUnsavedDataWhicheverWayItIsAsked) {
 
 TEST_F(Commands, DownloadAfterUnsavedReadingsAsksFirst) {
     downloaded(4);
-    AppState.LinkFlags = Identified | StatusKnown | RealTimeUnsaved;
+    windowLink().LinkFlags = Identified | StatusKnown | RealTimeUnsaved;
     SetCtrlVal(w_, MAINWINDOW_MESSAGELINE, "before");
 
     user().no();
@@ -256,30 +248,30 @@ TEST_F(Commands, DownloadAfterUnsavedReadingsAsksFirst) {
     ASSERT_EQ(user().count("confirm"), 1u);
     EXPECT_EQ(user().last("confirm")->title, Txt("WARN3"));
     EXPECT_EQ(user().last("confirm")->text, Txt("ERROR3"));
-    EXPECT_EQ(AppState.RecordStore.RecordCount, 4);
-    EXPECT_FALSE(AppState.PendingCommands.PendingDownload);
-    EXPECT_NE(AppState.LinkFlags & RealTimeUnsaved, 0);
+    EXPECT_EQ(windowRecords().RecordStore.RecordCount, 4);
+    EXPECT_FALSE(windowLink().queued<DownloadCommand>());
+    EXPECT_NE(windowLink().LinkFlags & RealTimeUnsaved, 0);
     EXPECT_EQ(message(), "before");
     EXPECT_EQ(tick(), Strings{});
 
     user().yes();
     UserClick(w_, MAINWINDOW_STARTBUTTON);
     EXPECT_EQ(user().count("confirm"), 2u);
-    EXPECT_EQ(AppState.RecordStore.RecordCount, 0);
-    EXPECT_EQ(AppState.LinkFlags & RealTimeUnsaved, 0);
+    EXPECT_EQ(windowRecords().RecordStore.RecordCount, 0);
+    EXPECT_EQ(windowLink().LinkFlags & RealTimeUnsaved, 0);
     EXPECT_EQ(message(), Txt("WARN4"));
     EXPECT_EQ(tick(), Strings{"D\r"});
 }
 
 TEST_F(Commands, DownloadAfterAnUnsavedDownloadReplacesItWithoutAsking) {
     downloaded(4);
-    AppState.LinkFlags = Identified | StatusKnown | DownloadUnsaved;
-    AppState.PendingCommands.PendingStop = true;
+    windowLink().LinkFlags = Identified | StatusKnown | DownloadUnsaved;
+    windowLink().queue(StopCommand{});
     UserChooseMenuItem(AppState.MainMenuBar, MAINMENUBAR_FILE_DOWNLOAD);
     EXPECT_TRUE(user().popups.empty());
-    EXPECT_EQ(AppState.RecordStore.RecordCount, 0);
-    EXPECT_TRUE(AppState.PendingCommands.PendingDownload);
-    EXPECT_FALSE(AppState.PendingCommands.PendingStop);
+    EXPECT_EQ(windowRecords().RecordStore.RecordCount, 0);
+    EXPECT_TRUE(windowLink().queued<DownloadCommand>());
+    EXPECT_FALSE(windowLink().queued<StopCommand>());
     // The reminder goes on until the records are saved.
     int reminders = 0;
     for (int i = 0; i < 32; ++i) {
@@ -292,12 +284,12 @@ TEST_F(Commands, DownloadAfterAnUnsavedDownloadReplacesItWithoutAsking) {
 
 TEST_F(Commands, DownloadRoadFromTheStartButtonToTheCompleteRecordSet) {
     attachPort();
-    comPortSearch();
-    ASSERT_TRUE(AppState.PortReady);
-    AppState.LinkFlags = Identified | StatusKnown;
+    windowLink().comPortSearch();
+    ASSERT_TRUE(windowLink().PortReady);
+    windowLink().LinkFlags = Identified | StatusKnown;
     receive("m 6 60 C 0000 003C 3");  // 6 values, the first record a minute after 2010 began
-    ASSERT_EQ(AppState.LoggedPoints, 6);
-    ASSERT_EQ(AppState.DataSelection, 3);
+    ASSERT_EQ(windowLink().info().LoggedPoints, 6);
+    ASSERT_EQ(windowLink().info().DataSelection, 3);
 
     UserClick(w_, MAINWINDOW_STARTBUTTON);
     EXPECT_EQ(message(), Txt("WARN4"));
@@ -310,13 +302,13 @@ TEST_F(Commands, DownloadRoadFromTheStartButtonToTheCompleteRecordSet) {
         if (r < 2) {
             EXPECT_EQ(message(), progress[r]);
             EXPECT_EQ(plotCount(), 0);  // no redraw before the last record
-            EXPECT_EQ(AppState.LinkFlags & DownloadUnsaved, 0);
+            EXPECT_EQ(windowLink().LinkFlags & DownloadUnsaved, 0);
         }
     }
     EXPECT_EQ(message(), Txt("MSG3"));
-    EXPECT_NE(AppState.LinkFlags & DownloadUnsaved, 0);
+    EXPECT_NE(windowLink().LinkFlags & DownloadUnsaved, 0);
     EXPECT_GT(plotCount(), 0);
-    const RecordStoreT &rs = AppState.RecordStore;
+    const RecordStoreT &rs = windowRecords().RecordStore;
     EXPECT_EQ(rs.RecordCount, 3);
     EXPECT_EQ(rs.TimeCodes[2], 60u + 120u);
     EXPECT_NEAR(rs.Series1[2], 25.3, 1e-4);
@@ -326,9 +318,9 @@ TEST_F(Commands, DownloadRoadFromTheStartButtonToTheCompleteRecordSet) {
 TEST_F(Commands, EndButtonStopsTheLoggerAndRedraws) {
     downloaded(5);
     DeleteGraphPlot(w_, MAINWINDOW_MAINGRAPH, -1);
-    AppState.LinkFlags = Identified | StatusKnown;
+    windowLink().LinkFlags = Identified | StatusKnown;
     UserClick(w_, MAINWINDOW_ENDBUTTON);
-    EXPECT_TRUE(AppState.PendingCommands.PendingStop);
+    EXPECT_TRUE(windowLink().queued<StopCommand>());
     EXPECT_EQ(message(), Txt("WARN5"));
     EXPECT_GT(plotCount(), 0);
     EXPECT_EQ(tick(), Strings{"Q\r"});
@@ -342,12 +334,12 @@ TEST_F(Commands, IdentifierTitleRunsIdentificationAgain) {
     for (const Way way : {Way{MAINWINDOW_IDENTIFIERTITLE, 0}, Way{MAINWINDOW_GETIDBUTTON, 0},
                           Way{MAINWINDOW_GETIDBUTTON, 0x0D}}) {
         SCOPED_TRACE(std::to_string(way.control) + " key " + std::to_string(way.key));
-        AppState.PortReady = true;
-        AppState.LinkFlags = Identified | StatusKnown | DownloadUnsaved;
+        windowLink().PortReady = true;
+        windowLink().LinkFlags = Identified | StatusKnown | DownloadUnsaved;
         SetCtrlVal(w_, MAINWINDOW_IDENTIFIERTEXT, "ID1=OLD");
         SetCtrlVal(w_, MAINWINDOW_SCHEDULETEXT, "1200 points");
         ASSERT_EQ(way.key ? UserKey(w_, way.control, way.key) : UserClick(w_, way.control), 0);
-        EXPECT_EQ(AppState.LinkFlags, DownloadUnsaved);
+        EXPECT_EQ(windowLink().LinkFlags, DownloadUnsaved);
         EXPECT_EQ(text(MAINWINDOW_IDENTIFIERTEXT), "ID1=");
         EXPECT_EQ(text(MAINWINDOW_SCHEDULETEXT), "");
 
@@ -355,7 +347,7 @@ TEST_F(Commands, IdentifierTitleRunsIdentificationAgain) {
         EXPECT_EQ(text(MAINWINDOW_IDENTIFIERTEXT), "ID1=");
         receive("i LAB-9 KT114 V2.10");
         EXPECT_EQ(text(MAINWINDOW_IDENTIFIERTEXT), "ID1=LAB-9");
-        EXPECT_EQ(AppState.DeviceType, 14);
+        EXPECT_EQ(windowLink().info().DeviceType, 14);
         EXPECT_EQ(text(MAINWINDOW_SCHEDULETEXT), "");
         EXPECT_EQ(tick(), Strings{"M\r"});
         receive("m 1200 60 C 0000 0000 3");
@@ -366,11 +358,11 @@ TEST_F(Commands, IdentifierTitleRunsIdentificationAgain) {
 
 TEST_F(Commands, IdentifierTitleWithoutAPortSearchesThePorts) {
     attachPort();
-    AppState.PortReady = false;
-    AppState.PortNumber = 31;
+    windowLink().PortReady = false;
+    windowLink().port.PortNumber = 31;
     UserClick(w_, MAINWINDOW_IDENTIFIERTITLE);
-    EXPECT_TRUE(AppState.PortReady);
-    EXPECT_EQ(AppState.PortNumber, 1);
+    EXPECT_TRUE(windowLink().PortReady);
+    EXPECT_EQ(windowLink().port.PortNumber, 1);
     EXPECT_TRUE(user().popups.empty());
 }
 
