@@ -132,7 +132,6 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(openMainWindow(WithMenuBar | WithTableWindow | TimerOff));
-        useSampleBuffer();
     }
     void TearDown() override {
         if (AppState.LoggerSetWindow > 0 && PanelExists(AppState.LoggerSetWindow))
@@ -143,11 +142,12 @@ protected:
 
     // n records of model 2 (temperature and humidity), one a minute from time code t0.
     static void records(int n, uint32_t t0 = 1000) {
-        AppState.DeviceType = 2;
-        getDeviceAttributes();
-        AppState.DataSelection = 0x03;
-        AppState.SampleInterval = 60;
-        RecordStoreT &rs = AppState.RecordStore;
+        LoggerInfo &logger = windowRecords().logger;
+        logger.DeviceType = 2;
+        getDeviceAttributes(logger, false);
+        logger.DataSelection = 0x03;
+        logger.SampleInterval = 60;
+        RecordStoreT &rs = windowRecords().RecordStore;
         for (int i = 0; i < n; ++i) {
             rs.TimeCodes[i] = t0 + static_cast<uint32_t>(60 * i);
             rs.series(1)[i] = 20.0 + 0.5 * i;
@@ -183,8 +183,8 @@ TEST_F(Accessibility, EveryVisibleControlOfEveryWindowHasAName) {
     DisplayPanel(cut);
     EXPECT_EQ(unnamed(cut), std::vector<std::string>{}) << "range dialog";
 
-    AppState.DeviceType = 2;
-    getDeviceAttributes();
+    windowLink().info().DeviceType = 2;
+    getDeviceAttributes(windowLink().info(), false);
     ASSERT_EQ(cSetLoggerCallBack(0, 0, EVENT_COMMIT, nullptr, 0, 0), 0);
     for (int page :
          {LOGGERSETWINDOW_PAGE_CLOCK, LOGGERSETWINDOW_PAGE_ALARM, LOGGERSETWINDOW_PAGE_SCHEDULE}) {
