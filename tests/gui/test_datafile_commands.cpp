@@ -38,8 +38,7 @@ protected:
         UiTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(openMainWindow(MainWindowAlone));
         ASSERT_STRNE(Txt("WARN6"), "");
-        useSampleBuffer();
-        clearLoggedData();
+        windowRecords().clear();
     }
 
     static std::string text(int control) {
@@ -49,9 +48,10 @@ protected:
     }
     // A downloaded record set of KT102 records, not saved yet.
     void downloaded(int records) {
-        AppState.DeviceType = 2;
-        getDeviceAttributes();
-        RecordStoreT &rs = AppState.RecordStore;
+        LoggerInfo &logger = windowRecords().logger;
+        logger.DeviceType = 2;
+        getDeviceAttributes(logger, false);
+        RecordStoreT &rs = windowRecords().RecordStore;
         for (int r = 0; r < records; ++r) {
             rs.TimeCodes[r] = kStart + 60u * static_cast<uint32_t>(r);
             rs.Series1[r] = 20.0 + r;
@@ -59,9 +59,9 @@ protected:
         }
         rs.RecordCount = records;
         rs.ValueCount = 2 * records;
-        AppState.RangeEnd = records;
-        AppState.SampleInterval = 60;
-        AppState.LinkFlags = DownloadUnsaved | RealTimeUnsaved | Identified;
+        windowRecords().RangeEnd = records;
+        logger.SampleInterval = 60;
+        windowLink().LinkFlags = DownloadUnsaved | RealTimeUnsaved | Identified;
     }
     static void save() { cSaveFileCallBack(AppState.MainWindow, 0, EVENT_COMMIT, nullptr, 0, 0); }
     static void open() { cOpenFileCallBack(AppState.MainWindow, 0, EVENT_COMMIT, nullptr, 0, 0); }
@@ -86,25 +86,25 @@ TEST_F(DataFileCommands, SaveAsksInTheSaveFolderWritesAndMarksTheSetSaved) {
     const std::string bytes = home().read("SaveFile/campaign.csv");
     EXPECT_EQ(bytes.rfind("#2 3,", 0), 0u) << bytes.substr(0, 80);
     EXPECT_NE(bytes.find("\r\n600,2024-03-07,19:59:00,619.0,649.0,\r\n"), std::string::npos);
-    EXPECT_EQ(AppState.LinkFlags, Identified);
+    EXPECT_EQ(windowLink().LinkFlags, Identified);
     EXPECT_EQ(text(MAINWINDOW_MESSAGELINE), Txt("MSG5"));
-    EXPECT_EQ(AppState.RecordStore.RecordCount, 600);  // the record set stays
+    EXPECT_EQ(windowRecords().RecordStore.RecordCount, 600);  // the record set stays
 }
 
 TEST_F(DataFileCommands, ProgressNamesTheLastRow) {
     downloaded(600);
     std::FILE *f = std::tmpfile();
     ASSERT_NE(f, nullptr);
-    ASSERT_EQ(temp_SaveFile(f), DataFileOk);
+    ASSERT_EQ(temp_SaveFile(windowRecords(), f), DataFileOk);
     std::fclose(f);
     EXPECT_EQ(text(MAINWINDOW_MESSAGELINE),
               std::string(Txt("Menu12")) + ":  600 " + Txt("Records") + ".");
-    ASSERT_EQ(saveDataFile(home().file("p.csv").c_str()), DataFileOk);
-    clearLoggedData();
+    ASSERT_EQ(saveDataFile(windowRecords(), home().file("p.csv").c_str()), DataFileOk);
+    windowRecords().clear();
     std::FILE *in = std::fopen(home().file("p.csv").c_str(), "rb");
-    ASSERT_EQ(readDataFileStream(in, "p.csv"), DataFileOk);
+    ASSERT_EQ(readDataFileStream(windowRecords(), in, "p.csv"), DataFileOk);
     std::fclose(in);
-    EXPECT_EQ(AppState.RecordStore.RecordCount, 600);
+    EXPECT_EQ(windowRecords().RecordStore.RecordCount, 600);
     EXPECT_EQ(text(MAINWINDOW_MESSAGELINE), Txt("MSG4"));
 }
 
@@ -115,8 +115,8 @@ TEST_F(DataFileCommands, CancelledDialogsDoNothing) {
     open();
     EXPECT_EQ(user().count("file"), 2u);
     EXPECT_EQ(user().count("message"), 0u);
-    EXPECT_EQ(AppState.LinkFlags, DownloadUnsaved | RealTimeUnsaved | Identified);
-    EXPECT_EQ(AppState.RecordStore.RecordCount, 3);
+    EXPECT_EQ(windowLink().LinkFlags, DownloadUnsaved | RealTimeUnsaved | Identified);
+    EXPECT_EQ(windowRecords().RecordStore.RecordCount, 3);
 }
 
 TEST_F(DataFileCommands, FileThatCannotBeCreatedIsReportedAndTheSetStaysUnsaved) {
@@ -128,7 +128,7 @@ TEST_F(DataFileCommands, FileThatCannotBeCreatedIsReportedAndTheSetStaysUnsaved)
     ASSERT_NE(popup, nullptr);
     EXPECT_EQ(popup->title, Txt("WARN6"));
     EXPECT_EQ(popup->text, path);
-    EXPECT_EQ(AppState.LinkFlags, DownloadUnsaved | RealTimeUnsaved | Identified);
+    EXPECT_EQ(windowLink().LinkFlags, DownloadUnsaved | RealTimeUnsaved | Identified);
     EXPECT_NE(text(MAINWINDOW_MESSAGELINE), Txt("MSG5"));
 }
 
@@ -155,7 +155,7 @@ TEST_F(DataFileCommands, FullDiskKeepsTheOldFileAndTheUnsavedMarks) {
     EXPECT_EQ(popup->title, Txt("WARN6"));
     EXPECT_EQ(popup->text, home().file("old.csv") + "\n" + std::strerror(EFBIG));
     EXPECT_EQ(home().read("old.csv"), "the previous campaign\r\n");
-    EXPECT_EQ(AppState.LinkFlags, DownloadUnsaved | RealTimeUnsaved | Identified);
+    EXPECT_EQ(windowLink().LinkFlags, DownloadUnsaved | RealTimeUnsaved | Identified);
     for (const auto &e : fs::directory_iterator(home().path()))
         EXPECT_EQ(e.path().filename().string().find(".old.csv"), std::string::npos)
             << "temporary file left: " << e.path();
@@ -166,8 +166,8 @@ TEST_F(DataFileCommands, SaveClosesTheTimeRangeDialog) {
     AppState.CutWindow = LoadPanel(0, VRX_UIR, CUTWINDOW);
     ASSERT_GT(AppState.CutWindow, 0);
     DisplayPanel(AppState.CutWindow);
-    AppState.RangeFirst = 10;
-    AppState.RangeEnd = 20;
+    windowRecords().RangeFirst = 10;
+    windowRecords().RangeEnd = 20;
     user().cancelFile();
     save();
     EXPECT_FALSE(PanelExists(AppState.CutWindow));
@@ -190,9 +190,9 @@ TEST_F(DataFileCommands, OpenReadsTheFileAndNamesIt) {
     EXPECT_EQ(dialog->extra, "*.csv|*.csv;*.txt|load");
     EXPECT_EQ(user().count("message"), 0u);
 
-    EXPECT_EQ(AppState.RecordStore.RecordCount, 2);
-    EXPECT_EQ(AppState.RecordStore.Series1[1], 22.5);
-    EXPECT_EQ(AppState.SampleInterval, 30);
+    EXPECT_EQ(windowRecords().RecordStore.RecordCount, 2);
+    EXPECT_EQ(windowRecords().RecordStore.Series1[1], 22.5);
+    EXPECT_EQ(windowRecords().logger.SampleInterval, 30);
     EXPECT_EQ(text(MAINWINDOW_MESSAGELINE), Txt("MSG4"));
     EXPECT_EQ(text(MAINWINDOW_SCHEDULETEXT), "File name: " + home().file("in.csv"));
 }
@@ -212,11 +212,11 @@ TEST_F(DataFileCommands, AFileOnTheCommandLineOpensAsTheOpenCommandOpensIt) {
 
     home().write("in.csv", "#2 3,Date,Time,T,H\r\n1,03-07-2024,10:00:00, 21.5, 40.0,,,Date: x\r\n");
     EXPECT_EQ(openDataFile(home().file("in.csv").c_str()), DataFileOk);
-    EXPECT_EQ(AppState.RecordStore.RecordCount, 1);
+    EXPECT_EQ(windowRecords().RecordStore.RecordCount, 1);
     EXPECT_EQ(openDataFile(home().file("missing.csv").c_str()), DataFileCannotOpen);
     ASSERT_NE(user().last("message"), nullptr);
     EXPECT_EQ(user().last("message")->title, Txt("WARN6"));
-    EXPECT_EQ(AppState.RecordStore.RecordCount, 1);
+    EXPECT_EQ(windowRecords().RecordStore.RecordCount, 1);
 }
 
 TEST_F(DataFileCommands, OpenRefusesWhatIsNoDataFileAndKeepsTheRecordSet) {
@@ -231,9 +231,9 @@ TEST_F(DataFileCommands, OpenRefusesWhatIsNoDataFileAndKeepsTheRecordSet) {
         ASSERT_NE(popup, nullptr);
         EXPECT_EQ(popup->title, Txt("WARN6"));
         EXPECT_EQ(popup->text, path);
-        EXPECT_EQ(AppState.RecordStore.RecordCount, 3);
-        EXPECT_EQ(AppState.RecordStore.Series1[2], 22.0);
-        EXPECT_EQ(AppState.LinkFlags, DownloadUnsaved | RealTimeUnsaved | Identified);
+        EXPECT_EQ(windowRecords().RecordStore.RecordCount, 3);
+        EXPECT_EQ(windowRecords().RecordStore.Series1[2], 22.0);
+        EXPECT_EQ(windowLink().LinkFlags, DownloadUnsaved | RealTimeUnsaved | Identified);
     }
 }
 
@@ -252,15 +252,16 @@ TEST_F(DataFileCommands, FilesOfUnknownModelsOpenAsTemperatureHumidity) {
         user().file(home().file("odd.csv"));
         open();
         EXPECT_EQ(user().count("message"), 0u);
-        EXPECT_EQ(static_cast<uint8_t>(AppState.DeviceType), std::stoul(model, nullptr, 16));
-        EXPECT_EQ(AppState.RecordStore.RecordCount, 2);
-        EXPECT_EQ(AppState.RecordStore.Series1[1], 22.5);
-        EXPECT_EQ(AppState.RecordStore.Series2[1], 41.0);
+        EXPECT_EQ(static_cast<uint8_t>(windowRecords().logger.DeviceType),
+                  std::stoul(model, nullptr, 16));
+        EXPECT_EQ(windowRecords().RecordStore.RecordCount, 2);
+        EXPECT_EQ(windowRecords().RecordStore.Series1[1], 22.5);
+        EXPECT_EQ(windowRecords().RecordStore.Series2[1], 41.0);
         updateMonitorCharts();
         int plots = 0;
         GetNumGraphPlots(AppState.MainWindow, MAINWINDOW_MAINGRAPH, plots);
         EXPECT_GT(plots, 0);
-        ASSERT_EQ(saveDataFile(home().file("again.csv").c_str()), 0);
+        ASSERT_EQ(saveDataFile(windowRecords(), home().file("again.csv").c_str()), 0);
         EXPECT_EQ(home().read("again.csv").substr(0, 1 + std::strlen(model)),
                   std::string("#") + model);
     }
