@@ -30,13 +30,16 @@ void copyField(char (&to)[N], const char *from, std::size_t fromCap) {
 
 int LoggerLink::txCommand(const char *command) {
     if (!command) return -1;
-    if (transport_ != nullptr) return transport_->send(command);
-    const int length = static_cast<int>(std::strlen(command));
     if (!comPortAlive()) {
+        if (PortReady && listener_ != nullptr) {
+            PortReady = false;
+            listener_->lineLost(*this);
+        }
         PortReady = false;
         return -1;
     }
-    return ComWrt(port.PortNumber, command, length);
+    if (transport_ != nullptr) return transport_->send(command);
+    return ComWrt(port.PortNumber, command, static_cast<int>(std::strlen(command)));
 }
 
 void LoggerLink::sendCommand(char letter) {

@@ -46,6 +46,8 @@ public:
     virtual void readingArrived(LoggerLink & /*link*/) {}
     // The logger's prompt after a command.
     virtual void commandAcknowledged(LoggerLink & /*link*/) {}
+    // The line went dead: a command found it so, or a device change took the port away.
+    virtual void lineLost(LoggerLink & /*link*/) {}
     // After a device change the logger on the port is asked to identify itself again.
     virtual void identityLost(LoggerLink & /*link*/) {}
     // A port search settled on a port (port().PortNumber).

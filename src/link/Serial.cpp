@@ -213,7 +213,7 @@ void LoggerLink::identifyAgain() {
 }
 
 void LoggerLink::deviceChanged() {
-    if (lineAlive(port.PortNumber)) {
+    if (comPortAlive()) {
         rememberLine();
         identifyAgain();
         message(Txt("MSG15"));
@@ -222,9 +222,11 @@ void LoggerLink::deviceChanged() {
     // The logger went with its port: a download it was sending is announced as interrupted,
     // and that stays on the message line whatever the search finds.
     const bool interrupted = downloadRunning_;
+    PortReady = false;
+    if (listener_ != nullptr) listener_->lineLost(*this);
     interruptDownload();
-    comPortSearch();
-    const bool alive = lineAlive(port.PortNumber);
+    if (transport_ == nullptr) comPortSearch();  // a line of the test's own has no ports
+    const bool alive = comPortAlive();
     if (alive) identifyAgain();
     if (!interrupted) message(alive ? Txt("MSG15") : Txt("WARN2"));
 }

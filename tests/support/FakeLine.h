@@ -53,6 +53,9 @@ public:
     void commandAcknowledged(LoggerLink &l) override {
         note("acknowledged", [&] { next_->commandAcknowledged(l); });
     }
+    void lineLost(LoggerLink &l) override {
+        note("line lost", [&] { next_->lineLost(l); });
+    }
     void identityLost(LoggerLink &l) override {
         note("identity lost", [&] { next_->identityLost(l); });
     }

@@ -10,12 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "ScriptedUser.h"
-#include "TestEnv.h"
+#include "DomainTest.h"
+#include "FakeLine.h"
 
-#include "core/Vrx.h"
-#include "link/Command.h"
-#include "link/Link.h"
+#include "devices/LoggerProgram.h"
+#include "link/LoggerLink.h"
 #include "link/ReplyParser.h"
 #include "link/Trace.h"
 #include "locale/Local.h"
@@ -24,122 +23,122 @@
 
 namespace {
 
-// What went to the wire.
-std::vector<std::string> sent;
-int recordSent(const char *command) {
-    sent.emplace_back(command);
-    return static_cast<int>(std::strlen(command));
-}
-
-// Each handler call, with the fields it finds stored at that moment.
+// Each call of the link, with what the link holds at that moment.
 struct Call {
     std::string handler;
-    AppStateRecord state;
+    LoggerInfo info;
+    int32_t raw[5] = {};
 };
-std::vector<Call> calls;
-void onIdentified() { calls.push_back({"updateId", AppState}); }
-void onDeviceNamed() { calls.push_back({"updateDeviceName", AppState}); }
-void onStatus() { calls.push_back({"updateSchedule", AppState}); }
-void onRecord() { calls.push_back({"updatePoint", AppState}); }
-void onReading() { calls.push_back({"updateRealTimePoint", AppState}); }
 
-class ProtocolTest : public vrxtest::LinkTest {
+class Observer : public LinkListener {
+public:
+    void identified(LoggerLink &l) override { note("identified", l); }
+    void statusKnown(LoggerLink &l) override { note("status", l); }
+    void recordStored(LoggerLink &l) override { note("record", l); }
+    void readingArrived(LoggerLink &l) override { note("reading", l); }
+    void message(LoggerLink &, const char *) override {}
+
+    std::vector<Call> calls;
+
+private:
+    void note(const char *what, const LoggerLink &l) {
+        Call c{what, l.info(), {}};
+        for (int i = 0; i < 5; ++i) c.raw[i] = l.RawChannelValues[i];
+        calls.push_back(c);
+    }
+};
+
+// One logger's link over a fake line, its replies observed: no port, no window, no event loop.
+class ProtocolTest : public vrxtest::DomainTest {
 protected:
     void SetUp() override {
-        LinkTest::SetUp();
-        user_.setStrict(false);
-        sent.clear();
-        calls.clear();
-        setCommandSink(recordSent);
-        ReplyHandlers h;
-        h.identified = onIdentified;
-        h.deviceNamed = onDeviceNamed;
-        h.statusArrived = onStatus;
-        h.recordArrived = onRecord;
-        h.readingArrived = onReading;
-        setReplyHandlers(h);
+        DomainTest::SetUp();
+        link.setTransport(&wire);
     }
 
-    // Puts a line into the receive buffer (cut to 127 characters, as the transport delivers).
-    static void setLine(const std::string &line) {
-        std::memset(AppState.ReceiveLine, 0, sizeof AppState.ReceiveLine);
-        std::memcpy(AppState.ReceiveLine, line.data(),
-                    std::min(line.size(), sizeof AppState.ReceiveLine - 1));
-    }
-    static void parse(const std::string &line) { eiPaser(line); }
-    static std::vector<std::string> handlerNames() {
+    void parse(const std::string &text) { link.eiPaser(text); }
+    std::vector<std::string> handlerNames() const {
         std::vector<std::string> names;
-        names.reserve(calls.size());
-        for (const auto &c : calls) names.push_back(c.handler);
+        for (const auto &c : observer.calls) names.push_back(c.handler);
         return names;
     }
+    std::vector<Call> &calls() { return observer.calls; }
+    std::vector<std::string> &sent() { return wire.sent; }
     // Every pop-up so far as "title|text".
-    std::vector<std::string> popups() const {
+    std::vector<std::string> popups() {
         std::vector<std::string> out;
-        for (const auto &p : user_.popups) out.push_back(p.title + "|" + p.text);
+        for (const std::string &l : recorded().lines)
+            if (l.rfind("popup: ", 0) == 0) {
+                std::string text = l.substr(7);
+                const std::size_t bar = text.find(" | ");
+                if (bar != std::string::npos) text.replace(bar, 3, "|");
+                out.push_back(text);
+            }
         return out;
     }
 
-    vrxtest::ScriptedUser user_;  // answers every question with no, cancel or no file
+    Observer observer;
+    RecordSet set;
+    LoggerLink link{set, &observer};
+    vrxtest::FakeLine wire;
 };
 
 using Strings = std::vector<std::string>;
 
 // ---- Commands ---------------------------------------------------------------------------------
 
-TEST_F(ProtocolTest, EachLetterSendsItsCommandText) {
-    AppState.SetupInterval = 60;
-    AppState.RequestedUnit = 'I';
-    AppState.SetupStart = 1;
-    AppState.SetupPoints = 2500;
-    AppState.SetupSelection = 0xF3;
-    AppState.AlarmEnable = 5;
-    AppState.AlarmLimit1 = 250;
-    AppState.AlarmLimit2 = -100;
-    AppState.AlarmLimit3 = 800;
-    AppState.AlarmLimit4 = 0;
-    std::snprintf(AppState.NewIdentifier, sizeof AppState.NewIdentifier, "LAB-7");
-    AppState.SleepSelection = 1;
+TEST_F(ProtocolTest, EachCommandSendsItsText) {
+    SetupCommand setup;
+    setup.interval = 60;
+    setup.unit = 'I';
+    setup.start = 1;
+    setup.points = 2500;
+    setup.selection = 0xF3;
+    AlarmCommand alarm;
+    alarm.enable = 5;
+    alarm.limits = {250, -100, 800, 0};
+    IdentifierCommand identifier;
+    copyCommandText(identifier.identifier, "LAB-7");
+    identifier.sleep = 1;
     GeneralSettings.DateOrder = DateOrderMonthFirst;
-    std::snprintf(AppState.ClockDateText, sizeof AppState.ClockDateText, "03-07-2024");
-    std::snprintf(AppState.ClockTimeText, sizeof AppState.ClockTimeText, "12:00:00");
+    const ClockCommand clock = acceptClock("03-07-2024", "12:00:00");
     uint32_t code = 0;
     ASSERT_EQ(rtc2CRtcWCheck("03-07-2024", "12:00:00", code), ClockOk);
 
     const struct {
-        char letter;
+        PendingCommand command;
         std::string text;
     } cases[] = {
-        {'I', "I\r"},
-        {'M', "M\r"},
-        {'D', "D\r"},
-        {'Q', "Q\r"},
-        {'J', "J LAB-7 1\r"},
-        {'C', "C " + std::to_string(code) + "\r"},
-        {'S', "S 60 I 1 3 243\r"},
-        {'A', "A 5 250 -100 800 0\r"},
+        {DownloadCommand{}, "D\r"},  {StopCommand{}, "Q\r"},
+        {identifier, "J LAB-7 1\r"}, {clock, "C " + std::to_string(code) + "\r"},
+        {setup, "S 60 I 1 3 243\r"}, {alarm, "A 5 250 -100 800 0\r"},
     };
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.letter);
-        sent.clear();
-        sendCommand(c.letter);
-        EXPECT_EQ(sent, Strings{c.text});
+        SCOPED_TRACE(c.text);
+        sent().clear();
+        link.sendCommand(c.command);
+        EXPECT_EQ(sent(), Strings{c.text});
     }
-    EXPECT_EQ(AppState.WorkTimeCode, code);
-    EXPECT_EQ(AppState.SetupKiloPoints, 3);
+    EXPECT_EQ(link.SetupKiloPoints, 3);
     EXPECT_TRUE(popups().empty());
 
-    sent.clear();
-    for (char other : {'X', 'i', '\0', 'q'}) sendCommand(other);
-    EXPECT_TRUE(sent.empty());
+    for (char letter : {'I', 'M', 'D', 'Q'}) {
+        sent().clear();
+        link.sendCommand(letter);
+        EXPECT_EQ(sent(), Strings{std::string(1, letter) + "\r"});
+    }
+    sent().clear();
+    for (char other : {'X', 'i', '\0', 'q', 'J', 'S'}) link.sendCommand(other);
+    EXPECT_TRUE(sent().empty());
 }
 
 TEST_F(ProtocolTest, IdentifierCommandKeepsItsFieldBounds) {
     // A full buffer without terminator still sends at most 20 characters.
-    std::memset(AppState.NewIdentifier, 'Z', sizeof AppState.NewIdentifier);
-    AppState.SleepSelection = 255;
-    sendCommand('J');
-    EXPECT_EQ(sent, Strings{"J " + std::string(20, 'Z') + " 255\r"});
+    IdentifierCommand identifier;
+    std::memset(identifier.identifier, 'Z', sizeof identifier.identifier);
+    identifier.sleep = 255;
+    link.sendCommand(identifier);
+    EXPECT_EQ(sent(), Strings{"J " + std::string(20, 'Z') + " 255\r"});
 }
 
 TEST_F(ProtocolTest, SetupAnnouncesThousandsOfPointsRoundedUp) {
@@ -150,19 +149,20 @@ TEST_F(ProtocolTest, SetupAnnouncesThousandsOfPointsRoundedUp) {
         {1001, 0, 2}, {32000, 2, 33},         {32000, 1, 32}, {32000, 0, 32}, {0, 2, 1},
         {2500, 2, 4}, {32000, 446860800, 32},  // a scheduled start time
     };
-    AppState.SetupInterval = 2;
-    AppState.RequestedUnit = 'M';
-    AppState.SetupSelection = 3;
+    SetupCommand setup;
+    setup.interval = 2;
+    setup.unit = 'M';
+    setup.selection = 3;
     for (const auto &c : cases) {
         SCOPED_TRACE(::testing::Message() << c.points << " points, start " << c.start);
         EXPECT_EQ(setupKiloPoints(c.points, c.start), c.kilo);
-        AppState.SetupPoints = c.points;
-        AppState.SetupStart = c.start;
-        sent.clear();
-        sendCommand('S');
-        EXPECT_EQ(sent, Strings{"S 2 M " + std::to_string(c.start) + " " + std::to_string(c.kilo) +
-                                " 3\r"});
-        EXPECT_EQ(AppState.SetupKiloPoints, c.kilo);
+        setup.points = c.points;
+        setup.start = c.start;
+        sent().clear();
+        link.sendCommand(setup);
+        EXPECT_EQ(sent(), Strings{"S 2 M " + std::to_string(c.start) + " " +
+                                  std::to_string(c.kilo) + " 3\r"});
+        EXPECT_EQ(link.SetupKiloPoints, c.kilo);
     }
 }
 
@@ -180,15 +180,41 @@ TEST_F(ProtocolTest, InvalidClockIsRefusedWithAPopupAndNothingSent) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.date);
         GeneralSettings.DateOrder = c.order;
-        std::snprintf(AppState.ClockDateText, sizeof AppState.ClockDateText, "%s", c.date);
-        std::snprintf(AppState.ClockTimeText, sizeof AppState.ClockTimeText, "%s", c.time);
-        AppState.WorkTimeCode = 77;
-        user_.clear();
-        sendCommand('C');
-        EXPECT_TRUE(sent.empty());
+        recorded().lines.clear();
+        link.sendCommand(acceptClock(c.date, c.time));
+        EXPECT_TRUE(sent().empty());
         EXPECT_EQ(popups(), Strings{std::string(Txt("MSG16")) + "|" + std::string(Txt("WARN9"))});
-        EXPECT_EQ(AppState.WorkTimeCode, 77u);
     }
+}
+
+TEST_F(ProtocolTest, QueuedCommandsLeaveOneATickInTheirOrder) {
+    // D waits for the status; then D, Q, J, C, S and the alarms (twice), one a tick.
+    GeneralSettings.DateOrder = DateOrderMonthFirst;
+    AlarmCommand alarm;
+    alarm.repeats = 2;
+    link.queue(alarm);
+    link.queue(SetupCommand{});
+    link.queue(acceptClock("03-07-2024", "12:00:00"));
+    IdentifierCommand identifier;
+    copyCommandText(identifier.identifier, "OLD");
+    link.queue(identifier);
+    copyCommandText(identifier.identifier, "NEW");  // queued again: the new fields, once
+    link.queue(identifier);
+    link.queue(StopCommand{});
+    link.queue(DownloadCommand{});
+    link.LinkFlags = Identified;
+    EXPECT_EQ(link.pendingAlarms(), 2);
+    Strings letters;
+    for (int tick = 0; tick < 9; ++tick) {
+        if (tick == 2) link.LinkFlags |= StatusKnown;
+        sent().clear();
+        link.linkEventHandler(LinkEventPending);
+        letters.push_back(sent().empty() ? "-"
+                                         : sent().front().substr(0, sent().front().find(' ')));
+    }
+    EXPECT_EQ(letters, (Strings{"Q\r", "J", "D\r", "C", "S", "A", "A", "-", "-"}));
+    EXPECT_FALSE(link.commandPending());
+    EXPECT_EQ(link.pendingAlarms(), 0);
 }
 
 // ---- Tokenizer --------------------------------------------------------------------------------
@@ -339,53 +365,62 @@ TEST_F(ProtocolTest, DelimitersAndTheEndOfLine) {
 
 TEST_F(ProtocolTest, StatusReplyIsStoredBeforeTheScheduleIsShown) {
     parse("m 1200 60 C 00E1 2A3F 0");
-    ASSERT_EQ(handlerNames(), Strings{"updateSchedule"});
-    const AppStateRecord &s = calls[0].state;
+    ASSERT_EQ(handlerNames(), Strings{"status"});
+    const LoggerInfo &s = calls()[0].info;
     EXPECT_EQ(s.LoggedPoints, 1200);
     EXPECT_EQ(s.SampleInterval, 60);
     EXPECT_EQ(s.LoggerUnit, 'C');
     EXPECT_EQ(s.StartTimeCode, 225u * 65536u + 10815u);
     EXPECT_EQ(s.StartTimeCode, 14756415u);
     EXPECT_EQ(s.DataSelection, 3);  // 0 means 3
-    EXPECT_EQ(AppState.LastKeyword, 'm');
+    EXPECT_EQ(link.LastKeyword, 'm');
+    EXPECT_TRUE(link.LinkFlags & StatusKnown);
 
+    // The link accepts the status as the program keeps it: a logger whose firmware computes
+    // derived quantities keeps them in its selection.
+    link.info().DeviceType = 14;
+    link.info().FirmwareVersion = 2.1f;
     parse("m 32000 1 I FFFF FFFF 243");
-    EXPECT_EQ(AppState.StartTimeCode, 0xFFFFFFFFu);
-    EXPECT_EQ(AppState.DataSelection, 243);
-    EXPECT_EQ(AppState.LoggerUnit, 'I');
+    EXPECT_EQ(link.info().StartTimeCode, 0xFFFFFFFFu);
+    EXPECT_EQ(link.info().DataSelection, 243);
+    EXPECT_EQ(link.info().LoggerUnit, 'I');
 
     // Missing trailing fields read as 0 (selection 3) and NUL; the schedule is still shown.
-    calls.clear();
+    calls().clear();
     parse("m 5");
-    ASSERT_EQ(handlerNames(), Strings{"updateSchedule"});
-    EXPECT_EQ(AppState.LoggedPoints, 5);
-    EXPECT_EQ(AppState.SampleInterval, 0);
-    EXPECT_EQ(AppState.LoggerUnit, '\0');
-    EXPECT_EQ(AppState.StartTimeCode, 0u);
-    EXPECT_EQ(AppState.DataSelection, 3);
+    ASSERT_EQ(handlerNames(), Strings{"status"});
+    EXPECT_EQ(link.info().LoggedPoints, 5);
+    EXPECT_EQ(link.info().SampleInterval, 0);
+    EXPECT_EQ(link.info().LoggerUnit, '\0');
+    EXPECT_EQ(link.info().StartTimeCode, 0u);
+    EXPECT_EQ(link.info().DataSelection, 3);
 }
 
 TEST_F(ProtocolTest, IdentifyReplyIsStoredThenIdentifierAndModelUpdated) {
     parse("i LAB-7 KT101 V2.10");
-    ASSERT_EQ(handlerNames(), (Strings{"updateId", "updateDeviceName"}));
-    EXPECT_STREQ(calls[0].state.LoggerIdentifier, "LAB-7");
-    EXPECT_STREQ(calls[0].state.ModelCode, "KT101");
-    EXPECT_STREQ(calls[0].state.VersionText, "V2.10");
+    ASSERT_EQ(handlerNames(), Strings{"identified"});
+    EXPECT_STREQ(calls()[0].info.LoggerIdentifier, "LAB-7");
+    EXPECT_STREQ(calls()[0].info.ModelCode, "KT101");
+    EXPECT_STREQ(calls()[0].info.VersionText, "V2.10");
+    // Identified and profiled before the listener hears of it.
+    EXPECT_EQ(calls()[0].info.DeviceType, 1);
+    EXPECT_FLOAT_EQ(calls()[0].info.FirmwareVersion, 2.1f);
+    EXPECT_TRUE(link.LinkFlags & Identified);
 
     // Texts are cut to their capacities: identifier 23, model code 22, version 8.
-    calls.clear();
+    calls().clear();
     parse("i ABCDEFGHIJKLMNOPQRSTUVW MODEL-ABCDEFGHIJKLMNOPQ V2.10.12345");
-    EXPECT_STREQ(AppState.LoggerIdentifier, "ABCDEFGHIJKLMNOPQRSTUVW");
-    EXPECT_STREQ(AppState.ModelCode, "MODEL-ABCDEFGHIJKLMNOP");
-    EXPECT_STREQ(AppState.VersionText, "V2.10.12");
+    EXPECT_STREQ(link.info().LoggerIdentifier, "ABCDEFGHIJKLMNOPQRSTUVW");
+    EXPECT_STREQ(link.info().ModelCode, "MODEL-ABCDEFGHIJKLMNOP");
+    EXPECT_STREQ(link.info().VersionText, "V2.10.12");
 
     // Missing fields read as empty texts.
-    calls.clear();
+    calls().clear();
     parse("i LAB");
-    EXPECT_EQ(handlerNames(), (Strings{"updateId", "updateDeviceName"}));
-    EXPECT_STREQ(AppState.LoggerIdentifier, "LAB");
-    EXPECT_STREQ(AppState.ModelCode, "");
-    EXPECT_STREQ(AppState.VersionText, "");
+    EXPECT_EQ(handlerNames(), Strings{"identified"});
+    EXPECT_STREQ(link.info().LoggerIdentifier, "LAB");
+    EXPECT_STREQ(link.info().ModelCode, "");
+    EXPECT_STREQ(link.info().VersionText, "");
 }
 
 TEST_F(ProtocolTest, RecordValuesGoToTheSlotsOfTheSelectedChannels) {
@@ -410,20 +445,20 @@ TEST_F(ProtocolTest, RecordValuesGoToTheSlotsOfTheSelectedChannels) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
-        AppState.DataSelection = c.selection;
-        AppState.ChannelMask = c.mask;
-        for (int32_t &v : AppState.RawChannelValues) v = K;
-        calls.clear();
+        link.info().DataSelection = c.selection;
+        link.info().ChannelMask = c.mask;
+        for (int32_t &v : link.RawChannelValues) v = K;
+        calls().clear();
         parse(c.line);
-        ASSERT_EQ(handlerNames(), Strings{"updatePoint"});
-        for (int i = 0; i < 5; ++i) EXPECT_EQ(calls[0].state.RawChannelValues[i], c.raw[i]) << i;
+        ASSERT_EQ(handlerNames(), Strings{"record"});
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(calls()[0].raw[i], c.raw[i]) << i;
     }
-    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(sent().empty());
 }
 
 TEST_F(ProtocolTest, ReadingsAreReadByTheChannelMaskWhileMonitoring) {
     constexpr int32_t K = 7777;
-    AppState.LinkFlags = RealTimeActive;
+    link.LinkFlags = RealTimeActive;
     const struct {
         int32_t mask;
         const char *line;
@@ -437,30 +472,30 @@ TEST_F(ProtocolTest, ReadingsAreReadByTheChannelMaskWhileMonitoring) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
-        AppState.ChannelMask = c.mask;
-        AppState.DataSelection = 0;
-        for (int32_t &v : AppState.RawChannelValues) v = K;
-        calls.clear();
+        link.info().ChannelMask = c.mask;
+        link.info().DataSelection = 0;
+        for (int32_t &v : link.RawChannelValues) v = K;
+        calls().clear();
         parse(c.line);
-        ASSERT_EQ(handlerNames(), Strings{"updateRealTimePoint"});
-        for (int i = 0; i < 5; ++i) EXPECT_EQ(calls[0].state.RawChannelValues[i], c.raw[i]) << i;
+        ASSERT_EQ(handlerNames(), Strings{"reading"});
+        for (int i = 0; i < 5; ++i) EXPECT_EQ(calls()[0].raw[i], c.raw[i]) << i;
     }
-    EXPECT_TRUE(sent.empty());
+    EXPECT_TRUE(sent().empty());
 }
 
 TEST_F(ProtocolTest, UnexpectedReadingIsAnsweredWithStopAtOnce) {
-    AppState.LinkFlags = Identified | StatusKnown | DownloadUnsaved;
-    AppState.ChannelMask = 3;
-    for (int32_t &v : AppState.RawChannelValues) v = 5;
+    link.LinkFlags = Identified | StatusKnown | DownloadUnsaved;
+    link.info().ChannelMask = 3;
+    for (int32_t &v : link.RawChannelValues) v = 5;
     parse("v 251 650");
-    EXPECT_EQ(sent, Strings{"Q\r"});
-    EXPECT_TRUE(calls.empty());
-    for (int32_t v : AppState.RawChannelValues) EXPECT_EQ(v, 5);
+    EXPECT_EQ(sent(), Strings{"Q\r"});
+    EXPECT_TRUE(calls().empty());
+    for (int32_t v : link.RawChannelValues) EXPECT_EQ(v, 5);
 }
 
 TEST_F(ProtocolTest, LastKeywordIsTheLastTokenClassified) {
-    AppState.ChannelMask = 3;
-    AppState.DataSelection = 3;
+    link.info().ChannelMask = 3;
+    link.info().DataSelection = 3;
     const struct {
         const char *line;
         int keyword;
@@ -473,58 +508,56 @@ TEST_F(ProtocolTest, LastKeywordIsTheLastTokenClassified) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
         parse(c.line);
-        EXPECT_EQ(AppState.LastKeyword, c.keyword);
+        EXPECT_EQ(link.LastKeyword, c.keyword);
     }
 }
 
 TEST_F(ProtocolTest, SeveralKeywordGroupsOnOneLine) {
-    AppState.ChannelMask = 3;
+    link.info().ChannelMask = 3;
     parse("m 2 60 M 0 0 3 d 1 2 ' 3 4");
-    ASSERT_EQ(handlerNames(), (Strings{"updateSchedule", "updatePoint", "updatePoint"}));
-    EXPECT_EQ(calls[1].state.RawChannelValues[0], 1);
-    EXPECT_EQ(calls[1].state.RawChannelValues[1], 2);
-    EXPECT_EQ(calls[2].state.RawChannelValues[0], 3);
-    EXPECT_EQ(calls[2].state.RawChannelValues[1], 4);
-    EXPECT_EQ(AppState.LastKeyword, 'd');
+    ASSERT_EQ(handlerNames(), (Strings{"status", "record", "record"}));
+    EXPECT_EQ(calls()[1].raw[0], 1);
+    EXPECT_EQ(calls()[1].raw[1], 2);
+    EXPECT_EQ(calls()[2].raw[0], 3);
+    EXPECT_EQ(calls()[2].raw[1], 4);
+    EXPECT_EQ(link.LastKeyword, 'd');
 
     // Tokens before the first keyword and between groups are skipped; the prompt does nothing.
-    calls.clear();
+    calls().clear();
     parse("junk 12 > i LAB-7 KT101 V2.10 > m 1 1 M 0 1 1");
-    EXPECT_EQ(handlerNames(), (Strings{"updateId", "updateDeviceName", "updateSchedule"}));
-    EXPECT_STREQ(AppState.LoggerIdentifier, "LAB-7");
-    EXPECT_EQ(AppState.DataSelection, 1);
+    EXPECT_EQ(handlerNames(), (Strings{"identified", "status"}));
+    EXPECT_STREQ(link.info().LoggerIdentifier, "LAB-7");
+    EXPECT_EQ(link.info().DataSelection, 1);
 }
 
 TEST_F(ProtocolTest, StatusDecidesTheRecordsLaterOnItsLine) {
     // The record is read with the selection the status reply has just stored, not the one
     // the line started with.
     constexpr int32_t K = 7777;
-    AppState.ChannelMask = 3;
-    AppState.DataSelection = 3;
-    for (int32_t &v : AppState.RawChannelValues) v = K;
+    link.info().ChannelMask = 3;
+    link.info().DataSelection = 3;
+    for (int32_t &v : link.RawChannelValues) v = K;
     parse("m 2 60 M 0 0 1 d 5 6");
-    ASSERT_EQ(handlerNames(), (Strings{"updateSchedule", "updatePoint"}));
-    EXPECT_EQ(calls[1].state.RawChannelValues[0], 5);
-    EXPECT_EQ(calls[1].state.RawChannelValues[1], K);
-    EXPECT_EQ(AppState.LastKeyword, 0);  // the 6 was skipped
+    ASSERT_EQ(handlerNames(), (Strings{"status", "record"}));
+    EXPECT_EQ(calls()[1].raw[0], 5);
+    EXPECT_EQ(calls()[1].raw[1], K);
+    EXPECT_EQ(link.LastKeyword, 0);  // the 6 was skipped
 }
 
 TEST_F(ProtocolTest, LineWithoutKeywordChangesNothing) {
-    AppState.DataSelection = 3;
-    AppState.LoggedPoints = 9;
+    link.info().DataSelection = 3;
+    link.info().LoggedPoints = 9;
     for (const char *line : {"hello world 12", ">", "", "   ", "D 1 2", "\x01\x02\xff"}) {
         SCOPED_TRACE(line);
         parse(line);
-        EXPECT_TRUE(calls.empty());
-        EXPECT_TRUE(sent.empty());
-        EXPECT_EQ(AppState.LoggedPoints, 9);
-        EXPECT_EQ(AppState.LastKeyword, std::string(line) == ">" ? '>' : 0);
+        EXPECT_TRUE(calls().empty());
+        EXPECT_TRUE(sent().empty());
+        EXPECT_EQ(link.info().LoggedPoints, 9);
+        EXPECT_EQ(link.LastKeyword, std::string(line) == ">" ? '>' : 0);
     }
 }
 
 // ---- Session transcript -----------------------------------------------------------------------
-
-int refuseSend(const char *) { return -1; }
 
 TEST_F(ProtocolTest, TranscriptRecordsEveryLineSentAndReceivedWhenAsked) {
     namespace fs = std::filesystem;
@@ -535,20 +568,18 @@ TEST_F(ProtocolTest, TranscriptRecordsEveryLineSentAndReceivedWhenAsked) {
     traceRestart();
     ASSERT_TRUE(traceActive());
 
-    sendCommand('I');
-    setCommandSink(refuseSend);  // the line is down: the command is dropped
-    sendCommand('M');
-    setCommandSink(recordSent);
-    setLine("i LAB\t7 \x01\\");
-    analysisComPortData();
-    AppState.LinkFlags = 0;
-    setLine("v 1 2");
-    analysisComPortData();  // answered with Q at once
+    link.sendCommand('I');
+    wire.setAlive(false);  // the line is down: the command is dropped
+    link.sendCommand('M');
+    wire.setAlive(true);
+    link.analysisComPortData("i LAB\t7 \x01\\");
+    link.LinkFlags = 0;
+    link.analysisComPortData("v 1 2");  // answered with Q at once
 
     ::unsetenv("VRX_TRACE");
     traceRestart();
     EXPECT_FALSE(traceActive());
-    sendCommand('D');  // not recorded any more
+    link.sendCommand('D');  // not recorded any more
 
     std::ifstream in(file);
     Strings lines;

@@ -1,0 +1,178 @@
+// One logger's link driven over a fake line: no port, no window, no event loop and no program
+// state of its own outside the objects. The conversation of a download from the first identify
+// command to a lost line, and two links side by side.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "DomainTest.h"
+#include "FakeLine.h"
+
+#include "link/LoggerLink.h"
+#include "locale/Catalogue.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+// A link, its record set, its line and what it told its listener.
+struct Logger {
+    RecordSet set;
+    vrxtest::RecordingListener events;
+    LoggerLink link{set, &events};
+    vrxtest::FakeLine wire;
+
+    Logger() {
+        link.setTransport(&wire);
+        link.PortReady = true;  // as after opening its port
+        events.withMessages = true;
+    }
+    // One tick of the sequencer; what it sent.
+    Strings tick() {
+        wire.sent.clear();
+        link.linkSequence();
+        return wire.sent;
+    }
+    Strings take() {
+        Strings calls = events.calls;
+        events.calls.clear();
+        return calls;
+    }
+};
+
+class LoggerLinkTest : public vrxtest::DomainTest {
+protected:
+    void SetUp() override {
+        DomainTest::SetUp();
+        loadCatalogue();
+    }
+    // How often the record set was to be drawn again as a whole.
+    int redraws() {
+        int n = 0;
+        for (const std::string &line : recorded().lines) n += line == "redraw";
+        return n;
+    }
+};
+
+TEST_F(LoggerLinkTest, IdentifyStatusDownloadThenTheLineIsLost) {
+    Logger a;
+    // Not identified: the identify command on every tick until the logger answers.
+    EXPECT_EQ(a.tick(), Strings{"I\r"});
+    EXPECT_EQ(a.tick(), Strings{"I\r"});
+    a.link.analysisComPortData("i FRIDGE-3 KT102 V2.10");
+    EXPECT_EQ(a.take(), Strings{"identified"});
+    EXPECT_STREQ(a.link.info().LoggerIdentifier, "FRIDGE-3");
+    EXPECT_EQ(a.link.info().DeviceType, 2);
+
+    // Then its status, once.
+    EXPECT_EQ(a.tick(), Strings{"M\r"});
+    a.link.analysisComPortData("m 6 60 M 00E1 2A3F 3");
+    EXPECT_EQ(a.take(), Strings{"status"});
+    EXPECT_EQ(a.link.info().LoggedPoints, 6);
+    EXPECT_EQ(a.tick(), Strings{});
+
+    // The download: announced, sent on the next tick, each record shown as it arrives.
+    a.link.startDownload();
+    EXPECT_EQ(a.take(), Strings{"message: " + std::string(Txt("WARN4"))});
+    EXPECT_EQ(a.tick(), Strings{"D\r"});
+    EXPECT_TRUE(a.link.downloadRunning());
+    EXPECT_EQ(a.set.source, RecordSource::Download);
+    EXPECT_STREQ(a.set.logger.LoggerIdentifier, "FRIDGE-3");
+    a.link.analysisComPortData("d 215 480");
+    a.link.analysisComPortData("d 216 481");
+    EXPECT_EQ(a.take(), (Strings{"message: >>> 2/1", "record", "message: >>> 4/2", "record"}));
+    EXPECT_EQ(a.set.RecordStore.RecordCount, 2);
+    EXPECT_EQ(a.set.RecordStore.TimeCodes[1] - a.set.RecordStore.TimeCodes[0], 60u);
+    EXPECT_EQ(redraws(), 0);  // nothing drawn yet
+
+    // The line goes dead mid-download: the link hears of it, the download ends with what
+    // arrived, and that counts as unsaved.
+    a.wire.setAlive(false);
+    a.link.deviceChanged();
+    EXPECT_EQ(a.take(), (Strings{"line lost",
+                                 "message: Download interrupted: 4 of 6 values. Save them before "
+                                 "the next download.",
+                                 "interrupted"}));
+    EXPECT_EQ(redraws(), 1);
+    EXPECT_FALSE(a.link.downloadRunning());
+    EXPECT_TRUE(a.link.LinkFlags & DownloadUnsaved);
+    EXPECT_FALSE(a.link.PortReady);
+    EXPECT_EQ(a.set.RecordStore.RecordCount, 2);
+    // Nothing reaches a dead line.
+    EXPECT_EQ(a.tick(), Strings{});
+}
+
+TEST_F(LoggerLinkTest, ADownloadCompletesOnceAndRefusesWhatComesAfter) {
+    Logger a;
+    a.link.analysisComPortData("i LAB-7 KT102 V2.10");
+    a.link.analysisComPortData("m 4 60 M 0 0 3");
+    a.link.startDownload();
+    a.tick();
+    a.take();
+    a.link.analysisComPortData("d 215 480");
+    a.link.analysisComPortData("d 216 481");
+    EXPECT_EQ(a.take(), (Strings{"message: >>> 2/1", "record", "message: >>> 4/2", "record",
+                                 "message: Download complete.", "complete"}));
+    EXPECT_EQ(redraws(), 1);
+    EXPECT_TRUE(a.link.LinkFlags & DownloadUnsaved);
+    EXPECT_FALSE(a.link.downloadRunning());
+
+    // Records beyond the announced values are counted on the message line, never stored.
+    a.link.analysisComPortData("d 1 1");
+    a.link.analysisComPortData("d 2 2");
+    EXPECT_EQ(a.take(),
+              (Strings{"message: Download complete. Further records not stored: 1.", "record",
+                       "message: Download complete. Further records not stored: 2.", "record"}));
+    EXPECT_EQ(a.set.RecordStore.RecordCount, 2);
+    EXPECT_EQ(a.set.RecordStore.TimeCodes[2], 0u);
+}
+
+TEST_F(LoggerLinkTest, AStalledDownloadEndsWithWhatArrived) {
+    Logger a;
+    a.link.analysisComPortData("i LAB-7 KT102 V2.10");
+    a.link.analysisComPortData("m 4 60 M 0 0 3");
+    a.link.startDownload();
+    a.tick();
+    a.link.setDownloadStallLimit(0);
+    a.take();
+    a.link.checkDownloadStalled();
+    EXPECT_EQ(a.take(), (Strings{"message: " + std::string(Txt("MSG21")), "interrupted"}));
+    EXPECT_FALSE(a.link.LinkFlags & DownloadUnsaved);  // nothing arrived, nothing to save
+}
+
+TEST_F(LoggerLinkTest, TwoLinksKeepTheirOwnLoggerRecordsAndQueue) {
+    Logger a;
+    Logger b;
+    for (Logger *l : {&a, &b}) l->tick();
+    a.link.analysisComPortData("i FRIDGE-3 KT102 V2.10");
+    b.link.analysisComPortData("i OVEN-1 KT117 V2.10");
+    a.link.analysisComPortData("m 4 60 M 0 0 3");
+    b.link.analysisComPortData("m 9 30 M 0 0 7");
+    a.link.startDownload();
+    b.link.startDownload();
+    EXPECT_EQ(a.tick(), Strings{"D\r"});
+    EXPECT_EQ(b.tick(), Strings{"D\r"});
+    // Records arrive interleaved, each on its own line.
+    a.link.analysisComPortData("d 215 480");
+    b.link.analysisComPortData("d 250 500 10");
+    a.link.analysisComPortData("d 216 481");
+    b.link.analysisComPortData("d 251 501 11");
+    EXPECT_EQ(a.set.RecordStore.RecordCount, 2);
+    EXPECT_EQ(b.set.RecordStore.RecordCount, 2);
+    EXPECT_FALSE(a.link.downloadRunning());
+    EXPECT_TRUE(b.link.downloadRunning());  // 6 of 9 values
+    EXPECT_STREQ(a.set.logger.LoggerIdentifier, "FRIDGE-3");
+    EXPECT_STREQ(b.set.logger.LoggerIdentifier, "OVEN-1");
+    EXPECT_EQ(b.set.logger.DeviceType, 17);
+    EXPECT_NEAR(a.set.RecordStore.Series1[1], 21.6, 1e-3);
+    EXPECT_NEAR(b.set.RecordStore.Series3[1], 0.11, 1e-3);
+    EXPECT_EQ(b.set.RecordStore.TimeCodes[1] - b.set.RecordStore.TimeCodes[0], 30u);
+
+    // A command queued on one goes out on that one only.
+    a.link.queue(StopCommand{});
+    EXPECT_EQ(b.tick(), Strings{});
+    EXPECT_EQ(a.tick(), Strings{"Q\r"});
+}
+
+}  // namespace
