@@ -89,7 +89,8 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(openMainWindow(WithMenuBar | WithTableWindow | TimerOff));
-        std::snprintf(AppState.LoggerIdentifier, sizeof AppState.LoggerIdentifier, "LAB-7");
+        LoggerInfo &logger = windowRecords().logger;
+        std::snprintf(logger.LoggerIdentifier, sizeof logger.LoggerIdentifier, "LAB-7");
         DisplayPanel(AppState.MainWindow);
         pump();
     }

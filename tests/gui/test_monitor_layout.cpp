@@ -49,11 +49,13 @@ protected:
         AppState = AppStateRecord{};
         AppState.MainWindow = mainWindow_;
         AppState.MainMenuBar = menuBar_;
-        AppState.DeviceType = static_cast<int8_t>(type);
-        getDeviceAttributes();
-        if (selection >= 0) AppState.DataSelection = selection;
-        AppState.FirmwareVersion = version;
-        AppState.LoggerUnit = unit;
+        LoggerInfo &logger = windowRecords().logger;
+        logger = LoggerInfo{};
+        logger.DeviceType = static_cast<int8_t>(type);
+        getDeviceAttributes(logger, false);
+        if (selection >= 0) logger.DataSelection = selection;
+        logger.FirmwareVersion = version;
+        logger.LoggerUnit = unit;
         for (int n = 1; n <= 6; ++n) {
             SetCtrlAttribute(mainWindow_, MAINWINDOW_CHANNELVALUE[n], ATTR_LABEL_TEXT, kUntouched);
             SetCtrlVal(mainWindow_, MAINWINDOW_CHANNELVALUE[n], "12.3");
@@ -118,8 +120,9 @@ protected:
 
     static void check(const Layout &e) {
         prepare(e.type, e.selection, e.version, e.unit);
-        SCOPED_TRACE(testing::Message() << "DeviceType " << e.type << " selection 0x" << std::hex
-                                        << AppState.DataSelection << " unit " << e.unit);
+        SCOPED_TRACE(testing::Message()
+                     << "DeviceType " << e.type << " selection 0x" << std::hex
+                     << windowRecords().logger.DataSelection << " unit " << e.unit);
         updatePanelMonitor();
 
         // The active axis pair it leaves behind.

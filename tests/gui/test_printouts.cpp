@@ -49,7 +49,6 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(openMainWindow(WithMenuBar | WithTableWindow | TimerOff));
-        useSampleBuffer();
     }
     void TearDown() override {
         SetPrintAttribute(ATTR_PRINT_FILE, "");
@@ -58,10 +57,11 @@ protected:
 
     // n records of a two-channel model, a minute apart.
     static void records(int n) {
-        AppState.DeviceType = 2;
-        getDeviceAttributes();
-        AppState.DataSelection = 0x03;
-        RecordStoreT &rs = AppState.RecordStore;
+        LoggerInfo &logger = windowRecords().logger;
+        logger.DeviceType = 2;
+        getDeviceAttributes(logger, false);
+        logger.DataSelection = 0x03;
+        RecordStoreT &rs = windowRecords().RecordStore;
         for (int i = 0; i < n; ++i) {
             rs.TimeCodes[i] = 60u * static_cast<uint32_t>(i);
             rs.series(1)[i] = 20 + 0.1 * i;

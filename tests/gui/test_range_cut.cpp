@@ -23,23 +23,23 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(openMainWindow(WithMenuBar | WithTableWindow | TimerOff));
-        useSampleBuffer();
         GeneralSettings.DateOrder = DateOrderYearFirst;
     }
     // n records of a model, a minute apart from 2010-01-01 00:00:00.
     static void records(int type, int n) {
-        AppState.DeviceType = static_cast<int8_t>(type);
-        getDeviceAttributes();
-        AppState.DataSelection = AppState.ChannelMask;
-        RecordStoreT &rs = AppState.RecordStore;
+        LoggerInfo &logger = windowRecords().logger;
+        logger.DeviceType = static_cast<int8_t>(type);
+        getDeviceAttributes(logger, false);
+        logger.DataSelection = logger.ChannelMask;
+        RecordStoreT &rs = windowRecords().RecordStore;
         for (int i = 0; i < n; ++i) {
             rs.TimeCodes[i] = 60u * static_cast<uint32_t>(i);
             for (int k = 1; k <= 6; ++k)
                 if (i < RecordStoreT::capacity(k)) rs.series(k)[i] = k + 0.5 * i;
         }
         rs.RecordCount = n;
-        AppState.RangeFirst = 0;
-        AppState.RangeEnd = n;
+        windowRecords().RangeFirst = 0;
+        windowRecords().RangeEnd = n;
     }
     static int open() {
         cSaveFileCutCallBack(AppState.MainWindow, MAINWINDOW_CUTBUTTON, EVENT_COMMIT, nullptr, 0,
@@ -99,8 +99,8 @@ TEST_F(RangeCut, AChosenRangeIsWhatTheSaveWrites) {
         records(c.type, 40);
         const int panel = open();
         choose(panel, 10, 19);
-        EXPECT_EQ(AppState.RangeFirst, 10);
-        EXPECT_EQ(AppState.RangeEnd, 20);
+        EXPECT_EQ(windowRecords().RangeFirst, 10);
+        EXPECT_EQ(windowRecords().RangeEnd, 20);
         EXPECT_FALSE(saveDimmed(panel));
         const std::string file = home().file("range" + std::to_string(c.type) + ".csv");
         user().file(file);
@@ -121,8 +121,8 @@ TEST_F(RangeCut, AChoiceThatIsNoRangeKeepsTheWholeRecordSet) {
         choose(panel, 5, 8);  // a range first
         choose(panel, c.first, c.last);
         EXPECT_TRUE(saveDimmed(panel));
-        EXPECT_EQ(AppState.RangeFirst, 0);
-        EXPECT_EQ(AppState.RangeEnd, 40);
+        EXPECT_EQ(windowRecords().RangeFirst, 0);
+        EXPECT_EQ(windowRecords().RangeEnd, 40);
     }
     // A save from the menu meanwhile writes every record, not an empty file.
     const std::string file = home().file("all.csv");
@@ -136,7 +136,7 @@ TEST_F(RangeCut, NothingChosenInTheSecondListIsIgnored) {
     const int panel = open();
     choose(panel, 3, -1);
     EXPECT_TRUE(saveDimmed(panel));
-    EXPECT_EQ(AppState.RangeEnd, 40);
+    EXPECT_EQ(windowRecords().RangeEnd, 40);
 }
 
 TEST_F(RangeCut, OneRecordOrNoneGivesNoRange) {
@@ -147,7 +147,7 @@ TEST_F(RangeCut, OneRecordOrNoneGivesNoRange) {
         EXPECT_EQ(items(panel), n);
         if (n == 1) choose(panel, 0, 0);
         EXPECT_TRUE(saveDimmed(panel));
-        EXPECT_EQ(AppState.RangeEnd, n);
+        EXPECT_EQ(windowRecords().RangeEnd, n);
         pSaveCutCallBack(panel, EVENT_CLOSE, nullptr, 0, 0);
         EXPECT_FALSE(PanelExists(panel));
     }

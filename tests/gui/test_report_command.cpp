@@ -25,18 +25,18 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(openMainWindow(WithMenuBar | TimerOff));
-        useSampleBuffer();
-        AppState.DeviceType = 2;
-        getDeviceAttributes();
-        AppState.DataSelection = 0x03;
-        RecordStoreT &rs = AppState.RecordStore;
+        LoggerInfo &logger = windowRecords().logger;
+        logger.DeviceType = 2;
+        getDeviceAttributes(logger, false);
+        logger.DataSelection = 0x03;
+        RecordStoreT &rs = windowRecords().RecordStore;
         for (int i = 0; i < 20; ++i) {
             rs.TimeCodes[i] = 315532800u + 60u * static_cast<uint32_t>(i);
             rs.series(1)[i] = 20 + 0.1 * i;
             rs.series(2)[i] = 50;
         }
         rs.RecordCount = 20;
-        AppState.RangeEnd = 20;
+        windowRecords().RangeEnd = 20;
     }
     static void report() {
         cCreate_PDFCallBack(AppState.MainWindow, MAINWINDOW_REPORTBUTTON, EVENT_COMMIT, nullptr, 0,

@@ -29,14 +29,14 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(openMainWindow(WithMenuBar | WithTableWindow));
-        useSampleBuffer();
         // Model 2, a minute apart: temperature 20, 22, (gap), 24, 30 °C; humidity 50 .. 54.
-        AppState.DeviceType = 2;
-        getDeviceAttributes();
-        AppState.LoggerUnit = 'M';
-        AppState.SampleInterval = 60;
+        LoggerInfo &logger = windowRecords().logger;
+        logger.DeviceType = 2;
+        getDeviceAttributes(logger, false);
+        logger.LoggerUnit = 'M';
+        logger.SampleInterval = 60;
         const double t[5] = {20.0, 22.0, kNoValue, 24.0, 30.0};
-        RecordStoreT &rs = AppState.RecordStore;
+        RecordStoreT &rs = windowRecords().RecordStore;
         for (int i = 0; i < 5; ++i) {
             rs.TimeCodes[i] = 1000 + 60 * static_cast<uint32_t>(i);
             rs.Series1[i] = t[i];
