@@ -2,34 +2,33 @@
 // queued command per tick in priority order, the periodic warnings, the displays it refreshes.
 #include <gtest/gtest.h>
 
+#include "FakeLine.h"
 #include "TestEnv.h"
 
-#include <cstring>
+#include <algorithm>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "core/Commands.h"
 #include "core/Vrx.h"
-#include "link/Command.h"
-#include "link/Link.h"
+#include "devices/LoggerProgram.h"
 #include "locale/Local.h"
 #include "platform/Ui.h"
 #include "time/Clock.h"
+#include "ui/WindowLink.h"
 #include "ui/panels/Panels.h"
 
 namespace {
 
-std::vector<std::string> sent;
-int recordSent(const char *command) {
-    sent.emplace_back(command);
-    return static_cast<int>(std::strlen(command));
-}
-
-// What the identifier and schedule displays do to the link state when their reply arrives.
-void markIdentified() { AppState.LinkFlags |= Identified; }
-void markStatusKnown() { AppState.LinkFlags |= StatusKnown; }
-
 using Strings = std::vector<std::string>;
+using Commands = std::vector<PendingCommand>;
+
+template <class Command>
+bool holds(const Commands &commands) {
+    return std::any_of(commands.begin(), commands.end(),
+                       [](const PendingCommand &c) { return std::holds_alternative<Command>(c); });
+}
 
 class SequencerTest : public vrxtest::UiTest {
 protected:
@@ -38,15 +37,10 @@ protected:
         ASSERT_NO_FATAL_FAILURE(openMainWindow(WithMenuBar | TimerOff));
         mainWindow_ = AppState.MainWindow;
         ASSERT_STRNE(Txt("WARN2"), "");
-        sent.clear();
-        setCommandSink(recordSent);
-        ReplyHandlers h;
-        h.identified = markIdentified;
-        h.deviceNamed = nullptr;
-        h.statusArrived = markStatusKnown;
-        h.recordArrived = nullptr;
-        h.readingArrived = nullptr;
-        setReplyHandlers(h);
+        windowLink().setTransport(&line_);
+        // The window's displays stay out of it: the link's own state change (identified, status
+        // known) is all the sequencer goes by. Messages still reach the message line.
+        windowLink().setListener(&replies_);
         setMessage("");
     }
 
@@ -57,14 +51,21 @@ protected:
     }
 
     // One call of the timer callback; returns what it sent.
-    static Strings tick(int event = EVENT_TIMER_TICK) {
-        sent.clear();
+    Strings tick(int event = EVENT_TIMER_TICK) {
+        line_.sent.clear();
         EXPECT_EQ(timeTickCallBack(mainWindow_, 0, event, nullptr, 0, 0), 0);
-        return sent;
+        return line_.sent;
     }
-    static void receive(const char *line) {
-        std::snprintf(AppState.ReceiveLine, sizeof AppState.ReceiveLine, "%s", line);
-        analysisComPortData();
+    static void receive(const char *line) { windowLink().analysisComPortData(line); }
+    // Nothing queued any more.
+    static void clearQueue() {
+        LoggerLink &link = windowLink();
+        link.cancel<DownloadCommand>();
+        link.cancel<StopCommand>();
+        link.cancel<IdentifierCommand>();
+        link.cancel<ClockCommand>();
+        link.cancel<SetupCommand>();
+        link.cancel<AlarmCommand>();
     }
     static std::string message() {
         std::string text;
@@ -74,42 +75,42 @@ protected:
     static void setMessage(const char *text) {
         SetCtrlVal(mainWindow_, MAINWINDOW_MESSAGELINE, text);
     }
-    static void setReady() { AppState.LinkFlags |= Identified | StatusKnown; }
+    static void setReady() { windowLink().LinkFlags |= Identified | StatusKnown; }
 
     static inline int mainWindow_ = 0;
+    vrxtest::FakeLine line_;
+    vrxtest::RecordingListener replies_;
 };
 
 TEST_F(SequencerTest, PollsIdentifyThenStatusThenWaitsForQueuedCommands) {
     EXPECT_EQ(tick(), Strings{"I\r"});
     EXPECT_EQ(tick(), Strings{"I\r"});  // until the logger answers
-    sent.clear();
+    line_.sent.clear();
     receive("i LAB-7 KT101 V2.10");
-    EXPECT_TRUE(sent.empty());  // a reply never sends through the sequencer
+    EXPECT_TRUE(line_.sent.empty());  // a reply never sends through the sequencer
     EXPECT_EQ(tick(), Strings{"M\r"});
     receive("m 1200 60 C 00E1 2A3F 0");
     EXPECT_EQ(tick(), Strings{});
     EXPECT_EQ(tick(), Strings{});
-    AppState.PendingCommands.PendingDownload = true;
+    windowLink().queue(DownloadCommand{});
     EXPECT_EQ(tick(), Strings{"D\r"});
     EXPECT_EQ(tick(), Strings{});
 
     // A re-identify (flags cleared) starts the polling again.
-    AppState.LinkFlags &= static_cast<uint8_t>(~(Identified | StatusKnown));
+    windowLink().LinkFlags &= static_cast<uint8_t>(~(Identified | StatusKnown));
     EXPECT_EQ(tick(), Strings{"I\r"});
 }
 
 TEST_F(SequencerTest, OneQueuedCommandPerTickInPriorityOrder) {
     setReady();
-    std::snprintf(AppState.ClockDateText, sizeof AppState.ClockDateText, "%s", dateStr());
-    std::snprintf(AppState.ClockTimeText, sizeof AppState.ClockTimeText, "12:00:00");
-    PendingCommandSet &p = AppState.PendingCommands;
+    LoggerLink &link = windowLink();
     // Queued in reverse: the order of sending does not depend on the order of queueing.
-    p.PendingAlarmCount = 2;
-    p.PendingSetup = true;
-    p.PendingClock = true;
-    p.PendingIdentifier = true;
-    p.PendingStop = true;
-    p.PendingDownload = true;
+    link.queue(AlarmCommand{.repeats = 2});
+    link.queue(SetupCommand{});
+    link.queue(acceptClock(dateStr(), "12:00:00"));
+    link.queue(IdentifierCommand{});
+    link.queue(StopCommand{});
+    link.queue(DownloadCommand{});
     Strings order;
     for (int i = 0; i < 9; ++i) {
         const Strings s = tick();
@@ -124,43 +125,32 @@ TEST_F(SequencerTest, PendingCasesSendTheirCommandsOnConsecutiveTicks) {
     const struct {
         const char *name;
         uint8_t flags;
-        PendingCommandSet pending;
+        Commands pending;
         std::vector<Strings> ticks;
     } cases[] = {
         {"setup with two alarms (DeviceType 2)",
          Identified | StatusKnown,
-         {false, false, false, false, true, 2},
+         {SetupCommand{.points = 3, .interval = 2, .unit = 'M', .start = 0},
+          AlarmCommand{.repeats = 2}},
          {{"S 2 M 0 1 0\r"}, {"A 0 0 0 0 0\r"}, {"A 0 0 0 0 0\r"}, {}}},
         {"download before stop",
          Identified | StatusKnown,
-         {true, true, false, false, false, 0},
+         {DownloadCommand{}, StopCommand{}},
          {{"D\r"}, {"Q\r"}, {}}},
-        {"polling and a queued command on one tick",
-         0,
-         {false, true, false, false, false, 0},
-         {{"I\r", "Q\r"}, {"I\r"}}},
-        {"a download waits for the status",
-         Identified,
-         {true, false, false, false, false, 0},
-         {{"M\r"}, {"M\r"}}},
-        {"status poll and a stop",
-         Identified,
-         {false, true, false, false, false, 0},
-         {{"M\r", "Q\r"}, {"M\r"}}},
+        {"polling and a queued command on one tick", 0, {StopCommand{}}, {{"I\r", "Q\r"}, {"I\r"}}},
+        {"a download waits for the status", Identified, {DownloadCommand{}}, {{"M\r"}, {"M\r"}}},
+        {"status poll and a stop", Identified, {StopCommand{}}, {{"M\r", "Q\r"}, {"M\r"}}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        AppState.LinkFlags = c.flags;
-        AppState.PendingCommands = c.pending;
-        AppState.SetupPoints = 3;
-        AppState.SetupInterval = 2;
-        AppState.SetupStart = 0;
-        AppState.RequestedUnit = 'M';
+        windowLink().LinkFlags = c.flags;
+        clearQueue();
+        for (const PendingCommand &command : c.pending) windowLink().queue(command);
         for (std::size_t i = 0; i < c.ticks.size(); ++i) {
             EXPECT_EQ(tick(), c.ticks[i]) << "tick " << i + 1;
-            if (i == 0 && c.pending.PendingDownload && c.pending.PendingStop) {
-                EXPECT_FALSE(AppState.PendingCommands.PendingDownload);
-                EXPECT_TRUE(AppState.PendingCommands.PendingStop);
+            if (i == 0 && holds<DownloadCommand>(c.pending) && holds<StopCommand>(c.pending)) {
+                EXPECT_FALSE(windowLink().queued<DownloadCommand>());
+                EXPECT_TRUE(windowLink().queued<StopCommand>());
             }
         }
     }
@@ -169,11 +159,9 @@ TEST_F(SequencerTest, PendingCasesSendTheirCommandsOnConsecutiveTicks) {
 TEST_F(SequencerTest, RefusedClockIsNeitherSentNorRetried) {
     setReady();
     GeneralSettings.DateOrder = DateOrderMonthFirst;
-    std::snprintf(AppState.ClockDateText, sizeof AppState.ClockDateText, "02-30-2020");
-    std::snprintf(AppState.ClockTimeText, sizeof AppState.ClockTimeText, "10:00:00");
-    AppState.PendingCommands.PendingClock = true;
+    windowLink().queue(acceptClock("02-30-2020", "10:00:00"));
     EXPECT_EQ(tick(), Strings{});
-    EXPECT_FALSE(AppState.PendingCommands.PendingClock);
+    EXPECT_FALSE(windowLink().queued<ClockCommand>());
     EXPECT_EQ(popups(), Strings{std::string(Txt("MSG16")) + "|" + Txt("WARN9")});
     EXPECT_EQ(tick(), Strings{});
     EXPECT_EQ(popups().size(), 1u);
@@ -196,13 +184,13 @@ TEST_F(SequencerTest, WarningsOnEvery16thCallAcrossTheCounterWrap) {
     EXPECT_EQ(warnedCalls, expected);  // 3 ... 243, then 259 = 256 + 3 after the wrap, ...
 
     // Calls that are not timer ticks count too, but send nothing.
-    AppState.TickCounter = 0;
+    windowLink().TickCounter = 0;
     EXPECT_EQ(tick(EVENT_COMMIT), Strings{});
     EXPECT_EQ(tick(EVENT_COMMIT), Strings{});
     setMessage("");
     EXPECT_EQ(tick(EVENT_COMMIT), Strings{});
     EXPECT_EQ(message(), Txt("WARN2"));
-    EXPECT_EQ(AppState.TickCounter, 3);
+    EXPECT_EQ(windowLink().TickCounter, 3);
 }
 
 TEST_F(SequencerTest, WhichWarningIsLeftOnTheLine) {
@@ -220,8 +208,8 @@ TEST_F(SequencerTest, WhichWarningIsLeftOnTheLine) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(static_cast<int>(c.flags));
-        AppState.LinkFlags = c.flags;
-        AppState.TickCounter = 2;
+        windowLink().LinkFlags = c.flags;
+        windowLink().TickCounter = 2;
         setMessage("");
         tick();
         EXPECT_EQ(message(), c.shown);
@@ -252,7 +240,7 @@ TEST_F(SequencerTest, TickRefreshesClockDisplaysAndPutsOutTheLiveIndicator) {
     tick();
     GetCtrlVal(mainWindow_, MAINWINDOW_LIVEINDICATOR, lit);
     EXPECT_EQ(lit, 1);  // not monitoring: left alone
-    AppState.LinkFlags |= RealTimeActive;
+    windowLink().LinkFlags |= RealTimeActive;
     tick();
     GetCtrlVal(mainWindow_, MAINWINDOW_LIVEINDICATOR, lit);
     EXPECT_EQ(lit, 0);
@@ -274,7 +262,7 @@ TEST_F(SequencerTest, SettingsDialogClockFollowsThePcClockOnlyWhileLive) {
         return v;
     };
 
-    AppState.LinkFlags |= ClockLive;
+    AppState.ClockLive = true;
     SetCtrlVal(page, TABPAGE1_CLOCKDATEFIELD, "");
     SetCtrlVal(page, TABPAGE1_CLOCKTIMEFIELD, "");
     tick();
@@ -282,7 +270,7 @@ TEST_F(SequencerTest, SettingsDialogClockFollowsThePcClockOnlyWhileLive) {
     EXPECT_EQ(field(TABPAGE1_CLOCKTIMEFIELD).size(), 8u);
 
     // After a click into the field (ClockLive cleared) the user's text stays.
-    AppState.LinkFlags &= static_cast<uint8_t>(~ClockLive);
+    AppState.ClockLive = false;
     SetCtrlVal(page, TABPAGE1_CLOCKDATEFIELD, "2030-01-02");
     SetCtrlVal(page, TABPAGE1_CLOCKTIMEFIELD, "01:02:03");
     tick();
@@ -291,35 +279,35 @@ TEST_F(SequencerTest, SettingsDialogClockFollowsThePcClockOnlyWhileLive) {
 
     // A discarded dialog keeps its old handle: ticks go on harmlessly.
     DiscardPanel(dialog);
-    AppState.LinkFlags |= ClockLive;
+    AppState.ClockLive = true;
     EXPECT_EQ(tick(), Strings{});
 }
 
 TEST_F(SequencerTest, RepliesNeverSendThroughTheSequencer) {
     setReady();
-    AppState.LinkFlags |= RealTimeActive;
+    windowLink().LinkFlags |= RealTimeActive;
     for (const char *line :
          {"i a b c", "m 1 1 M 0 0 3", "d 1 2", "' 1 2", "v 1 2", ">", "n", "s", "k", "x y z"}) {
-        sent.clear();
+        line_.sent.clear();
         receive(line);
-        EXPECT_EQ(sent, Strings{}) << line;
+        EXPECT_EQ(line_.sent, Strings{}) << line;
     }
     // Sequencer events other than n, s and k do nothing.
     const int events[] = {0, 'i', 'm', 'd', 'v', '>', 'N', 'K'};
     for (int event : events) {
-        AppState.PendingCommands.PendingDownload = true;
-        sent.clear();
-        linkEventHandler(event);
-        EXPECT_EQ(sent, Strings{}) << event;
+        windowLink().queue(DownloadCommand{});
+        line_.sent.clear();
+        windowLink().linkEventHandler(event);
+        EXPECT_EQ(line_.sent, Strings{}) << event;
     }
 }
 
 TEST_F(SequencerTest, LinkStartsMetricWithTwoChannels) {
-    AppState.LoggerUnit = 'I';
-    AppState.DataSelection = 0xF3;
+    windowLink().info().LoggerUnit = 'I';
+    windowLink().info().DataSelection = 0xF3;
     linkInit();
-    EXPECT_EQ(AppState.LoggerUnit, 'M');
-    EXPECT_EQ(AppState.DataSelection, 3);
+    EXPECT_EQ(windowLink().info().LoggerUnit, 'M');
+    EXPECT_EQ(windowLink().info().DataSelection, 3);
 }
 
 TEST_F(SequencerTest, MessagesReplaceTheMessageLine) {
