@@ -8,8 +8,7 @@
 #include "SimClient.h"
 #include "TestEnv.h"
 #include "core/Vrx.h"
-#include "link/Link.h"
-#include "link/Serial.h"
+#include "link/LoggerLink.h"
 #include "locale/Local.h"
 #include "platform/Rs232.h"
 #include "platform/Ui.h"
@@ -27,9 +26,9 @@ protected:
         ASSERT_NO_FATAL_FAILURE(openMainWindow(WithMenuBar | TimerOff));
         ASSERT_TRUE(first_.start({"--link", home().file("logger1"), "--model", "KT102"}));
         SetComPortMapping(1, first_.linkPath());
-        AppState.PortNumber = 1;
-        ASSERT_TRUE(openComPort());
-        AppState.LinkFlags |= Identified | StatusKnown;
+        windowLink().port.PortNumber = 1;
+        ASSERT_TRUE(windowLink().openComPort());
+        windowLink().LinkFlags |= Identified | StatusKnown;
     }
     void TearDown() override {
         UiTest::TearDown();
@@ -62,9 +61,9 @@ TEST_F(CommSettings, OkWithoutAChangeLeavesThePortAlone) {
     const int panel = open(1, 38400);
     ok(panel);
     EXPECT_FALSE(PanelExists(panel));
-    EXPECT_EQ(AppState.PortNumber, 1);
+    EXPECT_EQ(windowLink().port.PortNumber, 1);
     EXPECT_TRUE(alive(1));
-    EXPECT_TRUE(AppState.LinkFlags & Identified);
+    EXPECT_TRUE(windowLink().LinkFlags & Identified);
     EXPECT_EQ(text(MAINWINDOW_MESSAGELINE), "before");
     EXPECT_NE(home().read("Vrx.ini"), "");
 }
@@ -73,11 +72,11 @@ TEST_F(CommSettings, AnotherPortWithALoggerIsTakenAndTheLoggerIdentifiedAgain) {
     ASSERT_TRUE(second_.start({"--link", home().file("logger2"), "--model", "KT117"}));
     SetComPortMapping(2, second_.linkPath());
     ok(open(2, 38400));
-    EXPECT_EQ(AppState.PortNumber, 2);
-    EXPECT_TRUE(AppState.PortReady);
+    EXPECT_EQ(windowLink().port.PortNumber, 2);
+    EXPECT_TRUE(windowLink().PortReady);
     EXPECT_TRUE(alive(2));
     EXPECT_FALSE(alive(1));
-    EXPECT_FALSE(AppState.LinkFlags & (Identified | StatusKnown));
+    EXPECT_FALSE(windowLink().LinkFlags & (Identified | StatusKnown));
     EXPECT_EQ(text(MAINWINDOW_MESSAGELINE), std::string("COM2 ") + Txt("MSG15"));
     EXPECT_EQ(text(MAINWINDOW_IDENTIFIERTEXT), "ID1=");
 }
@@ -87,9 +86,9 @@ TEST_F(CommSettings, APortThatCannotBeOpenedLeavesTheOldOneWorking) {
     ASSERT_EQ(user().popups.size(), 1u);
     EXPECT_EQ(user().popups[0].title, Txt("WARN1"));
     EXPECT_EQ(user().popups[0].text, Txt("ERROR1"));
-    EXPECT_EQ(AppState.PortNumber, 1);
+    EXPECT_EQ(windowLink().port.PortNumber, 1);
     EXPECT_TRUE(alive(1));
-    EXPECT_GE(txCommand("I\r"), 0);
+    EXPECT_GE(windowLink().txCommand("I\r"), 0);
 }
 
 TEST_F(CommSettings, ANewRateThePortCannotTakeDoesNotLeaveItClosedButReady) {
@@ -101,15 +100,15 @@ TEST_F(CommSettings, ANewRateThePortCannotTakeDoesNotLeaveItClosedButReady) {
     EXPECT_EQ(user().popups.front().text,
               std::string(Txt("ERROR1")) + "\n" + home().file("gone") +
                   " does not exist (any more): the logger or its adapter was unplugged.");
-    EXPECT_EQ(AppState.BaudRate, 38400);
-    EXPECT_EQ(AppState.PortReady, alive(AppState.PortNumber));
+    EXPECT_EQ(windowLink().port.BaudRate, 38400);
+    EXPECT_EQ(windowLink().PortReady, alive(windowLink().port.PortNumber));
 }
 
 TEST_F(CommSettings, TheCloseBoxKeepsTheChoiceAndAppliesNothing) {
     const int panel = open(2, 38400);
     pSettingCallBack(panel, EVENT_CLOSE, nullptr, 0, 0);
     EXPECT_FALSE(PanelExists(panel));
-    EXPECT_EQ(AppState.PortNumber, 1);
+    EXPECT_EQ(windowLink().port.PortNumber, 1);
     EXPECT_TRUE(alive(1));
     cSettingCallBack(0, 0, EVENT_COMMIT, nullptr, 0, 0);
     int port = 0;

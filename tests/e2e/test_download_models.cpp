@@ -138,22 +138,26 @@ TEST_P(DownloadEveryModel, StartButtonDownloadsEveryRecord) {
     static char name[] = "test_download_models";
     static char *argv[] = {name, nullptr};
     ASSERT_EQ(startProgram(argc, argv), 0);
-    ASSERT_TRUE(AppState.PortReady);
+    LoggerLink &window = windowLink();
+    ASSERT_TRUE(window.PortReady);
     ASSERT_TRUE(waitFor(
-        [] {
-            return (AppState.LinkFlags & (Identified | StatusKnown)) == (Identified | StatusKnown);
+        [&] {
+            return (window.LinkFlags & (Identified | StatusKnown)) == (Identified | StatusKnown);
         },
         20));
-    ASSERT_EQ(AppState.DeviceType, type);
-    ASSERT_EQ(AppState.DataSelection, selection);
+    ASSERT_EQ(window.info().DeviceType, type);
+    ASSERT_EQ(window.info().DataSelection, selection);
 
     ASSERT_EQ(UserClick(AppState.MainWindow, MAINWINDOW_STARTBUTTON), 0);
     ASSERT_TRUE(waitFor([] { return message() == Txt("MSG3"); }, 30)) << message();
-    EXPECT_NE(AppState.LinkFlags & DownloadUnsaved, 0);
+    EXPECT_NE(window.LinkFlags & DownloadUnsaved, 0);
 
-    const RecordStoreT &rs = AppState.RecordStore;
+    const RecordSet &set = windowRecords();
+    const RecordStoreT &rs = set.RecordStore;
+    EXPECT_EQ(set.logger.DeviceType, type);
+    EXPECT_EQ(set.logger.DataSelection, selection);
     ASSERT_EQ(rs.RecordCount, kRecords);
-    EXPECT_EQ(rs.ValueCount, AppState.LoggedPoints);
+    EXPECT_EQ(rs.ValueCount, set.logger.LoggedPoints);
     EXPECT_EQ(rs.TimeCodes[0], start);
     EXPECT_EQ(rs.TimeCodes[kRecords - 1], start + 30u * (kRecords - 1));
 

@@ -23,12 +23,12 @@
 
 #include "core/Commands.h"
 #include "core/Vrx.h"
-#include "link/Link.h"
-#include "link/Serial.h"
+#include "link/LoggerLink.h"
 #include "locale/Catalogue.h"
 #include "platform/Rs232.h"
 #include "platform/Ui.h"
 #include "platform/UiInput.h"
+#include "ui/WindowLink.h"
 #include "ui/panels/Panels.h"
 
 namespace {
@@ -54,7 +54,6 @@ protected:
         UiTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(openMainWindow(WithMenuBar | TimerOff));
         DisplayPanel(AppState.MainWindow);
-        useSampleBuffer();
         linkInit();
         // Numbers without the logger resolve to paths that do not exist.
         for (int n = 1; n <= kMaxComPorts; ++n)
@@ -65,7 +64,7 @@ protected:
     void TearDown() override {
         UiTest::TearDown();
         sim_.stop();
-        setDownloadStallLimit(10000);
+        windowLink().setDownloadStallLimit(10000);
     }
 
     // The simulator on COM1, opened as the program's port, with the device watch installed.
@@ -73,8 +72,8 @@ protected:
         args.insert(args.end(), {"--link", link_, "--log", log_});
         ASSERT_TRUE(sim_.start(args));
         SetComPortMapping(1, link_);
-        AppState.PortNumber = 1;
-        ASSERT_TRUE(openComPort());
+        windowLink().port.PortNumber = 1;
+        ASSERT_TRUE(windowLink().openComPort());
         InstallWinMsgCallback(AppState.MainWindow, WM_DEVICECHANGE_MSG, usbMsgCallback, 1001,
                               nullptr, nullptr);
     }
@@ -115,7 +114,7 @@ protected:
         return done();
     }
     bool ready(int ms = 15000) {
-        return tickUntil([] { return (AppState.LinkFlags & kReady) == kReady; }, ms);
+        return tickUntil([] { return (windowLink().LinkFlags & kReady) == kReady; }, ms);
     }
     // The Start button, then the tick that sends the download.
     void pressStart() {
@@ -124,7 +123,10 @@ protected:
     }
     bool downloadEnded(int ms) {
         return waitFor(
-            [] { return !downloadRunning() && !AppState.PendingCommands.PendingDownload; }, ms);
+            [] {
+                return !windowLink().downloadRunning() && !windowLink().queued<DownloadCommand>();
+            },
+            ms);
     }
 
     static std::string message() {
@@ -153,11 +155,13 @@ protected:
     // The record set holds the records the logger stores, by the rules of the model's channels
     // (those with a plain divisor), and nothing beyond them.
     static void expectRecords(int type, const Raw &raw) {
-        const RecordStoreT &rs = AppState.RecordStore;
+        const RecordSet &set = windowRecords();
+        const RecordStoreT &rs = set.RecordStore;
         const int n = static_cast<int>(raw.size());
         ASSERT_EQ(rs.RecordCount, n);
+        ASSERT_EQ(set.logger.DeviceType, type);
         const loggersim::ModelRow &model = loggersim::modelRow(type);
-        const int selection = AppState.DataSelection;
+        const int selection = set.logger.DataSelection;
         for (int i = 0; i < n; ++i) {
             size_t next = 0;
             for (int k = 1; k <= 4; ++k) {
@@ -178,7 +182,7 @@ protected:
 
     // The link carries the next command: identified afresh, the status read again.
     void expectLinkAnswers() {
-        AppState.LinkFlags &= static_cast<uint8_t>(~kReady);
+        windowLink().LinkFlags &= static_cast<uint8_t>(~kReady);
         const size_t before = logged().size();
         EXPECT_TRUE(ready()) << "the logger no longer answers";
         const auto lines = logged();
@@ -222,7 +226,7 @@ TEST_P(DownloadFaults, EveryAnnouncedRecordIsKeptDrawnAndUnsaved) {
     args.insert(args.end(), c.faults.begin(), c.faults.end());
     ASSERT_NO_FATAL_FAILURE(connect(args));
     ASSERT_TRUE(ready());
-    ASSERT_EQ(AppState.LoggedPoints, 2 * c.records);
+    ASSERT_EQ(windowLink().info().LoggedPoints, 2 * c.records);
 
     ASSERT_NO_FATAL_FAILURE(pressStart());
     const std::string done =
@@ -230,17 +234,17 @@ TEST_P(DownloadFaults, EveryAnnouncedRecordIsKeptDrawnAndUnsaved) {
     ASSERT_TRUE(waitFor([&] { return message() == done; }, 100000)) << message();
     EXPECT_TRUE(downloadEnded(0));
     ASSERT_NO_FATAL_FAILURE(expectRecords(2, raw));
-    EXPECT_EQ(AppState.RecordStore.ValueCount, 2 * c.records);
+    EXPECT_EQ(windowRecords().RecordStore.ValueCount, 2 * c.records);
     if (c.extra > 0) {
         // Nothing reached the series the selection leaves empty.
-        const RecordStoreT &rs = AppState.RecordStore;
+        const RecordStoreT &rs = windowRecords().RecordStore;
         for (int i = 0; i < kMaxRecordsHalf; ++i) {
             ASSERT_EQ(rs.Series5[i], 0.0) << i;
             ASSERT_EQ(rs.Series6[i], 0.0) << i;
         }
     }
     EXPECT_GT(plots(), 0);
-    EXPECT_NE(AppState.LinkFlags & DownloadUnsaved, 0);
+    EXPECT_NE(windowLink().LinkFlags & DownloadUnsaved, 0);
     ASSERT_NO_FATAL_FAILURE(expectLinkAnswers());
 }
 
@@ -254,7 +258,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, DownloadFaults, testing::ValuesIn(kDownloadFaul
 TEST_F(FaultSuite, SilentLoggerIsReportedAndNothingCountsAsDownloaded) {
     ASSERT_NO_FATAL_FAILURE(connect({"--model", "KT102", "--records", "50", "--fault", "silent"}));
     EXPECT_TRUE(tickUntil([] { return message() == Txt("WARN2"); }, 10000)) << message();
-    EXPECT_EQ(AppState.LinkFlags & kReady, 0);
+    EXPECT_EQ(windowLink().LinkFlags & kReady, 0);
 
     // A download asked of it waits for the logger to say what it holds; meanwhile the program
     // keeps asking who is there and says that nobody answers.
@@ -263,28 +267,28 @@ TEST_F(FaultSuite, SilentLoggerIsReportedAndNothingCountsAsDownloaded) {
     const auto sent = logged();
     ASSERT_GE(sent.size(), 4u);
     for (const std::string &command : sent) EXPECT_EQ(command, "I");
-    EXPECT_TRUE(AppState.PendingCommands.PendingDownload);
-    EXPECT_TRUE(AppState.PortReady);
-    EXPECT_EQ(AppState.LinkFlags & kReady, 0);
-    EXPECT_EQ(AppState.RecordStore.RecordCount, 0);
+    EXPECT_TRUE(windowLink().queued<DownloadCommand>());
+    EXPECT_TRUE(windowLink().PortReady);
+    EXPECT_EQ(windowLink().LinkFlags & kReady, 0);
+    EXPECT_EQ(windowRecords().RecordStore.RecordCount, 0);
     EXPECT_EQ(plots(), 0);
-    EXPECT_EQ(AppState.LinkFlags & (DownloadUnsaved | RealTimeUnsaved), 0);
+    EXPECT_EQ(windowLink().LinkFlags & (DownloadUnsaved | RealTimeUnsaved), 0);
 }
 
 TEST_F(FaultSuite, ALoggerThatSendsNoRecordsLeavesNothingToSave) {
     ASSERT_NO_FATAL_FAILURE(connect({"--model", "KT102", "--records", "0"}));
     ASSERT_TRUE(ready());
-    setDownloadStallLimit(1500);
+    windowLink().setDownloadStallLimit(1500);
     ASSERT_NO_FATAL_FAILURE(pressStart());
     ASSERT_TRUE(waitFor(
         [] {
-            checkDownloadStalled();  // as each tick does
-            return !downloadRunning();
+            windowLink().checkDownloadStalled();  // as each tick does
+            return !windowLink().downloadRunning();
         },
         15000));
     EXPECT_EQ(message(), Txt("MSG21"));
     EXPECT_EQ(plots(), 0);
-    EXPECT_EQ(AppState.LinkFlags & (DownloadUnsaved | RealTimeUnsaved), 0);
+    EXPECT_EQ(windowLink().LinkFlags & (DownloadUnsaved | RealTimeUnsaved), 0);
     ASSERT_NO_FATAL_FAILURE(expectLinkAnswers());
 }
 
@@ -296,26 +300,26 @@ TEST_F(FaultSuite, UnpluggedMidDownloadThenReplugged) {
     user().setStrict(false);  // the search while unplugged finds nothing and says so
     ASSERT_TRUE(ready());
     ASSERT_NO_FATAL_FAILURE(pressStart());
-    ASSERT_TRUE(waitFor([] { return !downloadRunning(); }, 15000));
-    const int partial = AppState.RecordStore.RecordCount;
+    ASSERT_TRUE(waitFor([] { return !windowLink().downloadRunning(); }, 15000));
+    const int partial = windowRecords().RecordStore.RecordCount;
     const std::string interrupted = replaced(Txt("MSG19"), {2 * partial, 800});
     EXPECT_EQ(message(), interrupted);
     ASSERT_TRUE(waitFor([this] { return user().count("message") >= 1; }, 5000));
-    EXPECT_FALSE(AppState.PortReady);
+    EXPECT_FALSE(windowLink().PortReady);
 
     // Back on the same path: found, identified again, its records still kept and unsaved.
     ASSERT_TRUE(sim_.sendSignal(SIGUSR2));
-    ASSERT_TRUE(waitFor([] { return AppState.PortReady; }, 15000));
+    ASSERT_TRUE(waitFor([] { return windowLink().PortReady; }, 15000));
     EXPECT_EQ(message(), Txt("MSG15"));
     EXPECT_EQ(identifierText(), "ID1=");
     ASSERT_TRUE(ready());
-    EXPECT_EQ(AppState.RecordStore.RecordCount, partial);
-    EXPECT_NE(AppState.LinkFlags & DownloadUnsaved, 0);
+    EXPECT_EQ(windowRecords().RecordStore.RecordCount, partial);
+    EXPECT_NE(windowLink().LinkFlags & DownloadUnsaved, 0);
 
     // The next download brings every record.
     ASSERT_NO_FATAL_FAILURE(pressStart());
     ASSERT_TRUE(waitFor([] { return message() == Txt("MSG3"); }, 30000)) << message();
-    EXPECT_EQ(AppState.RecordStore.RecordCount, 400);
+    EXPECT_EQ(windowRecords().RecordStore.RecordCount, 400);
     EXPECT_GT(plots(), 0);
     EXPECT_EQ(user().count("message"), 1u);
 }
@@ -326,7 +330,7 @@ TEST_F(FaultSuite, AnotherModelPluggedInIsDownloadedByItsOwnRules) {
     ASSERT_NO_FATAL_FAILURE(connect({"--model", "KT102", "--records", "40"}));
     user().setStrict(false);  // while no logger is there the search says so
     ASSERT_TRUE(ready());
-    ASSERT_EQ(AppState.DeviceType, 2);
+    ASSERT_EQ(windowLink().info().DeviceType, 2);
     ASSERT_NO_FATAL_FAILURE(pressStart());
     ASSERT_TRUE(waitFor([] { return message() == Txt("MSG3"); }, 30000)) << message();
 
@@ -336,20 +340,20 @@ TEST_F(FaultSuite, AnotherModelPluggedInIsDownloadedByItsOwnRules) {
     const Raw raw = storedRecords(other, 30);
     ASSERT_FALSE(raw.empty());
     sim_.stop();
-    ASSERT_TRUE(waitFor([] { return !AppState.PortReady; }, 15000));
+    ASSERT_TRUE(waitFor([] { return !windowLink().PortReady; }, 15000));
     Args args = other;
     args.insert(args.end(), {"--link", link_, "--log", log_});
     ASSERT_TRUE(sim_.start(args));
-    ASSERT_TRUE(waitFor([] { return AppState.PortReady; }, 15000));
+    ASSERT_TRUE(waitFor([] { return windowLink().PortReady; }, 15000));
     EXPECT_EQ(message(), Txt("MSG15"));
-    EXPECT_EQ(AppState.LinkFlags & kReady, 0);
+    EXPECT_EQ(windowLink().LinkFlags & kReady, 0);
     ASSERT_NO_FATAL_FAILURE(pressStart());
     ASSERT_TRUE(tickUntil([] { return message() == Txt("MSG3"); }, 30000)) << message();
-    EXPECT_EQ(AppState.DeviceType, 17);
-    EXPECT_EQ(AppState.LoggedPoints, 30 * static_cast<int>(raw[0].size()));
+    EXPECT_EQ(windowLink().info().DeviceType, 17);
+    EXPECT_EQ(windowLink().info().LoggedPoints, 30 * static_cast<int>(raw[0].size()));
     ASSERT_NO_FATAL_FAILURE(expectRecords(17, raw));
     EXPECT_GT(plots(), 0);
-    EXPECT_NE(AppState.LinkFlags & DownloadUnsaved, 0);
+    EXPECT_NE(windowLink().LinkFlags & DownloadUnsaved, 0);
 }
 
 }  // namespace

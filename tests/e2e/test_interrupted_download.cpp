@@ -12,11 +12,11 @@
 #include "core/Commands.h"
 #include "core/Vrx.h"
 #include "files/DataFile.h"
-#include "link/Link.h"
-#include "link/Serial.h"
+#include "link/LoggerLink.h"
 #include "locale/Catalogue.h"
 #include "platform/Rs232.h"
 #include "platform/Ui.h"
+#include "ui/WindowLink.h"
 #include "ui/panels/Panels.h"
 
 namespace {
@@ -28,7 +28,6 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(openMainWindow(WithMenuBar | TimerOff));
-        useSampleBuffer();
         linkInit();
     }
     void TearDown() override {
@@ -52,21 +51,22 @@ TEST_F(InterruptedDownload, UnpluggedMidwayTheArrivedRecordsAreShownAndKept) {
                             "--unplug-after-records", "150"}));
     for (int n = 2; n <= kMaxComPorts; ++n) SetComPortMapping(n, home().file("none"));
     SetComPortMapping(1, sim_.linkPath());
-    AppState.PortNumber = 1;
-    ASSERT_TRUE(openComPort());
+    LoggerLink &link = windowLink();
+    link.port.PortNumber = 1;
+    ASSERT_TRUE(link.openComPort());
     InstallWinMsgCallback(AppState.MainWindow, WM_DEVICECHANGE_MSG, usbMsgCallback, 1001, nullptr,
                           nullptr);
     user().setStrict(false);  // the search after the unplug finds nothing and says so
     tick();
-    ASSERT_TRUE(waitFor([] { return (AppState.LinkFlags & Identified) != 0; }, 5000));
+    ASSERT_TRUE(waitFor([&] { return (link.LinkFlags & Identified) != 0; }, 5000));
     tick();
-    ASSERT_TRUE(waitFor([] { return (AppState.LinkFlags & StatusKnown) != 0; }, 5000));
-    ASSERT_EQ(AppState.LoggedPoints, 800);
+    ASSERT_TRUE(waitFor([&] { return (link.LinkFlags & StatusKnown) != 0; }, 5000));
+    ASSERT_EQ(link.info().LoggedPoints, 800);
 
-    startDownload();
+    link.startDownload();
     tick();
-    ASSERT_TRUE(waitFor([] { return !downloadRunning(); }, 15000));
-    const int records = AppState.RecordStore.RecordCount;
+    ASSERT_TRUE(waitFor([&] { return !link.downloadRunning(); }, 15000));
+    const int records = windowRecords().RecordStore.RecordCount;
     EXPECT_GE(records, 150);
     EXPECT_LT(records, 400);
     EXPECT_EQ(message(), "Download interrupted: " + std::to_string(2 * records) +
@@ -74,10 +74,10 @@ TEST_F(InterruptedDownload, UnpluggedMidwayTheArrivedRecordsAreShownAndKept) {
     int plots = 0;
     GetNumGraphPlots(AppState.MainWindow, MAINWINDOW_MAINGRAPH, plots);
     EXPECT_GT(plots, 0);
-    EXPECT_NE(AppState.LinkFlags & DownloadUnsaved, 0);
+    EXPECT_NE(link.LinkFlags & DownloadUnsaved, 0);
 
     const std::string file = home().file("partial.csv");
-    ASSERT_EQ(saveDataFile(file.c_str()), DataFileOk);
+    ASSERT_EQ(saveDataFile(windowRecords(), file.c_str()), DataFileOk);
     std::ifstream in(file);
     int rows = 0;
     for (std::string line; std::getline(in, line);) rows += !line.empty() && line[0] != '#';

@@ -2,7 +2,6 @@
 // what the timer ticks send, as the simulator logs it.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -12,14 +11,14 @@
 #include "TestEnv.h"
 #include "core/Commands.h"
 #include "core/Vrx.h"
-#include "devices/meter.h"
-#include "link/Link.h"
-#include "link/Serial.h"
+#include "devices/LoggerCommand.h"
+#include "devices/LoggerProgram.h"
+#include "link/LoggerLink.h"
 #include "locale/Local.h"
-#include "measure/RecordStore.h"
 #include "platform/Rs232.h"
 #include "platform/Ui.h"
 #include "time/Clock.h"
+#include "ui/WindowLink.h"
 #include "ui/panels/Panels.h"
 
 namespace {
@@ -32,8 +31,6 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(openMainWindow(WithMenuBar | TimerOff));
-        useSampleBuffer();
-        getDeviceAttributes();
         linkInit();
     }
     void TearDown() override {
@@ -50,8 +47,8 @@ protected:
         args.insert(args.end(), extra.begin(), extra.end());
         ASSERT_TRUE(sim_.start(args));
         SetComPortMapping(1, sim_.linkPath());
-        AppState.PortNumber = 1;
-        ASSERT_TRUE(openComPort());
+        windowLink().port.PortNumber = 1;
+        ASSERT_TRUE(windowLink().openComPort());
     }
 
     // The command lines the simulator received, in order.
@@ -91,16 +88,16 @@ protected:
 TEST_F(LinkEndToEnd, IdentifyThenStatusThenOnlyQueuedCommands) {
     connect({});
     tick();
-    ASSERT_TRUE(waitFor([] { return (AppState.LinkFlags & Identified) != 0; }));
+    ASSERT_TRUE(waitFor([] { return (windowLink().LinkFlags & Identified) != 0; }));
     EXPECT_EQ(logged(), Strings{"I"});
-    EXPECT_STREQ(AppState.LoggerIdentifier, "LAB-7");
-    EXPECT_STREQ(AppState.ModelCode, "KT102");
+    EXPECT_STREQ(windowLink().info().LoggerIdentifier, "LAB-7");
+    EXPECT_STREQ(windowLink().info().ModelCode, "KT102");
 
     tick();
-    ASSERT_TRUE(waitFor([] { return (AppState.LinkFlags & StatusKnown) != 0; }));
+    ASSERT_TRUE(waitFor([] { return (windowLink().LinkFlags & StatusKnown) != 0; }));
     EXPECT_EQ(logged(), (Strings{"I", "M"}));
-    EXPECT_EQ(AppState.LoggedPoints, 10);  // 5 records of 2 values
-    EXPECT_EQ(AppState.SampleInterval, 1);
+    EXPECT_EQ(windowLink().info().LoggedPoints, 10);  // 5 records of 2 values
+    EXPECT_EQ(windowLink().info().SampleInterval, 1);
 
     for (int i = 0; i < 5; ++i) {
         tick();
@@ -110,28 +107,26 @@ TEST_F(LinkEndToEnd, IdentifyThenStatusThenOnlyQueuedCommands) {
     EXPECT_EQ(logged(), (Strings{"I", "M"}));
 
     // A queued download goes out on the next tick, and the records arrive.
-    AppState.PendingCommands.PendingDownload = true;
+    windowLink().queue(DownloadCommand{});
     tick();
-    ASSERT_TRUE(waitFor([] { return (AppState.LinkFlags & DownloadUnsaved) != 0; }));
+    ASSERT_TRUE(waitFor([] { return (windowLink().LinkFlags & DownloadUnsaved) != 0; }));
     EXPECT_EQ(logged(), (Strings{"I", "M", "D"}));
-    EXPECT_EQ(AppState.RecordStore.RecordCount, 5);
+    EXPECT_EQ(windowRecords().RecordStore.RecordCount, 5);
     EXPECT_EQ(message(), Txt("MSG3"));
 }
 
 TEST_F(LinkEndToEnd, RefusedClockDateIsNeitherSentNorRetried) {
     connect({});
-    AppState.LinkFlags |= Identified | StatusKnown;
+    windowLink().LinkFlags |= Identified | StatusKnown;
     GeneralSettings.DateOrder = DateOrderMonthFirst;
-    std::snprintf(AppState.ClockDateText, sizeof AppState.ClockDateText, "02-30-2020");
-    std::snprintf(AppState.ClockTimeText, sizeof AppState.ClockTimeText, "10:00:00");
-    AppState.PendingCommands.PendingClock = true;
+    windowLink().queue(acceptClock("02-30-2020", "10:00:00"));
     tick();
     EXPECT_TRUE(user().saw(Txt("WARN9")));
-    EXPECT_FALSE(AppState.PendingCommands.PendingClock);
+    EXPECT_FALSE(windowLink().queued<ClockCommand>());
 
     // A later, valid command is the first line the logger sees.
     for (int i = 0; i < 3; ++i) tick();
-    AppState.PendingCommands.PendingStop = true;
+    windowLink().queue(StopCommand{});
     tick();
     ASSERT_TRUE(waitForLogged(1));
     pump(200);
@@ -139,10 +134,9 @@ TEST_F(LinkEndToEnd, RefusedClockDateIsNeitherSentNorRetried) {
     EXPECT_EQ(user().count("message"), 1u);
 
     // A valid date goes out as its time code.
-    std::snprintf(AppState.ClockDateText, sizeof AppState.ClockDateText, "02-29-2020");
     uint32_t code = 0;
     ASSERT_EQ(rtc2CRtcWCheck("02-29-2020", "10:00:00", code), ClockOk);
-    AppState.PendingCommands.PendingClock = true;
+    windowLink().queue(acceptClock("02-29-2020", "10:00:00"));
     tick();
     ASSERT_TRUE(waitForLogged(2));
     EXPECT_EQ(logged(), (Strings{"Q", "C " + std::to_string(code)}));
@@ -152,13 +146,14 @@ TEST_F(LinkEndToEnd, UnexpectedReadingIsAnsweredWithStopAtOnce) {
     connect({});
     // A setup with start mode 2 while the program is not monitoring: the logger starts
     // streaming readings nobody asked for.
-    AppState.LinkFlags |= Identified | StatusKnown;
-    AppState.SetupInterval = 1;
-    AppState.RequestedUnit = 'M';
-    AppState.SetupStart = 2;
-    AppState.SetupPoints = 10;
-    AppState.SetupSelection = 3;
-    AppState.PendingCommands.PendingSetup = true;
+    windowLink().LinkFlags |= Identified | StatusKnown;
+    SetupCommand setup;
+    setup.interval = 1;
+    setup.unit = 'M';
+    setup.start = 2;
+    setup.points = 10;
+    setup.selection = 3;
+    windowLink().queue(setup);
     tick();
     // No more ticks: only the parser can answer.
     ASSERT_TRUE(waitForLogged(2, 10000));
@@ -170,7 +165,7 @@ TEST_F(LinkEndToEnd, UnexpectedReadingIsAnsweredWithStopAtOnce) {
     // Once stopped, the logger sends no further readings, so no further stops.
     pump(1500);
     EXPECT_EQ(logged().size(), 2u);
-    EXPECT_EQ(AppState.LinkFlags & RealTimeActive, 0);
+    EXPECT_EQ(windowLink().LinkFlags & RealTimeActive, 0);
 }
 
 }  // namespace

@@ -12,13 +12,13 @@
 #include "TestEnv.h"
 #include "core/Commands.h"
 #include "core/Vrx.h"
-#include "link/Link.h"
-#include "link/Serial.h"
+#include "link/LoggerLink.h"
 #include "locale/Catalogue.h"
 #include "platform/Rs232.h"
 #include "platform/Ui.h"
 #include "time/Clock.h"
 #include "ui/LoggerSettings.h"
+#include "ui/WindowLink.h"
 #include "ui/panels/Panels.h"
 
 namespace {
@@ -31,14 +31,13 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(openMainWindow(WithMenuBar | TimerOff));
-        useSampleBuffer();
         linkInit();
         GeneralSettings.DateOrder = DateOrderYearFirst;
     }
     void TearDown() override {
         if (AppState.LoggerSetWindow > 0)
             cCancelLogCallBack(AppState.TabPage3, 0, EVENT_COMMIT, nullptr, 0, 0);
-        AppState.LinkFlags &= static_cast<uint8_t>(~RealTimeActive);
+        windowLink().LinkFlags &= static_cast<uint8_t>(~RealTimeActive);
         UiTest::TearDown();
         sim_.stop();
     }
@@ -48,12 +47,12 @@ protected:
         ASSERT_TRUE(sim_.start({"--model", model, "--link", home().file("logger"), "--interval",
                                 "1", "--log", logFile_}));
         SetComPortMapping(1, sim_.linkPath());
-        AppState.PortNumber = 1;
-        ASSERT_TRUE(openComPort());
+        windowLink().port.PortNumber = 1;
+        ASSERT_TRUE(windowLink().openComPort());
         tick();
-        ASSERT_TRUE(waitFor([] { return (AppState.LinkFlags & Identified) != 0; }, 5000));
+        ASSERT_TRUE(waitFor([] { return (windowLink().LinkFlags & Identified) != 0; }, 5000));
         tick();
-        ASSERT_TRUE(waitFor([] { return (AppState.LinkFlags & StatusKnown) != 0; }, 5000));
+        ASSERT_TRUE(waitFor([] { return (windowLink().LinkFlags & StatusKnown) != 0; }, 5000));
     }
     Strings logged() const {
         std::ifstream in(logFile_);
@@ -138,7 +137,7 @@ TEST_F(LoggerSettingsEndToEnd, TheDialogsEntriesLeaveAsTheExpectedCommands) {
 
         sim_.stop();
         CloseCom(1);
-        AppState.LinkFlags = 0;
+        windowLink().LinkFlags = 0;
         std::remove(logFile_.c_str());
     }
 }
@@ -152,9 +151,9 @@ TEST_F(LoggerSettingsEndToEnd, StartModeTwoStartsMonitoringAndTheReadingsArrive)
     SetCtrlVal(p3, TABPAGE3_INTERVALSECONDS, 1);
     SetCtrlVal(p3, TABPAGE3_STARTMODERING, 2);
     cOkLogCallBack(p3, TABPAGE3_SCHEDULEOKBUTTON, EVENT_COMMIT, nullptr, 0, 0);
-    EXPECT_TRUE(AppState.LinkFlags & RealTimeActive);
+    EXPECT_TRUE(windowLink().LinkFlags & RealTimeActive);
     tick();
-    ASSERT_TRUE(waitFor([] { return AppState.RecordStore.RecordCount >= 3; }, 10000));
+    ASSERT_TRUE(waitFor([] { return windowRecords().RecordStore.RecordCount >= 3; }, 10000));
     const Strings log = logged();
     ASSERT_GE(log.size(), 3u);
     EXPECT_EQ(log[2], "S 1 M 2 33 3");  // every channel, 32000 points and the live page

@@ -19,10 +19,11 @@
 #include "core/Commands.h"
 #include "core/Startup.h"
 #include "core/Vrx.h"
-#include "link/Serial.h"
+#include "link/LoggerLink.h"
 #include "locale/Local.h"
 #include "platform/Rs232.h"
 #include "platform/Ui.h"
+#include "ui/WindowLink.h"
 #include "ui/panels/Panels.h"
 
 namespace {
@@ -150,13 +151,13 @@ protected:
 TEST_F(PortSearch, NoLoggerShowsTheSearchFailureOnce) {
     mapEverythingElseAway();
     AppState.CommSetWindow = 0;
-    comPortSearch();
+    windowLink().comPortSearch();
     ASSERT_EQ(user().count("message"), 1u);
     EXPECT_EQ(user().popups[0].title, Txt("WARN1"));
     EXPECT_EQ(user().popups[0].text, std::string("COM1 ~ COM30  ") + Txt("ERROR1"));
-    EXPECT_EQ(AppState.PortNumber, 31);
-    EXPECT_FALSE(AppState.PortReady);
-    EXPECT_EQ(txCommand("I\r"), -1);  // dropped without a message
+    EXPECT_EQ(windowLink().port.PortNumber, 31);
+    EXPECT_FALSE(windowLink().PortReady);
+    EXPECT_EQ(windowLink().txCommand("I\r"), -1);  // dropped without a message
     EXPECT_EQ(user().count("message"), 1u);
 }
 
@@ -187,7 +188,7 @@ TEST_F(PortSearch, DeviceChangesDuringAPopUpWaitForItAndSearchOnce) {
     AppState.CommSetWindow = 0;
     BusyUser busy;
     SetUser(&busy);
-    comPortSearch();  // no logger: its pop-up sees three device changes come in
+    windowLink().comPortSearch();  // no logger: its pop-up sees three device changes come in
     EXPECT_EQ(busy.popups, 1);
     pump(50);  // the changes are looked at once: one more search, one more pop-up
     SetUser(&user());
@@ -210,8 +211,8 @@ TEST_F(PortSearch, SavedDeadPortLeadsToTheLoggerOnCom7WhichIsSaved) {
 
     comPortInit(true);
     EXPECT_EQ(user().count("message"), 0u);
-    EXPECT_EQ(AppState.PortNumber, 7);
-    EXPECT_TRUE(AppState.PortReady);
+    EXPECT_EQ(windowLink().port.PortNumber, 7);
+    EXPECT_TRUE(windowLink().PortReady);
 
     dialog = LoadPanel(0, VRX_UIR, COMMSETWINDOW);
     RecallPanelState(dialog, "Vrx.ini", 1);
@@ -233,8 +234,8 @@ TEST_F(PortSearch, UnplugAndReplugTriggerASearchAndAMessage) {
     localized();
     localMainWindow();
     AppState.CommSetWindow = 0;
-    comPortSearch();
-    ASSERT_TRUE(AppState.PortReady);
+    windowLink().comPortSearch();
+    ASSERT_TRUE(windowLink().PortReady);
     InstallWinMsgCallback(AppState.MainWindow, WM_DEVICECHANGE_MSG, usbMsgCallback, 1001, nullptr,
                           nullptr);
     user().setStrict(false);  // the failed search while unplugged shows its pop-up
@@ -248,13 +249,13 @@ TEST_F(PortSearch, UnplugAndReplugTriggerASearchAndAMessage) {
     for (int i = 0; i < 60 && messageLine() != Txt("WARN2"); ++i) pump(50);
     EXPECT_EQ(messageLine(), Txt("WARN2"));
 
-    AppState.LinkFlags = Identified | StatusKnown;
+    windowLink().LinkFlags = Identified | StatusKnown;
     ASSERT_TRUE(sim.sendSignal(SIGUSR2));
     for (int i = 0; i < 60 && messageLine() != Txt("MSG15"); ++i) pump(50);
     EXPECT_EQ(messageLine(), Txt("MSG15"));
-    EXPECT_TRUE(AppState.PortReady);
+    EXPECT_TRUE(windowLink().PortReady);
     // The logger that came back (perhaps another one) identifies itself again.
-    EXPECT_EQ(AppState.LinkFlags & (Identified | StatusKnown), 0);
+    EXPECT_EQ(windowLink().LinkFlags & (Identified | StatusKnown), 0);
     std::string identifier;
     GetCtrlVal(AppState.MainWindow, MAINWINDOW_IDENTIFIERTEXT, identifier);
     EXPECT_EQ(identifier, "ID1=");
@@ -262,11 +263,11 @@ TEST_F(PortSearch, UnplugAndReplugTriggerASearchAndAMessage) {
     // A device change elsewhere, the port alive: identified again, but not in real time.
     unsigned int change = DBT_DEVNODES_CHANGED_PARAM;
     for (const uint8_t busy : {uint8_t{0}, uint8_t{RealTimeActive}}) {
-        AppState.LinkFlags = Identified | StatusKnown | busy;
+        windowLink().LinkFlags = Identified | StatusKnown | busy;
         usbMsgCallback(AppState.MainWindow, WM_DEVICECHANGE_MSG, &change, nullptr, nullptr);
-        EXPECT_EQ((AppState.LinkFlags & Identified) != 0, busy != 0);
+        EXPECT_EQ((windowLink().LinkFlags & Identified) != 0, busy != 0);
     }
-    AppState.LinkFlags = 0;
+    windowLink().LinkFlags = 0;
 }
 
 TEST_F(PortSearch, ALoggerSwappedOnTheSamePathIsIdentifiedAgain) {
@@ -281,8 +282,8 @@ TEST_F(PortSearch, ALoggerSwappedOnTheSamePathIsIdentifiedAgain) {
     localized();
     localMainWindow();
     AppState.CommSetWindow = 0;
-    comPortSearch();
-    ASSERT_TRUE(AppState.PortReady);
+    windowLink().comPortSearch();
+    ASSERT_TRUE(windowLink().PortReady);
     InstallWinMsgCallback(AppState.MainWindow, WM_DEVICECHANGE_MSG, usbMsgCallback, 1001, nullptr,
                           nullptr);
     user().setStrict(false);  // while no logger is there the search says so
@@ -291,7 +292,8 @@ TEST_F(PortSearch, ALoggerSwappedOnTheSamePathIsIdentifiedAgain) {
             timeTickCallBack(AppState.MainWindow, MAINWINDOW_TICKTIMER, EVENT_TIMER_TICK, nullptr,
                              0, 0);
             pump(50);
-            if ((AppState.LinkFlags & Identified) && AppState.DeviceType == type) return true;
+            if ((windowLink().LinkFlags & Identified) && windowLink().info().DeviceType == type)
+                return true;
         }
         return false;
     };
@@ -338,8 +340,8 @@ TEST_P(StartupSearch, PrefersAPortWhereALoggerAnswers) {
     }
     comPortInit(true);
     EXPECT_EQ(user().count("message"), 0u);
-    EXPECT_EQ(AppState.PortNumber, c.expectedPort);
-    EXPECT_TRUE(AppState.PortReady);
+    EXPECT_EQ(windowLink().port.PortNumber, c.expectedPort);
+    EXPECT_TRUE(windowLink().PortReady);
     if (c.loggerPort == 0) return;
 
     // And the logger is identified there by the sequencer.
@@ -352,7 +354,7 @@ TEST_P(StartupSearch, PrefersAPortWhereALoggerAnswers) {
         [] {
             timeTickCallBack(AppState.MainWindow, MAINWINDOW_TICKTIMER, EVENT_TIMER_TICK, nullptr,
                              0, 0);
-            return (AppState.LinkFlags & Identified) && AppState.DeviceType == 17;
+            return (windowLink().LinkFlags & Identified) && windowLink().info().DeviceType == 17;
         },
         10000));
 }
@@ -381,8 +383,8 @@ TEST_F(PortSearch, AHangUpAloneLeadsToTheLoggerBackOnTheSamePath) {
     localized();
     localMainWindow();
     AppState.CommSetWindow = 0;
-    comPortSearch();
-    ASSERT_TRUE(AppState.PortReady);
+    windowLink().comPortSearch();
+    ASSERT_TRUE(windowLink().PortReady);
     auto tick = [] {
         timeTickCallBack(AppState.MainWindow, MAINWINDOW_TICKTIMER, EVENT_TIMER_TICK, nullptr, 0,
                          0);
@@ -391,14 +393,15 @@ TEST_F(PortSearch, AHangUpAloneLeadsToTheLoggerBackOnTheSamePath) {
         return waitFor(
             [&] {
                 tick();
-                return (AppState.LinkFlags & Identified) && AppState.DeviceType == type;
+                return (windowLink().LinkFlags & Identified) &&
+                       windowLink().info().DeviceType == type;
             },
             10000);
     };
     ASSERT_TRUE(identifiedAs(2));
 
     first.stop();
-    ASSERT_TRUE(waitFor([] { return !comPortAlive(); }, 5000));
+    ASSERT_TRUE(waitFor([] { return !windowLink().comPortAlive(); }, 5000));
     tick();  // the tick sees the hang-up; the search waits a second for a device change
     ASSERT_TRUE(second.start({"--model", "KT117", "--link", link}));
     EXPECT_TRUE(identifiedAs(17));

@@ -29,15 +29,17 @@ TEST_F(Startup, WithoutALoggerTheSearchFailsOnceAndTheDefaultsAreLaidOut) {
 
     ASSERT_EQ(user().count("message"), 1u);
     EXPECT_EQ(user().popups[0].text, std::string("COM1 ~ COM30  ") + Txt("ERROR1"));
-    EXPECT_EQ(AppState.DeviceType, 2);
-    EXPECT_EQ(AppState.ChannelMask, 3);
-    EXPECT_EQ(AppState.DataSelection, 3);
-    EXPECT_EQ(AppState.ChannelCount, 2);
-    EXPECT_EQ(AppState.RecordStore.RecordCount, 0);
-    ASSERT_NE(AppState.SampleBuffer, nullptr);
-    // Imperial start-up unit: the next setup sends 'I', the data on screen stay metric.
-    EXPECT_EQ(AppState.RequestedUnit, 'I');
-    EXPECT_EQ(AppState.LoggerUnit, 'M');
+    // The logger on the port and the records on screen alike.
+    for (const LoggerInfo *info : {&windowLink().info(), &windowRecords().logger}) {
+        EXPECT_EQ(info->DeviceType, 2);
+        EXPECT_EQ(info->ChannelMask, 3);
+        EXPECT_EQ(info->DataSelection, 3);
+        EXPECT_EQ(info->ChannelCount, 2);
+        // Imperial start-up unit: the data on screen stay metric.
+        EXPECT_EQ(info->LoggerUnit, 'M');
+    }
+    EXPECT_EQ(windowRecords().RecordStore.RecordCount, 0);
+    ASSERT_TRUE(windowRecords().placed());
 
     std::string date;
     GetCtrlVal(AppState.MainWindow, MAINWINDOW_DATEDISPLAY, date);

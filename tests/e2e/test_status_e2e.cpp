@@ -132,12 +132,13 @@ protected:
         static char name[] = "test_status_e2e";
         static char *argv[] = {name, nullptr};
         ASSERT_EQ(startProgram(argc, argv), 0);
-        ASSERT_TRUE(AppState.PortReady);
+        const LoggerLink &window = windowLink();
+        ASSERT_TRUE(window.PortReady);
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while ((AppState.LinkFlags & (Identified | StatusKnown)) != (Identified | StatusKnown) &&
+        while ((window.LinkFlags & (Identified | StatusKnown)) != (Identified | StatusKnown) &&
                std::chrono::steady_clock::now() < until)
             pump(50);
-        ASSERT_EQ(AppState.LinkFlags & (Identified | StatusKnown), Identified | StatusKnown);
+        ASSERT_EQ(window.LinkFlags & (Identified | StatusKnown), Identified | StatusKnown);
     }
 
     Simulator sim_;
@@ -180,17 +181,27 @@ TEST_F(StatusEndToEnd, IdentifyAndStatusRepliesOfSeveralModels) {
         run(c, points);
         if (HasFatalFailure()) return;
 
-        EXPECT_EQ(AppState.DeviceType, c.type);
+        const LoggerInfo &info = windowLink().info();
+        EXPECT_EQ(info.DeviceType, c.type);
         EXPECT_EQ(text(MAINWINDOW_IDENTIFIERTEXT), "ID1=" + c.options[3]);
         const std::string channels = expand(c.channels);
         EXPECT_EQ(text(MAINWINDOW_SCHEDULETEXT), std::to_string(points) + expand(" {Points} ") +
                                                      channels + expand(", {Rate} = ") +
                                                      std::to_string(c.interval) + " sec.");
         EXPECT_EQ(text(MAINWINDOW_MESSAGELINE), channels);
-        EXPECT_EQ(AppState.LoggedPoints, points > kMaxRecords ? kMaxRecords : points);
-        EXPECT_EQ(AppState.SampleInterval, c.interval);
-        EXPECT_EQ(AppState.LoggerUnit, c.unit);
-        EXPECT_EQ(AppState.DataSelection, c.selection);
+        EXPECT_EQ(info.AnnouncedPoints, points);
+        EXPECT_EQ(info.LoggedPoints, points > kMaxRecords ? kMaxRecords : points);
+        EXPECT_EQ(info.SampleInterval, c.interval);
+        EXPECT_EQ(info.LoggerUnit, c.unit);
+        EXPECT_EQ(info.DataSelection, c.selection);
+        // No data file is open: the records on screen take the identity of the logger.
+        const LoggerInfo &shown = windowRecords().logger;
+        EXPECT_EQ(shown.DeviceType, c.type);
+        EXPECT_STREQ(shown.LoggerIdentifier, info.LoggerIdentifier);
+        EXPECT_EQ(shown.LoggedPoints, info.LoggedPoints);
+        EXPECT_EQ(shown.SampleInterval, c.interval);
+        EXPECT_EQ(shown.LoggerUnit, c.unit);
+        EXPECT_EQ(shown.DataSelection, c.selection);
     }
 }
 
