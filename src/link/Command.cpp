@@ -3,6 +3,7 @@
 // Commands are one-letter lines ending in a carriage return, fields separated by one blank. A
 // reply line is parsed into typed replies (link/ReplyParser.h); the link stores their fields and
 // tells its listener.
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "link/ReplyParser.h"
 #include "link/Trace.h"
 #include "locale/Catalogue.h"
+#include "measure/RecordStore.h"
 #include "platform/Rs232.h"
 #include "time/Clock.h"
 
@@ -99,6 +101,31 @@ void LoggerLink::sendCommand(const PendingCommand &command) {
 }
 
 // ---- Replies ----------------------------------------------------------------------------------
+
+void LoggerLink::updatePoint() {
+    const PointOutcome outcome = storeDownloadedRecord(records_, RawChannelValues, CurrentValues);
+    const RecordStoreT &rs = records_.RecordStore;
+    if (outcome == PointOutcome::Refused) {
+        message(textWithNumbers(Txt("MSG20"), {records_.RefusedRecords}).c_str());
+    } else {
+        char text[48];
+        std::snprintf(text, sizeof text, ">>> %d/%d", rs.ValueCount, rs.RecordCount);
+        message(text);
+    }
+    if (listener_ != nullptr) listener_->recordStored(*this);
+    if (outcome == PointOutcome::Completed) {
+        domainEvents().redrawRecords();
+        LinkFlags |= DownloadUnsaved;
+        message(Txt("MSG3"));
+    }
+    if (downloadRunning_) {
+        lastRecord_ = std::chrono::steady_clock::now();
+        if (records_.complete(info_.LoggedPoints)) {
+            downloadRunning_ = false;
+            if (listener_ != nullptr) listener_->downloadComplete(*this);
+        }
+    }
+}
 
 void LoggerLink::storeChannels(const ChannelReply &channels) {
     for (int i = 0; i < kReplyChannels; ++i)

@@ -1,7 +1,6 @@
 // The link's sequencer, its command queue, the download watch and real-time monitoring.
 #include <chrono>
 #include <cstdio>
-#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -19,22 +18,6 @@ namespace {
 using WatchClock = std::chrono::steady_clock;
 
 constexpr int kLiveValueLimit = 32000;
-
-// The language file's text with each "%d" replaced by the next number, in order; nothing else of
-// it is read as a format.
-std::string withNumbers(std::string_view text, std::initializer_list<long> numbers) {
-    std::string out;
-    auto next = numbers.begin();
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == 'd' && next != numbers.end()) {
-            out += std::to_string(*next++);
-            ++i;
-        } else {
-            out += text[i];
-        }
-    }
-    return out;
-}
 
 // The order in which queued commands leave: D, Q, J, C, S, A (the variant's order).
 constexpr std::size_t kAlarmIndex = 5;
@@ -171,31 +154,6 @@ void LoggerLink::linkEventHandler(int event) {
 
 // ---- Download watch -------------------------------------------------------------------------
 
-void LoggerLink::updatePoint() {
-    const PointOutcome outcome = storeDownloadedRecord(records_, RawChannelValues, CurrentValues);
-    const RecordStoreT &rs = records_.RecordStore;
-    if (outcome == PointOutcome::Refused) {
-        message(withNumbers(Txt("MSG20"), {records_.RefusedRecords}).c_str());
-    } else {
-        char text[48];
-        std::snprintf(text, sizeof text, ">>> %d/%d", rs.ValueCount, rs.RecordCount);
-        message(text);
-    }
-    if (listener_ != nullptr) listener_->recordStored(*this);
-    if (outcome == PointOutcome::Completed) {
-        domainEvents().redrawRecords();
-        LinkFlags |= DownloadUnsaved;
-        message(Txt("MSG3"));
-    }
-    if (downloadRunning_) {
-        lastRecord_ = WatchClock::now();
-        if (records_.complete(info_.LoggedPoints)) {
-            downloadRunning_ = false;
-            if (listener_ != nullptr) listener_->downloadComplete(*this);
-        }
-    }
-}
-
 void LoggerLink::checkDownloadStalled() {
     if (downloadRunning_ && WatchClock::now() - lastRecord_ >= stallLimit_) interruptDownload();
 }
@@ -210,7 +168,7 @@ void LoggerLink::interruptDownload() {
     if (rs.ValueCount == 0)
         message(Txt("MSG21"));
     else
-        message(withNumbers(Txt("MSG19"), {rs.ValueCount, info_.LoggedPoints}).c_str());
+        message(textWithNumbers(Txt("MSG19"), {rs.ValueCount, info_.LoggedPoints}).c_str());
     if (listener_ != nullptr) listener_->downloadInterrupted(*this);
 }
 

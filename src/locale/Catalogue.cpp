@@ -269,3 +269,17 @@ bool loadTextCatalogue(const std::string &dir) {
     storeLanguageSections(ini);
     return true;
 }
+
+std::string textWithNumbers(std::string_view text, std::initializer_list<long> numbers) {
+    std::string out;
+    auto next = numbers.begin();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 1 < text.size() && text[i + 1] == 'd' && next != numbers.end()) {
+            out += std::to_string(*next++);
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}

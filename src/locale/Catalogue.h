@@ -33,6 +33,10 @@ extern GeneralSettingsRecord GeneralSettings;
 // language file lacks. Never null. Unknown keys give an empty text.
 const char *Txt(std::string_view key);
 
+// A text with each "%d" replaced by the next number, in order; nothing else of it is read as a
+// format (a language file's text is no format string).
+std::string textWithNumbers(std::string_view text, std::initializer_list<long> numbers);
+
 // The texts for assistive technology and the access keys: "ACC1" .. "ACC<count>" of
 // [Accessibility] (a language file without the section leaves them empty, not "---").
 inline constexpr int kAccessTextCount = 61;
