@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,9 +18,9 @@
 #include "core/Vrx.h"
 #include "devices/meter.h"
 #include "locale/Local.h"
-#include "measure/RecordStore.h"
 #include "platform/Ui.h"
 #include "ui/Charts.h"
+#include "ui/WindowLink.h"
 #include "ui/panels/Panels.h"
 
 using benchutil::median;
@@ -32,17 +31,20 @@ namespace {
 
 // Fills the record store through the download path and times the redraws.
 void run(int type, int records, int runs, bool smoke) {
-    AppState.DeviceType = static_cast<int8_t>(type);
-    getDeviceAttributes();
-    AppState.DataSelection = 0xF3;
-    AppState.SampleInterval = 60;
-    AppState.StartTimeCode = 450000000;
-    AppState.LoggedPoints = 1 << 30;
-    clearLoggedData();
+    LoggerLink &link = windowLink();
+    RecordSet &set = windowRecords();
+    LoggerInfo &logger = set.logger;
+    logger.DeviceType = static_cast<int8_t>(type);
+    getDeviceAttributes(logger, false);
+    logger.DataSelection = 0xF3;
+    logger.SampleInterval = 60;
+    logger.StartTimeCode = 450000000;
+    logger.LoggedPoints = 1 << 30;
+    set.clear();
     for (int i = 0; i < records; ++i) {
-        AppState.RawChannelValues[0] = 220 + static_cast<int>(60 * std::sin(i / 700.0));
-        AppState.RawChannelValues[1] = 550 + static_cast<int>(200 * std::cos(i / 900.0));
-        updatePoint();
+        link.RawChannelValues[0] = 220 + static_cast<int>(60 * std::sin(i / 700.0));
+        link.RawChannelValues[1] = 550 + static_cast<int>(200 * std::cos(i / 900.0));
+        link.updatePoint();
     }
     const long rssBefore = statusKb("VmRSS");
 
@@ -72,7 +74,7 @@ void run(int type, int records, int runs, bool smoke) {
     std::printf(
         "bench_charts_redraw: DeviceType %d, selection 0xF3, %d records, %d curves, %d "
         "redraws%s\n",
-        type, AppState.RecordStore.RecordCount, curves, runs, smoke ? " (smoke)" : "");
+        type, set.RecordStore.RecordCount, curves, runs, smoke ? " (smoke)" : "");
     std::printf("  updateMonitorCharts median %.2f ms; with repaint median %.2f ms (max %.2f)\n",
                 median(call), median(withPaint),
                 *std::max_element(withPaint.begin(), withPaint.end()));
@@ -95,11 +97,11 @@ int main() {
     localized();
     localMainWindow();
     DisplayPanel(AppState.MainWindow);
-    auto block = std::make_unique<unsigned char[]>(kSampleBufferBytes);
-    AppState.SampleBuffer = block.get();
+    useWindowLinkListener();
     // DeviceType 14 draws temperature and humidity only; DeviceType 2 also its four derived
     // quantities: six curves.
     run(14, records, runs, smoke);
     run(2, records, runs, smoke);
+    resetWindowState();
     return 0;
 }

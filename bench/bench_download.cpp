@@ -13,13 +13,13 @@
 
 #include "core/Startup.h"
 #include "core/Vrx.h"
-#include "link/Command.h"
-#include "link/Serial.h"
+#include "link/LoggerLink.h"
 #include "locale/Local.h"
 #include "measure/RecordStore.h"
 #include "platform/Rs232.h"
 #include "platform/Ui.h"
 #include "platform/UiInput.h"
+#include "ui/WindowLink.h"
 #include "ui/panels/Panels.h"
 
 using namespace loggersim::client;
@@ -28,16 +28,54 @@ namespace {
 
 double sentAt = -1, completeAt = -1, msg3At = -1;
 
-int timedSink(const char *command) {
-    if (command[0] == 'D') sentAt = nowMs();
-    return txCommand(command);
-}
+// The link's serial port, with the moment the download command is written noted.
+class TimedLine : public LineTransport {
+public:
+    explicit TimedLine(LoggerLink &link) : link_(link) {}
+    int send(const char *text) override {
+        if (text[0] == 'D') sentAt = nowMs();
+        link_.setTransport(nullptr);
+        const int result = link_.txCommand(text);
+        link_.setTransport(this);
+        return result;
+    }
+    bool alive() override {
+        link_.setTransport(nullptr);
+        const bool result = link_.comPortAlive();
+        link_.setTransport(this);
+        return result;
+    }
 
-void timedRecord() {
-    updatePoint();
-    if (completeAt < 0 && AppState.RecordStore.ValueCount >= AppState.LoggedPoints)
-        completeAt = nowMs();
-}
+private:
+    LoggerLink &link_;
+};
+
+// The window as the link's listener, with the moment the last announced value is stored noted.
+class TimedListener : public LinkListener {
+public:
+    explicit TimedListener(LinkListener &window) : window_(window) {}
+    void identified(LoggerLink &l) override { window_.identified(l); }
+    void statusKnown(LoggerLink &l) override { window_.statusKnown(l); }
+    void recordStored(LoggerLink &l) override {
+        window_.recordStored(l);
+        const RecordSet &set = l.records();
+        if (completeAt < 0 && set.RecordStore.ValueCount >= set.logger.LoggedPoints)
+            completeAt = nowMs();
+    }
+    void downloadComplete(LoggerLink &l) override { window_.downloadComplete(l); }
+    void downloadInterrupted(LoggerLink &l) override { window_.downloadInterrupted(l); }
+    void readingArrived(LoggerLink &l) override { window_.readingArrived(l); }
+    void commandAcknowledged(LoggerLink &l) override { window_.commandAcknowledged(l); }
+    void identityLost(LoggerLink &l) override { window_.identityLost(l); }
+    void portChosen(LoggerLink &l) override { window_.portChosen(l); }
+    void portSearchFailed(LoggerLink &l, const std::string &text) override {
+        window_.portSearchFailed(l, text);
+    }
+    void message(LoggerLink &l, const char *text) override { window_.message(l, text); }
+
+private:
+    LinkListener &window_;
+};
 
 std::string messageLine() {
     std::string t;
@@ -81,37 +119,43 @@ int main() {
     static int argc = 1;
     static char name[] = "bench_download";
     static char *argv[] = {name, nullptr};
-    if (startProgram(argc, argv) != 0 || !AppState.PortReady)
+    LoggerLink &link = windowLink();
+    if (startProgram(argc, argv) != 0 || !link.PortReady)
         return std::fprintf(stderr, "program did not start on the logger's port\n"), 1;
     const double until = nowMs() + 20000;
-    while ((AppState.LinkFlags & (Identified | StatusKnown)) != (Identified | StatusKnown) &&
+    while ((link.LinkFlags & (Identified | StatusKnown)) != (Identified | StatusKnown) &&
            nowMs() < until)
         vrxtest::Pump(10);
-    if ((AppState.LinkFlags & StatusKnown) == 0) return std::fprintf(stderr, "no status\n"), 1;
+    if ((link.LinkFlags & StatusKnown) == 0) return std::fprintf(stderr, "no status\n"), 1;
 
-    setCommandSink(timedSink);
-    ReplyHandlers handlers;
-    handlers.recordArrived = timedRecord;
-    setReplyHandlers(handlers);
+    // The Start button empties the port's input and queues the download; the timed line and
+    // listener take over before the tick that sends it.
     UserClick(AppState.MainWindow, MAINWINDOW_STARTBUTTON);
+    LinkListener *window = link.listener();
+    if (window == nullptr) return std::fprintf(stderr, "the window is not the listener\n"), 1;
+    TimedLine line(link);
+    TimedListener listener(*window);
+    link.setTransport(&line);
+    link.setListener(&listener);
     const double wire = static_cast<double>(bytes) * 10.0 / baud;
     const double deadline = nowMs() + (wire * 2 + 30) * 1000;
     while (msg3At < 0 && nowMs() < deadline) {
         vrxtest::Pump(0);
         if (completeAt > 0 && messageLine() == Txt("MSG3")) msg3At = nowMs();
     }
-    setReplyHandlers(ReplyHandlers{});
-    setCommandSink(nullptr);
-    CloseCom(AppState.PortNumber);
+    link.setListener(window);
+    link.setTransport(nullptr);
+    link.closePort();
 
+    const RecordStoreT &rs = windowRecords().RecordStore;
     if (msg3At < 0 || sentAt < 0) {
         std::fprintf(stderr, "bench_download: download did not complete (%d of %ld values)\n",
-                     AppState.RecordStore.ValueCount, values);
+                     rs.ValueCount, values);
         return 1;
     }
     const double elapsed = (completeAt - sentAt) / 1000.0;
     std::printf("bench_download: %ld values, %d records, %ld bytes at %.0f baud%s\n", values,
-                AppState.RecordStore.RecordCount, bytes, baud, smoke ? " (smoke)" : "");
+                rs.RecordCount, bytes, baud, smoke ? " (smoke)" : "");
     std::printf("  wire time %.3f s; \"D\" written to MSG3 %.3f s; ratio %.4f\n", wire, elapsed,
                 elapsed / wire);
     return 0;

@@ -13,7 +13,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <vector>
 
 #include "BenchUtil.h"
@@ -24,11 +23,11 @@
 #include "devices/meter.h"
 #include "locale/Catalogue.h"
 #include "locale/Local.h"
-#include "measure/RecordStore.h"
 #include "measure/Statistics.h"
 #include "platform/Ui.h"
 #include "platform/UiInput.h"
 #include "ui/Charts.h"
+#include "ui/WindowLink.h"
 #include "ui/panels/Panels.h"
 
 using benchutil::median;
@@ -37,17 +36,20 @@ using loggersim::client::nowMs;
 namespace {
 
 void fill(int selection, int records) {
-    AppState.DeviceType = 2;
-    getDeviceAttributes();
-    AppState.DataSelection = selection;
-    AppState.SampleInterval = 60;
-    AppState.StartTimeCode = 450000000;
-    AppState.LoggedPoints = 1 << 30;
-    clearLoggedData();
+    LoggerLink &link = windowLink();
+    RecordSet &set = windowRecords();
+    LoggerInfo &logger = set.logger;
+    logger.DeviceType = 2;
+    getDeviceAttributes(logger, false);
+    logger.DataSelection = selection;
+    logger.SampleInterval = 60;
+    logger.StartTimeCode = 450000000;
+    logger.LoggedPoints = 1 << 30;
+    set.clear();
     for (int i = 0; i < records; ++i) {
-        AppState.RawChannelValues[0] = 220 + static_cast<int>(60 * std::sin(i / 700.0));
-        AppState.RawChannelValues[1] = 550 + static_cast<int>(200 * std::cos(i / 900.0));
-        updatePoint();
+        link.RawChannelValues[0] = 220 + static_cast<int>(60 * std::sin(i / 700.0));
+        link.RawChannelValues[1] = 550 + static_cast<int>(200 * std::cos(i / 900.0));
+        link.updatePoint();
     }
 }
 
@@ -110,31 +112,31 @@ void zoomAndPan(int records, int steps, bool smoke) {
     mouse(QEvent::MouseButtonRelease, centre, Qt::MiddleButton, Qt::NoButton);
 
     std::printf("bench_graph_zoom: DeviceType 2, selection 0xF3, %d records, 6 curves%s\n",
-                AppState.RecordStore.RecordCount, smoke ? " (smoke)" : "");
+                windowRecords().RecordStore.RecordCount, smoke ? " (smoke)" : "");
     report("wheel zoom step to repainted graph", zoom);
     report("pan step to repainted graph (a tenth shown)", pan);
 }
 
 void statistics(int records, int runs, bool smoke) {
     fill(0x03, records);
+    const RecordSet &set = windowRecords();
     std::vector<double> t;
     int counted = 0;
     for (int r = 0; r < runs; ++r) {
         const double t0 = nowMs();
-        std::vector<StatisticsColumn> columns = statisticsColumns();
+        std::vector<StatisticsColumn> columns = statisticsColumns(set);
         for (StatisticsColumn &c : columns) {
             c.limits.high = 25.0;
             c.limits.low = 18.0;
         }
-        computeStatistics(columns, 0, AppState.RecordStore.RecordCount, 10000.0);
+        computeStatistics(set, columns, 0, set.RecordStore.RecordCount, 10000.0);
         t.push_back(nowMs() - t0);
         counted = columns.empty() ? 0 : columns[0].stats.count;
     }
     std::printf("bench_graph_zoom: statistics of %d records (2 series, MKT, limits)%s\n",
-                AppState.RecordStore.RecordCount, smoke ? " (smoke)" : "");
+                set.RecordStore.RecordCount, smoke ? " (smoke)" : "");
     report("statistics", t);
-    if (counted != AppState.RecordStore.RecordCount)
-        std::printf("  (unexpected count %d)\n", counted);
+    if (counted != set.RecordStore.RecordCount) std::printf("  (unexpected count %d)\n", counted);
 }
 
 }  // namespace
@@ -151,9 +153,9 @@ int main() {
     SetPanelAttribute(AppState.MainWindow, ATTR_PANEL_WIDTH, 1000);
     SetPanelAttribute(AppState.MainWindow, ATTR_PANEL_HEIGHT, 700);
     DisplayPanel(AppState.MainWindow);
-    auto block = std::make_unique<unsigned char[]>(kSampleBufferBytes);
-    AppState.SampleBuffer = block.get();
+    useWindowLinkListener();
     zoomAndPan(smoke ? 1000 : 16200, smoke ? 3 : 41, smoke);
     statistics(smoke ? 1000 : 32400, smoke ? 3 : 21, smoke);
+    resetWindowState();
     return 0;
 }

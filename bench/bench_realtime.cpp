@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,12 +18,13 @@
 #include "TestEnv.h"
 
 #include "core/Vrx.h"
+#include "devices/LoggerCommand.h"
 #include "devices/meter.h"
-#include "link/Command.h"
+#include "link/LoggerLink.h"
 #include "locale/Local.h"
-#include "measure/RecordStore.h"
 #include "platform/Ui.h"
 #include "ui/RealTime.h"
+#include "ui/WindowLink.h"
 #include "ui/panels/Panels.h"
 
 using benchutil::statusKb;
@@ -33,27 +33,36 @@ using loggersim::client::SimProcess;
 
 namespace {
 
-int ignoreCommand(const char *) { return 0; }
+// A line that takes every command and sends nothing.
+class NoLine : public LineTransport {
+public:
+    int send(const char *text) override { return static_cast<int>(std::strlen(text)); }
+    bool alive() override { return true; }
+};
 
 void inTheWindow(int readings) {
-    AppState.DeviceType = 2;
-    getDeviceAttributes();
-    AppState.SetupPoints = 32000;
-    AppState.SetupInterval = 1;
-    AppState.RequestedUnit = 'M';
-    AppState.SetupStart = 2;
-    AppState.SetupKiloPoints = 33;  // as the setup command computes it
-    setCommandSink(ignoreCommand);
-    startRealTimeMonitoring();
+    LoggerLink &link = windowLink();
+    link.info().DeviceType = 2;
+    getDeviceAttributes(link.info(), false);
+    NoLine line;
+    link.setTransport(&line);
+    SetupCommand setup;
+    setup.points = 32000;
+    setup.interval = 1;
+    setup.unit = 'M';
+    setup.start = 2;
+    setup.startMode = 2;
+    setup.selection = link.info().ChannelMask;
+    startRealTimeMonitoring(setup);  // counts against 33 blocks of a thousand points
     ProcessSystemEvents();
     const long rssBefore = statusKb("VmRSS");
     std::vector<double> each;
     each.reserve(static_cast<size_t>(readings));
-    char line[32];
+    char text[32];
     for (int i = 0; i < readings; ++i) {
-        std::snprintf(line, sizeof line, "v %d %d", 200 + i % 50, 500 + i % 70);
+        std::snprintf(text, sizeof text, "v %d %d", 200 + i % 50, 500 + i % 70);
         const double t0 = nowMs();
-        eiPaser(line);
+        link.eiPaser(text);
         each.push_back(nowMs() - t0);
         if (i % 200 == 0) ProcessSystemEvents();  // the window repaints now and then
     }
@@ -62,12 +71,12 @@ void inTheWindow(int readings) {
     std::vector<double> sorted = each;
     std::sort(sorted.begin(), sorted.end());
     std::printf("bench_realtime: %d readings of DeviceType 2 in the window, %d stored\n", readings,
-                AppState.RecordStore.RecordCount);
+                windowRecords().RecordStore.RecordCount);
     std::printf("  one reading: median %.4f ms, 99th percentile %.3f ms, worst %.3f ms\n",
                 sorted[sorted.size() / 2], sorted[sorted.size() * 99 / 100], sorted.back());
     std::printf("  resident memory: %.1f MB before, %.1f MB after\n", rssBefore / 1024.0,
                 rssAfter / 1024.0);
-    setCommandSink(nullptr);
+    link.setTransport(nullptr);
 }
 
 void monitorProcess() {
@@ -109,11 +118,9 @@ int main() {
         localized();
         localMainWindow();
         DisplayPanel(AppState.MainWindow);
-        auto block = std::make_unique<unsigned char[]>(kSampleBufferBytes);
-        AppState.SampleBuffer = block.get();
-        placeRecordSeries();
+        useWindowLinkListener();
         inTheWindow(smoke ? 1000 : 16000);
-        AppState.SampleBuffer = nullptr;
+        resetWindowState();
     }
     if (!smoke) monitorProcess();
     return 0;

@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,11 +18,11 @@
 
 #include "core/Vrx.h"
 #include "devices/meter.h"
-#include "link/Serial.h"
+#include "link/LoggerLink.h"
 #include "locale/Local.h"
-#include "measure/RecordStore.h"
 #include "platform/Rs232.h"
 #include "platform/Ui.h"
+#include "ui/WindowLink.h"
 #include "ui/panels/Panels.h"
 
 using loggersim::client::nowMs;
@@ -49,20 +48,23 @@ int main() {
     localInit();
     localized();
     localMainWindow();
-    auto block = std::make_unique<unsigned char[]>(kSampleBufferBytes);
-    AppState.SampleBuffer = block.get();
-    AppState.DeviceType = 2;
-    getDeviceAttributes();
-    AppState.DataSelection = 0x03;
-    AppState.LinkFlags = Identified | StatusKnown;  // the timer sends nothing meanwhile
+    useWindowLinkListener();
+    LoggerLink &link = windowLink();
+    RecordSet &set = windowRecords();
+    LoggerInfo &info = link.info();
+    info.DeviceType = 2;
+    getDeviceAttributes(info, false);
+    info.DataSelection = 0x03;
+    link.LinkFlags = Identified | StatusKnown;  // the timer sends nothing meanwhile
     // Never complete: the redraw at the end of a download is not part of this path.
-    AppState.LoggedPoints = 1 << 30;
+    info.LoggedPoints = 1 << 30;
+    set.logger = info;
 
     int master = -1, slave = -1;
     if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return 1;
     SetComPortMapping(1, ttyname(slave));
-    comPortSearch();
-    if (!AppState.PortReady || AppState.PortNumber != 1)
+    link.comPortSearch();
+    if (!link.PortReady || link.port.PortNumber != 1)
         return std::fprintf(stderr, "bench_receive_path: port not opened\n"), 1;
 
     std::string data;
@@ -74,7 +76,7 @@ int main() {
 
     std::vector<double> rates, cpuRates;
     for (int round = 0; round < rounds; ++round) {
-        clearLoggedData();
+        set.clear();
         const double t0 = nowMs();
         const double c0 = threadCpuMs();
         std::thread writer([&] {
@@ -86,14 +88,13 @@ int main() {
             }
         });
         const double deadline = t0 + 60000;
-        while (AppState.RecordStore.RecordCount < records && nowMs() < deadline)
-            ProcessSystemEvents();
+        while (set.RecordStore.RecordCount < records && nowMs() < deadline) ProcessSystemEvents();
         const double seconds = (nowMs() - t0) / 1000.0;
         const double cpuSeconds = (threadCpuMs() - c0) / 1000.0;
         writer.join();
-        if (AppState.RecordStore.RecordCount != records)
+        if (set.RecordStore.RecordCount != records)
             return std::fprintf(stderr, "bench_receive_path: %d of %d records\n",
-                                AppState.RecordStore.RecordCount, records),
+                                set.RecordStore.RecordCount, records),
                    1;
         rates.push_back(records / seconds);
         cpuRates.push_back(records / cpuSeconds);
@@ -106,8 +107,9 @@ int main() {
                 rates.back(), rates.front());
     std::printf("  lines a second of the event loop's own CPU time: median %.0f\n",
                 cpuRates[cpuRates.size() / 2]);
-    CloseCom(1);
+    link.closePort();
     close(master);
     close(slave);
+    resetWindowState();
     return 0;
 }

@@ -5,18 +5,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <string>
 
 #include "BenchUtil.h"
 #include "DomainTest.h"
 #include "SimClient.h"
 
-#include "core/Vrx.h"
 #include "devices/meter.h"
 #include "files/Report.h"
 #include "locale/Catalogue.h"
-#include "measure/RecordStore.h"
+#include "measure/RecordSet.h"
 
 using benchutil::statusKb;
 using loggersim::client::nowMs;
@@ -27,30 +25,30 @@ int main() {
     vrxtest::TempHome home;
     readGeneralSettings(home.path().string());
     loadTextCatalogue(home.path().string());
-    auto block = std::make_unique<unsigned char[]>(kSampleBufferBytes);
-    AppState.SampleBuffer = block.get();
-    AppState.DeviceType = 2;
-    getDeviceAttributes();
-    AppState.DataSelection = 0x03;
-    getFeatureNames();
-    placeRecordSeries();
-    std::snprintf(AppState.LoggerIdentifier, sizeof AppState.LoggerIdentifier, "%s", "ROOM-12");
-    AppState.SampleInterval = 60;
-    RecordStoreT &rs = AppState.RecordStore;
+    RecordSet set;
+    if (!set.placed()) return std::fprintf(stderr, "bench_report: no record memory\n"), 1;
+    LoggerInfo &logger = set.logger;
+    logger.DeviceType = 2;
+    getDeviceAttributes(logger, false);
+    logger.DataSelection = 0x03;
+    getFeatureNames(logger);
+    std::snprintf(logger.LoggerIdentifier, sizeof logger.LoggerIdentifier, "%s", "ROOM-12");
+    logger.SampleInterval = 60;
+    RecordStoreT &rs = set.RecordStore;
     for (int i = 0; i < records; ++i) {
         rs.TimeCodes[i] = 500000000u + 60u * static_cast<uint32_t>(i);
         rs.series(1)[i] = 21.0 + 3 * std::sin(i / 300.0);
         rs.series(2)[i] = 55.0 + 10 * std::cos(i / 500.0);
     }
     rs.RecordCount = records;
-    AppState.RangeEnd = records;
+    set.RangeEnd = records;
 
     const char *keep = std::getenv("VRX_BENCH_KEEP");
     const std::string pdf = keep ? keep : home.file("bench.pdf");
-    const ReportOptions options = currentReportOptions(home.path().string());
+    const ReportOptions options = currentReportOptions(set, home.path().string());
     const long rssBefore = statusKb("VmRSS");
     const double t0 = nowMs();
-    const ReportOutcome r = writeRecordSetReport(pdf, options, home.path().string());
+    const ReportOutcome r = writeRecordSetReport(set, pdf, options, home.path().string());
     const double ms = nowMs() - t0;
     if (!r.ok) {
         std::fprintf(stderr, "bench_report: %s\n", r.error.c_str());

@@ -9,7 +9,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <memory>
 #include <vector>
 
 #include "BenchUtil.h"
@@ -20,7 +19,6 @@
 #include "core/Vrx.h"
 #include "devices/meter.h"
 #include "locale/Local.h"
-#include "measure/RecordStore.h"
 #include "platform/Ui.h"
 #include "ui/Charts.h"
 #include "ui/CursorReadout.h"
@@ -35,12 +33,12 @@ using loggersim::client::nowMs;
 namespace {
 
 void fill(int selection, int records) {
-    AppState.DeviceType = 2;
-    getDeviceAttributes();
-    AppState.DataSelection = selection;
-    getFeatureNames();
-    placeRecordSeries();
-    RecordStoreT &rs = AppState.RecordStore;
+    LoggerInfo &logger = windowRecords().logger;
+    logger.DeviceType = 2;
+    getDeviceAttributes(logger, false);
+    logger.DataSelection = selection;
+    getFeatureNames(logger);
+    RecordStoreT &rs = windowRecords().RecordStore;
     for (int i = 0; i < records; ++i) {
         rs.TimeCodes[i] = 450000000u + 60u * static_cast<uint32_t>(i);
         for (int k = 1; k <= 6; ++k)
@@ -114,10 +112,9 @@ int main() {
     localized();
     localMainWindow();
     DisplayPanel(AppState.MainWindow);
-    auto block = std::make_unique<unsigned char[]>(kSampleBufferBytes);
-    AppState.SampleBuffer = block.get();
     run(0x03, smoke ? 1000 : kMaxRecords, runs, smoke);
     cutLists(smoke ? 1000 : kMaxRecords, smoke ? 3 : 11);
     run(0xF3, smoke ? 1000 : kMaxRecordsHalf, runs, smoke);
+    resetWindowState();
     return 0;
 }

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,7 +17,7 @@
 #include "devices/meter.h"
 #include "files/DataFile.h"
 #include "locale/Local.h"
-#include "measure/RecordStore.h"
+#include "measure/RecordSet.h"
 #include "platform/Ui.h"
 #include "ui/panels/Panels.h"
 
@@ -58,14 +57,14 @@ Figures summarise(std::vector<double> t) {
     return {t[t.size() / 2], t.front(), t.back()};
 }
 
-void fill(int records) {
-    AppState.DeviceType = 14;
-    AppState.StartModeChoice = 0;
-    getDeviceAttributes();
-    AppState.DataSelection = 0xF3;
-    getFeatureNames();
-    clearLoggedData();
-    RecordStoreT &rs = AppState.RecordStore;
+void fill(RecordSet &set, int records) {
+    LoggerInfo &logger = set.logger;
+    logger.DeviceType = 14;
+    getDeviceAttributes(logger, false);
+    logger.DataSelection = 0xF3;
+    getFeatureNames(logger);
+    set.clear();
+    RecordStoreT &rs = set.RecordStore;
     for (int r = 0; r < records; ++r) {
         rs.TimeCodes[r] = 447501600u + 60u * static_cast<uint32_t>(r);
         const double t = 22.0 + 5.0 * std::sin(r / 300.0);
@@ -79,11 +78,11 @@ void fill(int records) {
     }
     rs.RecordCount = records;
     rs.ValueCount = 2 * records;
-    AppState.RangeFirst = 0;
-    AppState.RangeEnd = records;
-    AppState.SampleInterval = 60;
-    AppState.LoggerUnit = 'M';
-    std::snprintf(AppState.LoggerIdentifier, sizeof AppState.LoggerIdentifier, "%s", "LAB-7");
+    set.RangeFirst = 0;
+    set.RangeEnd = records;
+    logger.SampleInterval = 60;
+    logger.LoggerUnit = 'M';
+    std::snprintf(logger.LoggerIdentifier, sizeof logger.LoggerIdentifier, "%s", "LAB-7");
 }
 
 }  // namespace
@@ -105,10 +104,9 @@ int main() {
         std::fprintf(stderr, "datafile_bench: the main window did not load\n");
         return 1;
     }
-    auto block = std::make_unique<unsigned char[]>(kSampleBufferBytes);
-    AppState.SampleBuffer = block.get();
-    placeRecordSeries();
-    fill(records);
+    RecordSet set;
+    if (!set.placed()) return std::fprintf(stderr, "datafile_bench: no record memory\n"), 1;
+    fill(set, records);
 
     const std::string path = home.file("bench.csv");
     const std::string plain = home.file("plain.csv");
@@ -118,23 +116,23 @@ int main() {
         // The writer alone, into an ordinary file.
         std::FILE *f = std::fopen(plain.c_str(), "wb");
         write.start();
-        const int written = temp_SaveFile(f);
+        const int written = temp_SaveFile(set, f);
         std::fclose(f);
         write.stop();
 
         // The save as the command does it: temporary file, flush, sync, rename.
         save.start();
-        const int saved = saveDataFile(path.c_str());
+        const int saved = saveDataFile(set, path.c_str());
         save.stop();
 
         read.start();
-        const int opened = readDataFile(path.c_str());
+        const int opened = readDataFile(set, path.c_str());
         read.stop();
 
         if (written != DataFileOk || saved != DataFileOk || opened != DataFileOk ||
-            AppState.RecordStore.RecordCount != records) {
+            set.RecordStore.RecordCount != records) {
             std::fprintf(stderr, "datafile_bench: run %d failed (%d %d %d, %d records)\n", i,
-                         written, saved, opened, AppState.RecordStore.RecordCount);
+                         written, saved, opened, set.RecordStore.RecordCount);
             return 1;
         }
         bytes = static_cast<long>(home.read("bench.csv").size());

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 #include <string>
 
 #include "BenchUtil.h"
@@ -18,13 +17,13 @@
 
 #include "core/Commands.h"
 #include "core/Vrx.h"
-#include "link/Link.h"
-#include "link/Serial.h"
+#include "devices/LoggerCommand.h"
+#include "link/LoggerLink.h"
 #include "locale/Local.h"
-#include "measure/RecordStore.h"
 #include "platform/Rs232.h"
 #include "platform/Ui.h"
 #include "ui/RealTime.h"
+#include "ui/WindowLink.h"
 #include "ui/panels/Panels.h"
 
 using benchutil::statusKb;
@@ -56,14 +55,14 @@ void drain(double quietMs) {
     double quietSince = nowMs();
     const double until = quietSince + 10000;
     while (nowMs() - quietSince < quietMs && nowMs() < until) {
-        if (GetInQLen(AppState.PortNumber) > 0) quietSince = nowMs();
+        if (GetInQLen(windowLink().port.PortNumber) > 0) quietSince = nowMs();
         vrxtest::Pump(20);
     }
 }
 
 // Every reading of the run in the record set, in the order the simulator streamed them.
 bool everyReadingStored(int run) {
-    const RecordStoreT &rs = AppState.RecordStore;
+    const RecordStoreT &rs = windowRecords().RecordStore;
     if (rs.RecordCount != kReadings || rs.ValueCount != kValues) {
         std::printf("soak_realtime: run %d kept %d readings (%d values), not %d (%d)\n", run,
                     rs.RecordCount, rs.ValueCount, kReadings, kValues);
@@ -100,10 +99,9 @@ int main(int argc, char **argv) {
     localized();
     localMainWindow();
     DisplayPanel(AppState.MainWindow);
-    auto block = std::make_unique<unsigned char[]>(kSampleBufferBytes);
-    AppState.SampleBuffer = block.get();
-    placeRecordSeries();
+    useWindowLinkListener();
     linkInit();
+    LoggerLink &window = windowLink();
 
     SimProcess sim;
     const std::string link = home.file("logger");
@@ -112,13 +110,13 @@ int main(int argc, char **argv) {
         return 1;
     }
     SetComPortMapping(1, link);
-    AppState.PortNumber = 1;
-    if (!openComPort() || !pumpUntil(
-                              [] {
-                                  return (AppState.LinkFlags & (Identified | StatusKnown)) ==
-                                         (Identified | StatusKnown);
-                              },
-                              20000, true)) {
+    window.port.PortNumber = 1;
+    if (!window.openComPort() || !pumpUntil(
+                                     [&] {
+                                         return (window.LinkFlags & (Identified | StatusKnown)) ==
+                                                (Identified | StatusKnown);
+                                     },
+                                     20000, true)) {
         std::printf("soak_realtime: the logger was not identified\n");
         return 1;
     }
@@ -130,17 +128,19 @@ int main(int argc, char **argv) {
     for (int run = 1; run <= runs && ok; ++run) {
         const double runStart = nowMs();
         // The logger settings' OK with start mode 2, one second, metric, every channel.
-        AppState.SetupPoints = kValues;
-        AppState.SetupInterval = 1;
-        AppState.RequestedUnit = 'M';
-        AppState.StartModeChoice = 2;
-        AppState.SetupStart = 2;
-        AppState.SetupSelection = AppState.ChannelMask;
-        startRealTimeMonitoring();
+        SetupCommand setup;
+        setup.points = kValues;
+        setup.interval = 1;
+        setup.unit = 'M';
+        setup.start = 2;
+        setup.startMode = 2;
+        setup.selection = window.info().ChannelMask;
+        window.StartModeChoice = 2;
+        startRealTimeMonitoring(setup);
         tick();  // the setup command that starts the stream
-        if (!pumpUntil([] { return !(AppState.LinkFlags & RealTimeActive); }, 300000, false)) {
+        if (!pumpUntil([&] { return !(window.LinkFlags & RealTimeActive); }, 300000, false)) {
             std::printf("soak_realtime: run %d did not end (%d readings)\n", run,
-                        AppState.RecordStore.RecordCount);
+                        windowRecords().RecordStore.RecordCount);
             ok = false;
             break;
         }
@@ -150,7 +150,7 @@ int main(int argc, char **argv) {
         // first reading).
         drain(1000);
         ok = everyReadingStored(run);
-        AppState.LinkFlags &= static_cast<uint8_t>(~RealTimeUnsaved);
+        window.LinkFlags &= static_cast<uint8_t>(~RealTimeUnsaved);
         ProcessSystemEvents();
         if (run == 1) {
             rssFirst = statusKb("VmRSS");
@@ -168,6 +168,6 @@ int main(int argc, char **argv) {
     std::printf("rss_first_kb=%ld rss_last_kb=%ld\n", rssFirst, rssLast);
     sim.stop();
     for (int port = 1; port <= kMaxComPorts; ++port) CloseCom(port);
-    AppState.SampleBuffer = nullptr;
+    resetWindowState();
     return ok ? 0 : 1;
 }
