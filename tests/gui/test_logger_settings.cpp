@@ -6,9 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "FakeLine.h"
 #include "TestEnv.h"
 #include "core/Commands.h"
 #include "core/Vrx.h"
@@ -18,9 +21,12 @@
 #include "platform/Ui.h"
 #include "time/Clock.h"
 #include "ui/LoggerSettings.h"
+#include "ui/WindowLink.h"
 #include "ui/panels/Panels.h"
 
 namespace {
+
+using Strings = std::vector<std::string>;
 
 constexpr int kAlarmChecks[4] = {TABPAGE2_ALARMCHECK1, TABPAGE2_ALARMCHECK2, TABPAGE2_ALARMCHECK3,
                                  TABPAGE2_ALARMCHECK4};
@@ -35,8 +41,8 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(openMainWindow(WithMenuBar | TimerOff));
-        useSampleBuffer();
         GeneralSettings.DateOrder = DateOrderYearFirst;
+        windowLink().setTransport(&line_);
     }
     void TearDown() override {
         if (AppState.LoggerSetWindow > 0) cancel();
@@ -45,10 +51,42 @@ protected:
 
     // The connected model as identification leaves it.
     static void model(int type, float firmware = 2.1f) {
-        AppState.DeviceType = static_cast<int8_t>(type);
-        getDeviceAttributes();
-        AppState.FirmwareVersion = firmware;
-        AppState.DataSelection = AppState.ChannelMask;
+        LoggerInfo &logger = windowLink().info();
+        logger.DeviceType = static_cast<int8_t>(type);
+        getDeviceAttributes(logger, false);
+        logger.FirmwareVersion = firmware;
+        logger.DataSelection = logger.ChannelMask;
+        followLogger(windowLink());
+    }
+    // The commands queued, as the sequencer sends them (one per event, in its order).
+    Strings sendQueued() {
+        line_.sent.clear();
+        for (int i = 0; i < 16 && windowLink().commandPending(); ++i)
+            windowLink().linkEventHandler(LinkEventPending);
+        return line_.sent;
+    }
+    // The fields of the setup command among the commands sent ("S interval unit start
+    // kilo-points selection"); -1 and 0 when none was sent.
+    struct SentSetup {
+        int interval = -1;
+        char unit = 0;
+        int start = -1;
+        int kiloPoints = -1;
+        int selection = -1;
+    };
+    static SentSetup setupOf(const Strings &sent) {
+        SentSetup s;
+        for (const std::string &line : sent)
+            if (std::sscanf(line.c_str(), "S %d %c %d %d %d", &s.interval, &s.unit, &s.start,
+                            &s.kiloPoints, &s.selection) == 5)
+                break;
+        return s;
+    }
+    // The clock command the logger gets for a date and a time of the settings' date order.
+    static std::string clockCommand(const std::string &date, const std::string &time) {
+        uint32_t code = 0;
+        EXPECT_EQ(rtc2CRtcWCheck(date.c_str(), time.c_str(), code), ClockOk) << date << ' ' << time;
+        return "C " + std::to_string(static_cast<int32_t>(code)) + "\r";
     }
     static void open() {
         ASSERT_EQ(cSetLoggerCallBack(0, 0, EVENT_COMMIT, nullptr, 0, 0), 0);
@@ -131,6 +169,8 @@ protected:
         SetCtrlVal(p3, TABPAGE3_STOPTIMEFIELD, stopTime);
         sStopDateTimeCallBack(p3, TABPAGE3_STOPTIMEFIELD, EVENT_COMMIT, nullptr, 0, 0);
     }
+
+    vrxtest::FakeLine line_;
 };
 
 TEST_F(LoggerSettings, OpensForEachModelFamily) {
@@ -189,7 +229,7 @@ TEST_F(LoggerSettings, LabelsLimitFieldsAndStartModesFollowTheModel) {
     model(35);
     open();
     EXPECT_EQ(label(AppState.TabPage2, TABPAGE2_ALARMLIMITFIELD1),
-              AppState.ChannelName[2] ? AppState.ChannelName[2] : "");
+              windowLink().info().ChannelName[2] ? windowLink().info().ChannelName[2] : "");
     EXPECT_EQ(number(AppState.TabPage2, TABPAGE2_ALARMLIMITFIELD2), 35.0);
     EXPECT_FALSE(attribute(AppState.TabPage1, TABPAGE1_SLEEPSWITCH, ATTR_VISIBLE));
     cancel();
@@ -274,7 +314,9 @@ TEST_F(LoggerSettings, SelectionBoxesFollowTheChannelsAndTheFirmware) {
     EXPECT_EQ(dimmedBoxes() & 0x3C, 0x3C);
     tick(TABPAGE2_SELECTCHECK3, 1);  // ticked anyway: the logger cannot compute it
     ok();
-    EXPECT_EQ(AppState.SetupSelection & ~0x0F, 0);
+    const SentSetup setup = setupOf(sendQueued());
+    ASSERT_NE(setup.selection, -1);
+    EXPECT_EQ(setup.selection & ~0x0F, 0);
 }
 
 TEST_F(LoggerSettings, AlarmBoxesFollowTheModelsRule) {
@@ -311,17 +353,14 @@ TEST_F(LoggerSettings, OkQueuesTheScheduleAndTheAlarms) {
     ok();
     EXPECT_FALSE(PanelExists(panel));
     EXPECT_EQ(AppState.LoggerSetWindow, 0);
-    EXPECT_FALSE(AppState.LinkFlags & ClockLive);
-    EXPECT_EQ(AppState.SetupPoints, 2000);
-    EXPECT_EQ(AppState.SetupInterval, 90);
-    EXPECT_EQ(AppState.SetupStart, 3);
-    EXPECT_EQ(AppState.RequestedUnit, 'I');
-    EXPECT_EQ(AppState.SetupSelection, 0x13);
-    EXPECT_EQ(AppState.AlarmEnable, 1);
-    EXPECT_EQ(AppState.AlarmLimit1, 500);
-    EXPECT_EQ(AppState.AlarmLimit2, 155);
-    EXPECT_TRUE(AppState.PendingCommands.PendingSetup);
-    EXPECT_EQ(AppState.PendingCommands.PendingAlarmCount, 2);
+    EXPECT_FALSE(AppState.ClockLive);
+    // The schedule (90 s, imperial, start mode 3, 2000 points, selection 0x13), then the alarm
+    // command twice (enabled, limits 50.5 and 15.5 in tenths).
+    const Strings sent = sendQueued();
+    ASSERT_EQ(sent.size(), 3u);
+    EXPECT_EQ(sent[0], "S 90 I 3 2 19\r");
+    EXPECT_EQ(sent[1].rfind("A 1 500 155 ", 0), 0u) << sent[1];
+    EXPECT_EQ(sent[2], sent[1]);
     std::string message;
     GetCtrlVal(AppState.MainWindow, MAINWINDOW_MESSAGELINE, message);
     EXPECT_EQ(message, Txt("MSG9"));
@@ -343,23 +382,23 @@ TEST_F(LoggerSettings, AnInvalidScheduledStartKeepsTheDialogAndQueuesNothing) {
     ASSERT_EQ(user().popups.size(), 1u);
     EXPECT_EQ(user().popups[0].title, Txt("MSG16"));
     EXPECT_GT(AppState.LoggerSetWindow, 0);
-    EXPECT_FALSE(AppState.PendingCommands.PendingSetup);
-    EXPECT_EQ(AppState.PendingCommands.PendingAlarmCount, 0);
+    EXPECT_FALSE(windowLink().queued<SetupCommand>());
+    EXPECT_EQ(windowLink().pendingAlarms(), 0);
 }
 
 TEST_F(LoggerSettings, StartModeTwoStartsMonitoring) {
     model(2);
-    AppState.RecordStore.RecordCount = 5;
+    windowRecords().RecordStore.RecordCount = 5;
     open();
     SetCtrlVal(AppState.TabPage3, TABPAGE3_STARTMODERING, 2);
     ok();
-    EXPECT_TRUE(AppState.LinkFlags & RealTimeActive);
-    EXPECT_EQ(AppState.RecordStore.RecordCount, 0);
-    EXPECT_EQ(AppState.SetupStart, 2);
+    EXPECT_TRUE(windowLink().LinkFlags & RealTimeActive);
+    EXPECT_EQ(windowRecords().RecordStore.RecordCount, 0);
+    EXPECT_EQ(setupOf(sendQueued()).start, 2);
     std::string start;
     GetCtrlAttribute(AppState.MainWindow, MAINWINDOW_STARTBUTTON, ATTR_LABEL_TEXT, start);
     EXPECT_EQ(start, Txt("cmdStop"));
-    AppState.LinkFlags &= static_cast<uint8_t>(~RealTimeActive);
+    windowLink().LinkFlags &= static_cast<uint8_t>(~RealTimeActive);
 }
 
 TEST_F(LoggerSettings, CancelAndTheCloseBoxQueueNothing) {
@@ -367,20 +406,20 @@ TEST_F(LoggerSettings, CancelAndTheCloseBoxQueueNothing) {
     open();
     cancel();
     EXPECT_EQ(AppState.LoggerSetWindow, 0);
-    EXPECT_FALSE(AppState.LinkFlags & ClockLive);
+    EXPECT_FALSE(AppState.ClockLive);
     open();
     const int panel = AppState.LoggerSetWindow;
     pSetLoggerCallBack(panel, EVENT_CLOSE, nullptr, 0, 0);
     EXPECT_FALSE(PanelExists(panel));
-    EXPECT_FALSE(AppState.PendingCommands.PendingSetup);
-    EXPECT_EQ(AppState.PendingCommands.PendingAlarmCount, 0);
+    EXPECT_FALSE(windowLink().queued<SetupCommand>());
+    EXPECT_EQ(windowLink().pendingAlarms(), 0);
 }
 
 TEST_F(LoggerSettings, TheClockFollowsThePcUntilTheUserTypes) {
     model(2);
     open();
     const int p1 = AppState.TabPage1;
-    EXPECT_TRUE(AppState.LinkFlags & ClockLive);
+    EXPECT_TRUE(AppState.ClockLive);
     auto tickTimer = [] {
         timeTickCallBack(AppState.MainWindow, MAINWINDOW_TICKTIMER, EVENT_TIMER_TICK, nullptr, 0,
                          0);
@@ -389,9 +428,10 @@ TEST_F(LoggerSettings, TheClockFollowsThePcUntilTheUserTypes) {
     SetCtrlVal(p1, TABPAGE1_CLOCKDATEFIELD, "");
     tickTimer();
     EXPECT_EQ(text(p1, TABPAGE1_CLOCKDATEFIELD), dateStr());
+    const std::string tickTime = text(p1, TABPAGE1_CLOCKTIMEFIELD);
     cOkClockCallBack(p1, TABPAGE1_CLOCKOKBUTTON, EVENT_COMMIT, nullptr, 0, 0);
-    EXPECT_TRUE(AppState.PendingCommands.PendingClock);
-    EXPECT_STREQ(AppState.ClockDateText, dateStr());
+    EXPECT_TRUE(windowLink().queued<ClockCommand>());
+    EXPECT_EQ(sendQueued(), Strings{clockCommand(dateStr(), tickTime)});
 
     // Tabbing into a field stops the tick from overwriting what is typed.
     sRealTimeCallBack(p1, TABPAGE1_CLOCKTIMEFIELD, EVENT_GOT_FOCUS, nullptr, 0, 0);
@@ -401,7 +441,7 @@ TEST_F(LoggerSettings, TheClockFollowsThePcUntilTheUserTypes) {
     tickTimer();
     EXPECT_EQ(text(p1, TABPAGE1_CLOCKTIMEFIELD), "12:34:56");
     cOkClockCallBack(p1, TABPAGE1_CLOCKOKBUTTON, EVENT_COMMIT, nullptr, 0, 0);
-    EXPECT_STREQ(AppState.ClockTimeText, "12:34:56");
+    EXPECT_EQ(sendQueued(), Strings{clockCommand(text(p1, TABPAGE1_CLOCKDATEFIELD), "12:34:56")});
     EXPECT_EQ(attribute(p1, TABPAGE1_CLOCKTIMEFIELD, ATTR_TEXT_BGCOLOR), VAL_WHITE);
 
     // Cancel: the fields follow the PC again.
@@ -412,7 +452,8 @@ TEST_F(LoggerSettings, TheClockFollowsThePcUntilTheUserTypes) {
 
 TEST_F(LoggerSettings, IdentifierAndSleepMode) {
     model(2);
-    std::snprintf(AppState.LoggerIdentifier, sizeof AppState.LoggerIdentifier, "%s", "OLD-1");
+    LoggerInfo &logger = windowLink().info();
+    std::snprintf(logger.LoggerIdentifier, sizeof logger.LoggerIdentifier, "%s", "OLD-1");
     open();
     const int p1 = AppState.TabPage1;
     EXPECT_EQ(text(p1, TABPAGE1_IDENTIFIERFIELD), "OLD-1");
@@ -423,13 +464,11 @@ TEST_F(LoggerSettings, IdentifierAndSleepMode) {
     EXPECT_EQ(attribute(p1, TABPAGE1_IDENTIFIERFIELD, ATTR_TEXT_BGCOLOR), VAL_YELLOW);
     SetCtrlVal(p1, TABPAGE1_SLEEPSWITCH, 1);
     cSleepModeCallBack(p1, TABPAGE1_SLEEPOKBUTTON, EVENT_COMMIT, nullptr, 0, 0);
-    EXPECT_TRUE(AppState.PendingCommands.PendingIdentifier);
-    EXPECT_STREQ(AppState.NewIdentifier, "FRIDGE-7");
-    EXPECT_EQ(AppState.SleepSelection, 1);
+    EXPECT_TRUE(windowLink().queued<IdentifierCommand>());
+    EXPECT_EQ(sendQueued(), Strings{"J FRIDGE-7 1\r"});
     EXPECT_EQ(attribute(p1, TABPAGE1_IDENTIFIERFIELD, ATTR_TEXT_BGCOLOR), VAL_WHITE);
 
     // An identifier the logger would split or cut: the pop-up, nothing queued.
-    AppState.PendingCommands.PendingIdentifier = false;
     for (const char *bad : {"", "TWO WORDS", "Kühlraum"}) {
         SCOPED_TRACE(bad);
         user().clear();
@@ -437,7 +476,7 @@ TEST_F(LoggerSettings, IdentifierAndSleepMode) {
         cOkIdCallBack(p1, TABPAGE1_IDENTIFIEROKBUTTON, EVENT_COMMIT, nullptr, 0, 0);
         ASSERT_EQ(user().popups.size(), 1u);
         EXPECT_EQ(user().popups[0].text, Txt("WARN11"));
-        EXPECT_FALSE(AppState.PendingCommands.PendingIdentifier);
+        EXPECT_FALSE(windowLink().queued<IdentifierCommand>());
     }
 
     // Identifier OK announces itself; Cancel brings back what the logger reported.
