@@ -7,46 +7,43 @@
 #include <string>
 #include <vector>
 
+#include "FakeLine.h"
 #include "TestEnv.h"
 
 #include "core/Vrx.h"
 #include "devices/meter.h"
-#include "link/Command.h"
 #include "locale/Local.h"
 #include "measure/RecordStore.h"
 #include "platform/Ui.h"
+#include "ui/WindowLink.h"
 #include "ui/panels/Panels.h"
 
 namespace {
 
 using Strings = std::vector<std::string>;
-std::vector<std::string> gSent;
-int recordSent(const char *command) {
-    gSent.emplace_back(command);
-    return 0;
-}
 
 class RealTime : public vrxtest::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(openMainWindow(WithMenuBar | WithTableWindow | TimerOff));
-        useSampleBuffer();
-        gSent.clear();
-        setCommandSink(recordSent);
+        windowLink().setTransport(&line_);
     }
 
     // Monitoring as the logger settings dialog starts it, for `kiloPoints` thousand points.
     static void start(int type, int kiloPoints, char unit = 'M') {
-        AppState.DeviceType = static_cast<int8_t>(type);
-        getDeviceAttributes();
-        AppState.DataSelection = AppState.ChannelMask;
-        AppState.LoggerUnit = unit;
-        AppState.SetupKiloPoints = kiloPoints + 1;
-        AppState.LinkFlags |= RealTimeActive;
-        clearLoggedData();
+        LoggerLink &link = windowLink();
+        LoggerInfo &logger = link.info();
+        logger.DeviceType = static_cast<int8_t>(type);
+        getDeviceAttributes(logger, false);
+        logger.DataSelection = logger.ChannelMask;
+        logger.LoggerUnit = unit;
+        link.SetupKiloPoints = kiloPoints + 1;
+        link.LinkFlags |= RealTimeActive;
+        windowRecords().clear();
+        followLogger(link);
     }
-    static void reading(const std::string &values) { eiPaser("v " + values); }
+    static void reading(const std::string &values) { windowLink().eiPaser("v " + values); }
 
     static std::string text(int control) {
         std::string t;
@@ -78,6 +75,8 @@ protected:
         }
         return out;
     }
+
+    vrxtest::FakeLine line_;
 };
 
 TEST_F(RealTime, FirstReadingStartsThePageAndFillsRowOne) {
@@ -94,8 +93,8 @@ TEST_F(RealTime, FirstReadingStartsThePageAndFillsRowOne) {
     EXPECT_EQ(cell(2, 1), "");
     EXPECT_EQ(text(MAINWINDOW_CHANNELVALUE1), "21.5");
     EXPECT_EQ(text(MAINWINDOW_CHANNELVALUE2), "55.6");
-    const std::string names =
-        std::string(AppState.ChannelName[0]) + " " + AppState.ChannelName[1] + " ";
+    const std::string names = std::string(windowRecords().logger.ChannelName[0]) + " " +
+                              windowRecords().logger.ChannelName[1] + " ";
     EXPECT_EQ(text(MAINWINDOW_MESSAGELINE), "   1 (" + names + ")  " + Txt("Records") + ".");
     int live = 0;
     GetCtrlVal(AppState.MainWindow, MAINWINDOW_LIVEINDICATOR, live);
@@ -117,23 +116,23 @@ TEST_F(RealTime, Reading1001StartsTheSecondPage) {
 TEST_F(RealTime, EndCheckStopsAfterTheProgrammedPointsAndALaterReadingGetsStop) {
     start(2, 3);  // 2,500 points round up to 3,000 values: 1,500 readings
     for (int i = 0; i < 1499; ++i) reading("200 500");
-    EXPECT_TRUE(AppState.LinkFlags & RealTimeActive);
+    EXPECT_TRUE(windowLink().LinkFlags & RealTimeActive);
     reading("200 500");
-    EXPECT_FALSE(AppState.LinkFlags & RealTimeActive);
-    EXPECT_TRUE(AppState.PendingCommands.PendingStop);
-    EXPECT_FALSE(AppState.PendingCommands.PendingDownload);
+    EXPECT_FALSE(windowLink().LinkFlags & RealTimeActive);
+    EXPECT_TRUE(windowLink().queued<StopCommand>());
+    EXPECT_FALSE(windowLink().queued<DownloadCommand>());
     std::string label;
     GetCtrlAttribute(AppState.MainWindow, MAINWINDOW_STARTBUTTON, ATTR_LABEL_TEXT, label);
     EXPECT_EQ(label, Txt("CMDStart"));
     int visible = 1;
     GetCtrlAttribute(AppState.MainWindow, MAINWINDOW_LIVEINDICATOR, ATTR_VISIBLE, visible);
     EXPECT_EQ(visible, 0);
-    EXPECT_EQ(AppState.RecordStore.RecordCount, 1500);
+    EXPECT_EQ(windowRecords().RecordStore.RecordCount, 1500);
 
-    gSent.clear();
+    line_.sent.clear();
     reading("200 500");
-    EXPECT_EQ(gSent, (Strings{"Q\r"}));
-    EXPECT_EQ(AppState.RecordStore.RecordCount, 1500);
+    EXPECT_EQ(line_.sent, (Strings{"Q\r"}));
+    EXPECT_EQ(windowRecords().RecordStore.RecordCount, 1500);
 }
 
 TEST_F(RealTime, ValueDisplaysInTheModelsFormats) {
@@ -147,7 +146,8 @@ TEST_F(RealTime, ValueDisplaysInTheModelsFormats) {
     // The whole-number unit of the air velocity channel.
     for (const int unit : {0x1000, 0x0100}) {
         start(21, 2);
-        AppState.DataSelection |= unit;
+        windowLink().info().DataSelection |= unit;
+        followLogger(windowLink());
         reading("215 556 126");
         const std::string shown = text(MAINWINDOW_CHANNELVALUE3);
         EXPECT_EQ(shown.find('.') == std::string::npos, unit == 0x1000) << shown;
@@ -156,12 +156,12 @@ TEST_F(RealTime, ValueDisplaysInTheModelsFormats) {
 
 TEST_F(RealTime, ACompleteRecordSetTakesNoMoreReadingsAndEndsMonitoring) {
     start(2, 31);
-    AppState.RecordStore.RecordCount = kMaxRecords;  // a full file was opened meanwhile
-    AppState.RecordStore.ValueCount = 2 * kMaxRecords;
+    windowRecords().RecordStore.RecordCount = kMaxRecords;  // a full file was opened meanwhile
+    windowRecords().RecordStore.ValueCount = 2 * kMaxRecords;
     reading("200 500");
-    EXPECT_EQ(AppState.RecordStore.RecordCount, kMaxRecords);
-    EXPECT_FALSE(AppState.LinkFlags & RealTimeActive);
-    EXPECT_TRUE(AppState.PendingCommands.PendingStop);
+    EXPECT_EQ(windowRecords().RecordStore.RecordCount, kMaxRecords);
+    EXPECT_FALSE(windowLink().LinkFlags & RealTimeActive);
+    EXPECT_TRUE(windowLink().queued<StopCommand>());
 }
 
 }  // namespace
