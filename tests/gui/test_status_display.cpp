@@ -11,10 +11,18 @@
 
 #include "core/Vrx.h"
 #include "devices/meter.h"
+#include "link/ReplyParser.h"
 #include "locale/Local.h"
 #include "platform/Ui.h"
-#include "ui/Status.h"
 #include "ui/panels/Panels.h"
+
+// The link's own handling of one reply with the fields given, as the parser would hand it over.
+// The displays are tested for fields no reply line can carry (the parser reads a selection of 0
+// as 3).
+class LinkTestAccess {
+public:
+    static void actOn(LoggerLink &link, const Reply &reply) { link.actOnReply(reply); }
+};
 
 namespace {
 
@@ -37,32 +45,33 @@ protected:
                                 ATTR_COLUMN_LABEL, v);
         return v;
     }
-    // The model's profile as after its identify reply, then the fields of a status reply.
+    // The model's profile as after its identify reply, then a status reply with these fields:
+    // the link takes it, and the window (its listener) shows it.
     static void status(int type, float version, int points, int interval, char unit,
                        int selection) {
-        AppState.DeviceType = static_cast<int8_t>(type);
-        getDeviceAttributes();
-        AppState.FirmwareVersion = version;
-        AppState.LoggedPoints = points;
-        AppState.SampleInterval = interval;
-        AppState.LoggerUnit = unit;
-        AppState.DataSelection = selection;
-        updateSchedule();
+        LoggerInfo &logger = windowLink().info();
+        logger.DeviceType = static_cast<int8_t>(type);
+        getDeviceAttributes(logger, false);
+        logger.FirmwareVersion = version;
+        Reply reply;
+        reply.kind = ReplyKind::Status;
+        reply.status.loggedPoints = points;
+        reply.status.sampleInterval = interval;
+        reply.status.unit = unit;
+        reply.status.dataSelection = selection;
+        LinkTestAccess::actOn(windowLink(), reply);
     }
 };
 
 TEST_F(StatusDisplay, IdentifyReplyShowsTheIdentifier) {
-    std::snprintf(AppState.LoggerIdentifier, sizeof AppState.LoggerIdentifier, "%s", "LAB-7");
-    AppState.LinkFlags = DownloadUnsaved;
-    updateId();
+    windowLink().LinkFlags = DownloadUnsaved;
+    windowLink().eiPaser("i LAB-7 KT102 V2.10");
     EXPECT_EQ(text(MAINWINDOW_IDENTIFIERTEXT), "ID1=LAB-7");
     EXPECT_EQ(text(MAINWINDOW_MESSAGELINE), Txt("MSG1"));
-    EXPECT_EQ(AppState.LinkFlags, Identified | DownloadUnsaved);
+    EXPECT_EQ(windowLink().LinkFlags, Identified | DownloadUnsaved);
 
     // The longest identifier the reply can carry is shown whole.
-    std::snprintf(AppState.LoggerIdentifier, sizeof AppState.LoggerIdentifier, "%s",
-                  "ABCDEFGHIJKLMNOPQRSTUVW");
-    updateId();
+    windowLink().eiPaser("i ABCDEFGHIJKLMNOPQRSTUVW KT102 V2.10");
     EXPECT_EQ(text(MAINWINDOW_IDENTIFIERTEXT), "ID1=ABCDEFGHIJKLMNOPQRSTUVW");
 }
 
@@ -100,14 +109,14 @@ TEST_F(StatusDisplay, ScheduleLineChannelListAndSelection) {
     for (const auto &c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "DeviceType " << c.type << " selection 0x" << std::hex << c.selection);
-        AppState.LinkFlags = Identified;
+        windowLink().LinkFlags = Identified;
         status(c.type, c.version, 1200, 60, 'C', c.selection);
-        EXPECT_EQ(AppState.DataSelection, c.finalSelection);
+        EXPECT_EQ(windowLink().info().DataSelection, c.finalSelection);
         const std::string channels = expand(c.channels);
         EXPECT_EQ(text(MAINWINDOW_MESSAGELINE), channels);
         EXPECT_EQ(text(MAINWINDOW_SCHEDULETEXT),
                   "1200 " + expand("{Points} ") + channels + expand(", {Rate} = 60 sec."));
-        EXPECT_EQ(AppState.LinkFlags, Identified | StatusKnown);
+        EXPECT_EQ(windowLink().LinkFlags, Identified | StatusKnown);
     }
 }
 
@@ -118,7 +127,7 @@ TEST_F(StatusDisplay, PointCountShownAsReportedAndCappedForTheStore) {
     } cases[] = {{40000, 32400}, {32401, 32400}, {32400, 32400}, {0, 0}, {99999, 32400}};
     for (const auto &c : cases) {
         status(2, 2.0f, c.reported, 7, 'M', 0x03);
-        EXPECT_EQ(AppState.LoggedPoints, c.stored);
+        EXPECT_EQ(windowLink().info().LoggedPoints, c.stored);
         const std::string line = text(MAINWINDOW_SCHEDULETEXT);
         EXPECT_EQ(line.substr(0, line.find(' ')), std::to_string(c.reported));
         EXPECT_NE(line.find("= 7 sec."), std::string::npos) << line;
@@ -139,7 +148,7 @@ TEST_F(StatusDisplay, UnitIsUpperCasedAndRelabelsTheTemperatureColumns) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.reported);
         status(8, 2.0f, 10, 60, c.reported, 0x07);
-        EXPECT_EQ(AppState.LoggerUnit, c.stored);
+        EXPECT_EQ(windowLink().info().LoggerUnit, c.stored);
         EXPECT_EQ(heading(4), expand(c.column4));
         EXPECT_EQ(heading(6), expand(c.column6));
     }
