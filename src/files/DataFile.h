@@ -93,7 +93,14 @@ int dataFileRecordCapacity(const LoggerInfo &logger);
 // DataFileNotDataFile and leaves the set as it was. Otherwise replaces the records and their
 // model, channel mask and selection by the file's and returns DataFileOk. Rows whose row number
 // lies outside the capacity are skipped.
-int readDataFileStream(RecordSet &set, std::FILE *file, const char *name);
+// `identity` (when given) is what the file's information texts name; the records take it as
+// theirs (no identifier when none is given).
+struct DataFileIdentity {
+    std::string identifier;
+    char unit = 0;  // 'M', 'I'; 0: the set's unit stays
+};
+int readDataFileStream(RecordSet &set, std::FILE *file, const char *name,
+                       const DataFileIdentity *identity = nullptr);
 // Opens `path` and reads it (DataFileCannotOpen when it cannot be opened); the identity of the
 // records also takes the identifier and the unit system the file's information texts name.
 int readDataFile(RecordSet &set, const char *path);

@@ -191,7 +191,8 @@ int dataFileRecordCapacity(const LoggerInfo &logger) {
     return RecordStoreT::capacity(p.highestSeries);
 }
 
-int readDataFileStream(RecordSet &set, std::FILE *file, const char *name) {
+int readDataFileStream(RecordSet &set, std::FILE *file, const char *name,
+                       const DataFileIdentity *identity) {
     if (!file) return DataFileCannotOpen;
     LineReader lines(file);
     char line[kDataFileLineChars + 1];
@@ -211,6 +212,9 @@ int readDataFileStream(RecordSet &set, std::FILE *file, const char *name) {
     LoggerInfo &logger = set.logger;
     set.source = RecordSource::DataFile;
     set.origin = name ? name : "";
+    // Whose records: what the file's information texts name, before anything is shown of them.
+    copyCommandText(logger.LoggerIdentifier, identity ? identity->identifier : std::string());
+    if (identity && identity->unit) logger.LoggerUnit = identity->unit;
     logger.DeviceType = static_cast<int8_t>(type);
     getDeviceAttributes(logger, false);
     if (mask & kFeatureBitsMask) {
@@ -273,8 +277,6 @@ int readDataFileStream(RecordSet &set, std::FILE *file, const char *name) {
     domainEvents().showMessage(Txt("MSG4"));
     const std::string text = std::string("File name: ") + (name ? name : "");
     domainEvents().showScheduleText(text.c_str());
-    // Whose records: the file's information texts name the identifier (read with the path).
-    logger.LoggerIdentifier[0] = '\0';
     logger.AnnouncedPoints = logger.LoggedPoints = rs.ValueCount;
     logger.StartTimeCode = rs.RecordCount > 0 ? rs.TimeCodes[0] : 0;
     set.resetRange();
@@ -316,13 +318,9 @@ int readDataFile(RecordSet &set, const char *path) {
     if (!path || !*path) return DataFileCannotOpen;
     std::FILE *file = std::fopen(path, "rb");
     if (!file) return DataFileCannotOpen;
-    const int result = readDataFileStream(set, file, path);
+    const DataFileIdentity identity{dataFileIdentifier(path), dataFileUnitSystem(path)};
+    const int result = readDataFileStream(set, file, path, &identity);
     std::fclose(file);
-    if (result == DataFileOk) {
-        const std::string identifier = dataFileIdentifier(path);
-        copyCommandText(set.logger.LoggerIdentifier, identifier);
-        if (const char unit = dataFileUnitSystem(path)) set.logger.LoggerUnit = unit;
-    }
     return result;
 }
 
