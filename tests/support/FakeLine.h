@@ -59,6 +59,12 @@ public:
     void identityLost(LoggerLink &l) override {
         note("identity lost", [&] { next_->identityLost(l); });
     }
+    void portChosen(LoggerLink &l) override {
+        note("port chosen", [&] { next_->portChosen(l); });
+    }
+    void portSearchFailed(LoggerLink &l, const std::string &text) override {
+        note("port search failed", [&] { next_->portSearchFailed(l, text); });
+    }
     void message(LoggerLink &l, const char *text) override {
         if (withMessages) calls.push_back(std::string("message: ") + (text ? text : ""));
         if (next_ != nullptr)

@@ -18,9 +18,9 @@ class DataFileCorpusTest : public vrxtest::DomainTest {
 protected:
     datafile_read::Outcome run(const std::string &input) {
         return datafile_read::run(reinterpret_cast<const uint8_t *>(input.data()), input.size(),
-                                  block_);
+                                  set_);
     }
-    std::vector<unsigned char> block_;
+    RecordSet set_;
 };
 
 // The seed corpus is the data files of the data file tests.

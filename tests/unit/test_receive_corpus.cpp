@@ -8,25 +8,22 @@
 #include <vector>
 
 #include "../../fuzz/ReceivePath.h"
-#include "DomainTest.h"
+#include "TestEnv.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class ReceivePathTest : public vrxtest::DomainTest {
+class ReceivePathTest : public vrxtest::LinkTest {
 protected:
     receive_path::Outcome run(const std::string &input) {
-        return receive_path::run(reinterpret_cast<const uint8_t *>(input.data()), input.size(),
-                                 block_);
+        return receive_path::run(reinterpret_cast<const uint8_t *>(input.data()), input.size());
     }
     static std::string prefix(int deviceType, uint8_t mode, uint8_t selection, int points) {
         return {static_cast<char>(deviceType - 1), static_cast<char>(mode),
                 static_cast<char>(selection), static_cast<char>(points & 0xFF),
                 static_cast<char>(points >> 8)};
     }
-
-    std::vector<unsigned char> block_;
 };
 
 TEST_F(ReceivePathTest, SeedCorpusReplaysCleanly) {
@@ -61,8 +58,8 @@ TEST_F(ReceivePathTest, UnexpectedReadingsAreStoppedAndExpectedOnesStored) {
     EXPECT_EQ(out.otherSent, 0);
     out = run(prefix(2, 0x07, 3, 100) + "v 1 2\rv 3 4\r");
     EXPECT_EQ(out.stopsSent, 0);
-    EXPECT_EQ(AppState.RawChannelValues[0], 3);
-    EXPECT_EQ(AppState.RawChannelValues[1], 4);
+    EXPECT_EQ(windowLink().RawChannelValues[0], 3);
+    EXPECT_EQ(windowLink().RawChannelValues[1], 4);
 }
 
 TEST_F(ReceivePathTest, MoreRecordsThanTheStoreHoldsStayInside) {
@@ -73,7 +70,7 @@ TEST_F(ReceivePathTest, MoreRecordsThanTheStoreHoldsStayInside) {
     EXPECT_EQ(out.problem, "");
     // The download counts against the 32,400 values the store takes (16,200 records of two);
     // the records after them are refused.
-    EXPECT_EQ(AppState.RecordStore.RecordCount, kMaxRecords / 2);
+    EXPECT_EQ(windowRecords().RecordStore.RecordCount, kMaxRecords / 2);
 }
 
 }  // namespace
