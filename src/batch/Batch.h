@@ -59,8 +59,9 @@ struct BatchSetupEntries {
     int ticked = -1;     // selection boxes, bit 0x01 << (n - 1); -1: as the logger logs now
     int unitChoice = 0;  // air velocity unit; 0: the logger's present one
 
-    bool alarms = false;  // an alarm option was given: the alarm command goes out
-    int alarmTicked = 0;  // alarm boxes, bit 0x01 << (n - 1)
+    bool alarms = false;    // an alarm option was given: the alarm command goes out
+    bool noAlarms = false;  // --no-alarms
+    int alarmTicked = 0;    // alarm boxes, bit 0x01 << (n - 1)
     std::array<double, 4> limits{};
 
     bool identifierGiven = false;  // --id
@@ -140,13 +141,6 @@ private:
 // True for the first arguments that run the headless program: the commands, help and the
 // version. Anything else belongs to the window (Qt's options, a data file to open).
 bool isBatchCommand(std::string_view firstArgument);
-
-// A JSON string (quoted): UTF-8 kept, control characters and bytes that are no UTF-8 escaped.
-std::string batchJsonText(const std::string &text);
-
-// vrx ports: every candidate port, how it maps and who may use it; with --probe which logger
-// answers there. `program` is argv[0] (for the Qt application).
-int runPorts(const BatchOptions &options, char *program);
 
 // Runs the command line (argc > 1): a headless command or a help text. Returns the exit status.
 int runBatchProgram(int argc, char **argv);

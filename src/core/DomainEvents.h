@@ -1,5 +1,5 @@
 // What the record store, the devices, the data files and the settings tell whoever shows them:
-// the main window (ui/WindowEvents.h) or a headless command (batch/BatchRun.cpp, pop-ups on
+// the main window (ui/WindowEvents.h) or a headless command (batch/BatchCommon.cpp, pop-ups on
 // standard error). The domain calls these and knows nothing of panels.
 //
 // Until an implementation is installed the events go nowhere (unit tests, fuzzers).

@@ -1,11 +1,13 @@
 // The headless commands' command line, their help and their non-interactive user.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "batch/Batch.h"
+#include "batch/BatchCommon.h"
 
 namespace {
 
@@ -99,6 +101,32 @@ TEST(BatchHelp, DownloadHelpListsEveryExitStatus) {
         EXPECT_NE(help.find("\n  " + std::to_string(code) + "  "), std::string::npos) << code;
     EXPECT_TRUE(batchHelpText("fetch").empty());
     EXPECT_NE(batchHelpText("").find("download"), std::string::npos);
+}
+
+// The one rule of the commands' JSON: strings through nlohmann (UTF-8 kept, bytes that are no
+// UTF-8 replaced instead of throwing), keys in the order given, numbers with ten significant
+// digits, and the layout the golden files hold.
+TEST(BatchJson, StringsNumbersAndLayout) {
+    using Json = nlohmann::ordered_json;
+    const struct {
+        Json value;
+        const char *text;
+    } cases[] = {
+        {"HCHO (mg/m\xc2\xb3)", "\"HCHO (mg/m\xc2\xb3)\""},
+        {"odd \"name\\\n", "\"odd \\\"name\\\\\\n\""},
+        {"K\xe9l\x01", "\"K\xef\xbf\xbdl\\u0001\""},
+        {Json{{"z", 1}, {"a", nullptr}, {"m", false}}, "{\"z\": 1, \"a\": null, \"m\": false}"},
+        {Json::array({68.0, 7.7768888380894, 51416.666666667, 1e-7, -0.5}),
+         "[68, 7.776888838, 51416.66667, 1e-07, -0.5]"},
+        {Json::array({std::nan(""), HUGE_VAL}), "[null, null]"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(batch::jsonText(c.value), c.text);
+
+    // With element lines each element of the top object's arrays stands on a line of its own;
+    // arrays further in stay on theirs.
+    const Json ports = {{"ports", Json::array({Json{{"held_by", Json::array({1, 2})}}, 3})}};
+    EXPECT_EQ(batch::jsonText(ports, true), "{\"ports\": [\n  {\"held_by\": [1, 2]},\n  3\n]}");
+    EXPECT_EQ(batch::jsonText(Json{{"ports", Json::array()}}, true), "{\"ports\": []}");
 }
 
 TEST(BatchUserTest, PopUpsBecomeOneLineEachAndAreAnsweredNo) {

@@ -1,0 +1,300 @@
+// The headless commands' shared texts, messages and exit status, the program started without a
+// window, and the data file that report and stats read.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QString>
+#include <QtGlobal>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+
+#include "batch/BatchCommon.h"
+#include "core/DomainEvents.h"
+#include "core/Vrx.h"
+#include "files/DataFile.h"
+#include "locale/Catalogue.h"
+#include "time/Clock.h"
+
+namespace batch {
+
+namespace fs = std::filesystem;
+
+// ---- Texts ----------------------------------------------------------------------------------
+
+std::string timeText(uint32_t code) {
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    cRtc2BRtc(code, year, month, day, hour, minute, second);
+    char text[40];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d", year, month, day, hour,
+                  minute, second);
+    return text;
+}
+
+std::string printable(std::string_view text) {
+    std::string out;
+    for (const char c : text) out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? '?' : c;
+    return out;
+}
+
+std::string numberText(double value) {
+    if (!std::isfinite(value)) return "null";
+    char text[40];
+    std::snprintf(text, sizeof text, "%.10g", value);
+    return text;
+}
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+std::string scalarText(const Json &value) {
+    if (value.is_number_float()) return numberText(value.get<double>());
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+void writeJson(std::string &out, const Json &value, bool elementLines, int depth) {
+    if (value.is_object()) {
+        out += '{';
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (it != value.begin()) out += ", ";
+            out += scalarText(Json(it.key()));
+            out += ": ";
+            writeJson(out, it.value(), elementLines, depth + 1);
+        }
+        out += '}';
+    } else if (value.is_array()) {
+        const bool lines = elementLines && depth == 1 && !value.empty();
+        out += '[';
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            if (lines)
+                out += it == value.begin() ? "\n  " : ",\n  ";
+            else if (it != value.begin())
+                out += ", ";
+            writeJson(out, *it, elementLines, depth + 1);
+        }
+        out += lines ? "\n]" : "]";
+    } else {
+        out += scalarText(value);
+    }
+}
+
+}  // namespace
+
+std::string jsonText(const nlohmann::ordered_json &value, bool elementLines) {
+    std::string out;
+    writeJson(out, value, elementLines, 0);
+    return out;
+}
+
+// ---- The run: messages and exit status ------------------------------------------------------
+
+Run &run() {
+    static Run r;
+    return r;
+}
+
+int64_t nowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                 run().started)
+        .count();
+}
+
+void endBar() {
+    Run &r = run();
+    if (r.barShown) {
+        std::fputc('\n', stderr);
+        r.barShown = false;
+    }
+}
+
+void printLine(const std::string &text) {
+    endBar();
+    std::fprintf(stderr, "%s: %s\n", run().name.c_str(), text.c_str());
+    std::fflush(stderr);
+}
+
+void finish(int code) {
+    Run &r = run();
+    if (r.result >= 0) return;
+    r.result = code;
+    QCoreApplication::exit(code);
+}
+
+void fail(int code, const std::string &reason) {
+    if (run().result >= 0) return;
+    printLine(reason);
+    finish(code);
+}
+
+bool outputWritable(const std::string &path, std::string &reason) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        reason = "cannot write " + path + ": it is a directory";
+        return false;
+    }
+    const fs::path p(path);
+    const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+    if (stat(dir.c_str(), &st) != 0) {
+        reason = "cannot write " + path + ": the folder " + dir.string() + " does not exist";
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        reason = "cannot write " + path + ": " + dir.string() + " is not a folder";
+        return false;
+    }
+    if (access(dir.c_str(), W_OK | X_OK) != 0) {
+        reason = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+// ---- The program without a window -----------------------------------------------------------
+
+namespace {
+
+// Qt's own diagnostics (fonts, the offscreen platform) are not for a script's log.
+void quietQtMessages(QtMsgType type, const QMessageLogContext &, const QString &text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg || std::getenv("VRX_QT_MESSAGES"))
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
+
+// The domain's pop-ups go to standard error like the runtime's (one line, "title: text"); the
+// message line has no place here, the progress is shown instead.
+class LinkEvents : public DomainEvents {
+public:
+    explicit LinkEvents(BatchUser &user) : user_(user) {}
+    void showMessage(const char *) override {}
+    void redrawRecords() override {}
+    void refreshPanelLayout() override {}
+    void showPopup(const char *title, const char *text) override {
+        std::string heading = title ? title : "";
+        // A pop-up that refuses an option of vrx setup names it: "vrx setup: --id: Identifier:
+        // ...".
+        const std::string &context = run().popupContext;
+        if (!context.empty()) heading = run().name + ": " + context + ": " + heading;
+        user_.message(heading, text ? text : "");
+    }
+    void showScheduleText(const char *) override {}
+
+private:
+    BatchUser &user_;
+};
+
+// What the data file reader and the report say.
+class FileEvents : public DomainEvents {
+public:
+    void showMessage(const char *) override {}
+    void redrawRecords() override {}
+    void refreshPanelLayout() override {}
+    void showPopup(const char *title, const char *text) override {
+        std::fprintf(stderr, "%s: %s: %s\n", run().name.c_str(), title ? title : "",
+                     text ? text : "");
+    }
+    void showScheduleText(const char *) override {}
+};
+
+}  // namespace
+
+struct Headless::Parts {
+    Parts(int &argc, char **argv) : app(argc, argv), user(stderr), events(user) {}
+    QCoreApplication app;
+    BatchUser user;
+    LinkEvents events;
+};
+
+Headless::Headless(char *program) {
+    qInstallMessageHandler(quietQtMessages);
+    static int qtArgc = 1;
+    static char *qtArgv[] = {program, nullptr};
+    parts_ = std::make_unique<Parts>(qtArgc, qtArgv);
+    SetUser(&parts_->user);
+    setDomainEvents(&parts_->events);
+    loadSettings();
+}
+
+Headless::~Headless() {
+    setDomainEvents(nullptr);
+    SetUser(nullptr);
+}
+
+void loadSettings() {
+    localInit();
+    const std::string home = ProjectDir();
+    readGeneralSettings(home);
+    loadTextCatalogue(home);
+}
+
+FilePopups::FilePopups() : events_(std::make_unique<FileEvents>()) {
+    setDomainEvents(events_.get());
+}
+
+FilePopups::~FilePopups() { setDomainEvents(nullptr); }
+
+int readInputDataFile(const std::string &input) {
+    const char *name = run().name.c_str();
+    loadSettings();
+    if (!initProgramState()) {
+        std::fprintf(stderr, "%s: not enough memory for the record set\n", name);
+        return BatchFailed;
+    }
+    if (const int read = readDataFile(input.c_str()); read != DataFileOk) {
+        const char *why = read == DataFileNotDataFile
+                              ? "not a data file of this program (its first line names no model)"
+                              : std::strerror(errno ? errno : ENOENT);
+        std::fprintf(stderr, "%s: %s: %s\n", name, input.c_str(), why);
+        return BatchInputError;
+    }
+    return BatchOk;
+}
+
+}  // namespace batch
+
+// ---- The non-interactive user ---------------------------------------------------------------
+
+void BatchUser::say(std::string_view title, std::string_view text) {
+    if (!stream_) return;
+    // One line per pop-up: line breaks and other control characters become blanks.
+    std::string line(title);
+    line += ": ";
+    line += text;
+    for (char &c : line)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
+    line += '\n';
+    std::fputs(line.c_str(), stream_);
+    std::fflush(stream_);
+}
+
+void BatchUser::message(std::string_view title, std::string_view text) { say(title, text); }
+
+bool BatchUser::confirm(std::string_view title, std::string_view text) {
+    say(title, text);
+    return false;
+}
+
+bool BatchUser::prompt(std::string_view title, std::string_view text, std::string &) {
+    say(title, text);
+    return false;
+}
+
+std::string BatchUser::selectFile(std::string_view directory, std::string_view, std::string_view,
+                                  std::string_view title, bool) {
+    say(title, directory);
+    return {};
+}
+
+bool BatchUser::printDialog(std::string_view what) {
+    say("Print", what);
+    return false;
+}
+
+bool BatchUser::openDocument(std::string_view path) {
+    say("Open", path);
+    return false;
+}

@@ -1,0 +1,314 @@
+// The headless commands' help texts: the overview, one text per command (the commands that name
+// a port share the lines of --port, --timeout and --settings) and the version.
+#include "batch/Batch.h"
+
+namespace {
+
+constexpr const char *kOverview = R"(Usage: vrx [COMMAND [OPTION]...]
+
+Without arguments vrx opens its window. With a command it runs without a window, so that
+scripts and scheduled jobs can read loggers on machines without a screen. It goes the same way
+as the window: the same start-up and settings, the same conversation with the logger and the
+same data file writer.
+
+Commands:
+  info       identify the logger and print its model and logging status
+  download   download the logger's stored records into a data file
+  monitor    watch the logger's present readings, one line each, and save them
+  setup      program the logger's schedule, alarms, identifier, sleep mode and clock
+  report     turn a data file into the PDF report the window's report command writes
+  ports      list the serial ports as COM numbers, who may open them and who holds them
+  stats      print the statistics of a data file's series
+  help       print the help of a command
+
+Options:
+  -h, --help     print this help and exit
+  -V, --version  print the version and exit
+
+Run 'vrx help COMMAND' for the options of a command.
+)";
+
+constexpr const char *kPortHelp =
+    R"(  --port PORT        the logger's serial port: a device path (/dev/ttyUSB0, a symbolic link,
+                     a pseudo-terminal) or COMn (1 ... 30), which resolves as in the window:
+                     the [Ports] section of local.ini, else the n-th USB serial device
+  --timeout SECONDS  give up when the command has not finished after this many seconds
+                     [300]
+  --settings DIR     use DIR as the program directory (local.ini, the language file) instead
+                     of the window's ($VRX_HOME, the program's folder, ~/.local/share/varnex)
+  -h, --help         print this help and exit
+)";
+
+constexpr const char *kReportHelp =
+    R"(Usage: vrx report --input FILE.csv --output REPORT.pdf [--quiet] [--settings DIR]
+
+Reads the data file FILE.csv as the window's Open command does and writes the PDF report that
+the window's report command writes for that record set: the logo, the title and the address
+line of the settings, the summary (identifier, first and last record, interval, record count),
+every record in a table of 53 rows a page, and page numbers. No viewer is opened. The report is
+written to a temporary file next to REPORT.pdf and renamed into place, so a failure leaves no
+partial report and an existing file as it was.
+
+Options:
+  -i, --input FILE   the data file to read
+  -o, --output FILE  the PDF report to write
+  -q, --quiet        no progress on standard error
+  --settings DIR     use DIR as the program directory (local.ini with the [Report] address
+                     line, the language file, the logo pdf_Company_Logo.png) instead of the
+                     window's ($VRX_HOME, the program's folder, ~/.local/share/varnex)
+  -h, --help         print this help and exit
+
+Exit status: 0 the report was written, 2 bad command line, 8 the report cannot be written
+(the reason follows on standard error), 10 the input cannot be read or is not a data file.
+)";
+
+constexpr const char *kPortsHelp =
+    R"(Usage: vrx ports [--json] [--probe] [--settings DIR]
+
+Lists every candidate port as the program numbers them: the COM numbers the [Ports] section of
+local.ini maps first, then the USB serial devices in their stable order (/dev/serial/by-id,
+then /dev/ttyUSB*, then /dev/ttyACM*). For each port, one block of "key: value" lines:
+  COMn         the device path, and "[Ports]" or "USB order" for where the number comes from
+  device       the device the path resolves to
+  by-id        its stable /dev/serial/by-id name, when it has one
+  usb          the USB vendor and product id and the serial number, where udev knows them
+  access       yes, or no with the reason and what to do about it
+  held by      the processes that have the port open (those we can see), or none
+  advice       what keeps the program off the port (a process holding it, ModemManager)
+  logger       with --probe: the model and identifier of the logger that answers there, or
+               why none does
+The probe sends the identify command only, as every command does first; a port whose logger
+sends nothing for 5 seconds has no logger. Nothing is changed on a logger.
+
+Options:
+  --json          print one JSON object {"ports": [...]} with the keys com, path, mapped,
+                  device, by_id, vendor_id, product_id, serial, access, held_by (an array of
+                  {"pid", "name"}), advice and, with --probe, logger ({"answered", "model",
+                  "device_type", "identifier"} or {"answered": false, "reason"}); missing
+                  facts are null
+  --probe         ask each port which logger answers there
+  --settings DIR  use DIR as the program directory (local.ini and its [Ports], the language
+                  file) instead of the window's ($VRX_HOME, the program's folder,
+                  ~/.local/share/varnex)
+  -h, --help      print this help and exit
+
+Exit status: 0 the list was printed (also when it is empty), 2 bad command line.
+)";
+
+constexpr const char *kStatsHelp =
+    R"(Usage: vrx stats --input FILE.csv [--json] [--from TIME] [--to TIME]
+                 [--high SERIES=VALUE]... [--low SERIES=VALUE]... [--quiet] [--settings DIR]
+
+Reads the data file FILE.csv as the window's Open command does and prints, for each series in
+the file's column order, what the window's statistics dialog shows:
+  count    number of values (the no-value code -49.0 marks a gap and is not counted)
+  min/max  the smallest and the largest value and the time of its first record
+  mean     the mean, and stddev its sample standard deviation
+  mkt      the mean kinetic temperature of a temperature series, in the series' unit, with the
+           activation energy (ΔH/R in kelvin) of [Statistics] "Activation Energy" in local.ini
+           [10000]
+  above    seconds above the --high limit of the series; each value above it counts the time
+           to the next record (the last record of the range: the sample interval)
+  below    seconds below the --low limit, counted the same way
+The unit of temperatures is the one the file's "Unit=" information text names (else the
+settings' default unit).
+
+Options:
+  -i, --input FILE     the data file to read
+  --json               print one JSON object: {"records", "first", "last", "series": [{"name",
+                       "unit", "count", "min", "max", "mean", "stddev", "mkt", "above",
+                       "below"}, ...]}; numbers that do not apply are null
+  --from TIME          only records at or after TIME (YYYY-MM-DD HH:MM:SS)
+  --to TIME            only records at or before TIME
+  --high SERIES=VALUE  a high limit for a series, named by its column title (letter case
+                       ignored) or its column number from 1; may be given for several series
+  --low SERIES=VALUE   a low limit, likewise
+  -q, --quiet          no progress on standard error
+  --settings DIR       use DIR as the program directory (local.ini, the language file)
+                       instead of the window's ($VRX_HOME, the program's folder,
+                       ~/.local/share/varnex)
+  -h, --help           print this help and exit
+
+Exit status: 0 the statistics were printed, 2 bad command line (also a limit for a series the
+file does not hold), 10 the input cannot be read or is not a data file.
+)";
+
+constexpr const char *kInfoHead =
+    R"(Usage: vrx info --port PORT [--json] [--timeout SECONDS] [--settings DIR]
+
+Identifies the logger on PORT, reads its logging status and prints one "key: value" a line:
+  model        the model code the logger reports
+  device_type  the model number (1 ... 38) the program takes it for
+  identifier   the logger's identifier
+  version      its firmware version text
+  unit         unit character of its records (C or M metric, F or I imperial)
+  points       number of values it holds
+  interval     seconds between two records
+  start        time of the first record, YYYY-MM-DD HH:MM:SS of the logger's clock
+  selection    channels and derived quantities it logs, a bit set in hexadecimal
+Then what the boxes of the logger settings mean for this model, one line each:
+  select N     what selection box N logs, marked fixed when it is always logged
+  alarm N      what alarm box N watches
+These are the numbers 'vrx setup --select' and 'vrx setup --alarm' take.
+
+Options:
+  --json             print one JSON object with the same keys instead (selection as a
+                     number; "select" and "alarm" as arrays of {"box", "label"} objects,
+                     "select" with "fixed")
+)";
+
+constexpr const char *kInfoTail = R"(
+Exit status: 0 when the status was printed; otherwise 2, 3, 4, 5 or 7 as listed in
+'vrx help download', with a one-line reason on standard error.
+)";
+
+constexpr const char *kDownloadHead =
+    R"(Usage: vrx download --port PORT --output FILE [--timeout SECONDS] [--settings DIR]
+                    [--quiet]
+
+Identifies the logger on PORT, reads its logging status, downloads every record it holds and
+writes them to FILE in the data file format of the window's save command (a .csv file). The
+file is written under a temporary name in FILE's folder and renamed when complete, so an
+existing FILE is replaced only by a complete new one. Progress (records and percentage) goes
+to standard error.
+
+A logger that sends nothing for 5 seconds while an answer is due counts as silent.
+
+Options:
+  -o, --output FILE  the data file to write
+  -q, --quiet        no progress and no summary on standard error
+)";
+
+constexpr const char *kDownloadTail = R"(
+Exit status:
+  0  the file was written
+  1  the program could not start
+  2  bad command line
+  3  the port cannot be opened (no such device, no permission, COMn not mapped)
+  4  no answer from the logger
+  5  the time limit of --timeout ran out while the logger was still sending
+  6  the logger sent fewer values than it announced, then nothing more
+  7  the connection to the logger was lost (hang-up: logger or adapter unplugged)
+  8  the output file cannot be written (missing folder, no permission, disk full)
+  9  vrx setup: the logger reports other settings than those sent
+Every failure prints a one-line reason on standard error; a failed download leaves no new file
+and an existing FILE as it was.
+)";
+
+constexpr const char *kMonitorHead =
+    R"(Usage: vrx monitor --port PORT [--interval SECONDS] [--unit metric|imperial] [--count N]
+                   [--output FILE] [--quiet] [--timeout SECONDS] [--settings DIR]
+
+Identifies the logger on PORT, reads its status and starts real-time monitoring as the logger
+settings dialog does with start mode 2: the setup command carries the interval and unit, the
+model's largest number of points and every channel of the model (no derived quantities); no
+alarm command is sent. Each reading is printed on standard output as it arrives:
+  YYYY-MM-DD HH:MM:SS,value,value,...
+the PC's clock at reception, then the channel values with the decimals of the data file.
+Monitoring stops after --count readings, when the logger has sent all the points it was set up
+for, on Ctrl-C (SIGINT) or SIGTERM - each time the stop command goes to the logger as the start
+button sends it - or when the line is lost. With --output the readings are saved as the
+window's save command writes them after monitoring, also after Ctrl-C or a lost line.
+The time limit of --timeout applies until monitoring has started; a logger that then sends no
+reading for twice the interval and 5 seconds more counts as silent (exit status 6, the
+readings received saved).
+
+Options:
+  --interval SECONDS seconds between readings, 1 ... 86399 [the logger's present interval]
+  --unit UNIT        metric or imperial [the logger's present unit]
+  --count N          stop after N readings [at the logger's end, 32,000 values at most]
+  -o, --output FILE  save the readings to this data file
+  -q, --quiet        no progress and no summary on standard error
+)";
+
+constexpr const char *kMonitorTail = R"(
+Exit status: as 'vrx help download' lists them; 0 when monitoring ended by --count, by the
+logger's end or by Ctrl-C/SIGTERM (and the file, if any, was written); 7 when the line was lost
+(the readings received are still saved).
+)";
+
+constexpr const char *kSetupHead =
+    R"(Usage: vrx setup --port PORT [--interval TIME] [--points N]
+                 [--start-mode 1|3|5 | --start-at TIME [--stop-at TIME]]
+                 [--unit metric|imperial] [--select LIST] [--unit-choice HEX]
+                 [--alarm N=VALUE]... [--no-alarms] [--id TEXT] [--sleep on|off]
+                 [--clock now|TIME] [--quiet] [--timeout SECONDS] [--settings DIR]
+
+Programs the logger on PORT as the logger settings dialog does. It identifies the logger and
+reads its status as 'vrx info' does, takes the options as the dialog's entries and accepts them
+as the dialog's OK buttons do; the commands go to the logger in the program's order: identifier
+and sleep mode, clock, schedule, alarms - each only when one of its options is given. Then it
+reads the logger back and prints what the logger now reports (the status lines of 'vrx info').
+
+What is not given keeps the value the dialog opens with: the logger's present interval, unit,
+selection and identifier, the model's largest number of points, start mode 1, sleep mode off,
+and the alarm limits the dialog shows. TIME is 'YYYY-MM-DD HH:MM:SS' or YYYY-MM-DDTHH:MM:SS
+whatever the date format setting; the logger's clock takes the years 2010 ... 2050.
+
+Schedule (the setup command):
+  --interval TIME    time between records: SECONDS (0 ... 89999) or H:M:S (hours 0 ... 24,
+                     minutes and seconds 0 ... 59)
+  --points N         values to log, all logged channels together: 1 ... the model's maximum
+                     [the maximum, 32000 or 16000]
+  --start-mode MODE  1, 3 or 5: the logger's start modes, passed on as they are [1]
+  --start-at TIME    start logging at this date and time of the logger's clock
+  --stop-at TIME     with --start-at: stop at this date and time; the points follow from the
+                     interval and the channels logged as in the dialog (a stop that is not
+                     after the start, or an interval of 0, leaves the points as they are)
+  --unit UNIT        metric or imperial
+  --select LIST      the selection boxes to tick by number, comma-separated (1,2,3); fixed
+                     boxes are always ticked, derived quantities need both channels they come
+                     from. 'vrx info' lists the model's boxes and what each logs [the boxes
+                     that give what the logger logs now]
+  --unit-choice HEX  the air velocity model only, with box 3: the unit of channel 3, 100 m/s,
+                     200 km/h, 400 mph, 800 ft/min, 1000 Beaufort, 2000 knots (0x optional)
+                     [the logger's present unit]
+Alarms (the alarm command):
+  --alarm N=VALUE    tick alarm box N (1 ... 4) with the limit VALUE; repeat for more boxes.
+                     The boxes not named are unticked and keep the limits the dialog shows.
+                     'vrx info' lists the model's boxes; boxes 2 and 4 are the low limits of
+                     boxes 1 and 3. Where the model has one switch for all its alarms, any
+                     ticked box switches them all on.
+  --no-alarms        untick every alarm box
+Identifier and sleep mode (one command carries both):
+  --id TEXT          the identifier: 1 to 20 printable ASCII characters, no blanks
+  --sleep on|off     the sleep mode, for the models that have one
+Clock (the clock command):
+  --clock TIME       set the logger's clock: now (the PC's clock) or a date and time
+
+Options:
+  -q, --quiet        no progress on standard error
+)";
+
+constexpr const char *kSetupTail = R"(
+A setting the model does not take (a box it does not show, an alarm it does not offer, too
+many points, a date the clock cannot hold, a bad identifier) is refused with the text of the
+dialog's message, or a reason, on standard error, and nothing is sent.
+
+Read back and compared: the identifier (with --id), the interval, the unit system and the
+selection (with a schedule option) and the start time (with --start-at); the logger does not
+report its alarm limits or its clock.
+
+Exit status: 0 when the logger reports what was sent; 9 when it reports something else (one
+line per field on standard error: "interval: sent 30, logger reports 60"); 2 for a bad command
+line or a refused setting; otherwise 3, 4, 5 or 7 as listed in 'vrx help download'.
+)";
+
+}  // namespace
+
+std::string batchHelpText(std::string_view topic) {
+    if (topic.empty()) return kOverview;
+    if (topic == "info") return std::string(kInfoHead) + kPortHelp + kInfoTail;
+    if (topic == "download") return std::string(kDownloadHead) + kPortHelp + kDownloadTail;
+    if (topic == "monitor") return std::string(kMonitorHead) + kPortHelp + kMonitorTail;
+    if (topic == "setup") return std::string(kSetupHead) + kPortHelp + kSetupTail;
+    if (topic == "report") return kReportHelp;
+    if (topic == "ports") return kPortsHelp;
+    if (topic == "stats") return kStatsHelp;
+    if (topic == "help")
+        return "Usage: vrx help [COMMAND]\n\nPrints the help of COMMAND (info, download, "
+               "monitor, setup, report, ports, stats), or the overview.\n";
+    return {};
+}
+
+std::string batchVersionText() { return std::string("vrx (Varnex) ") + VRX_VERSION_TEXT + "\n"; }

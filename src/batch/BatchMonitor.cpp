@@ -1,0 +1,191 @@
+// vrx monitor: real-time monitoring started as the logger settings dialog starts it (start mode
+// 2), each reading printed as it arrives and, with --output, the readings saved as the window's
+// save command saves them. Ctrl-C and SIGTERM stop the logger as the start button does.
+#include <algorithm>
+#include <cstdio>
+
+#include "batch/BatchCommon.h"
+
+namespace batch {
+
+namespace {
+
+std::string takeInterval(const std::string &value, BatchOptions &o) {
+    long seconds = 0;
+    if (!wholeNumber(value, seconds) || seconds < 1 || seconds > 86399)
+        return "--interval needs whole seconds from 1 to 86399, not '" + value + "'";
+    o.interval = static_cast<int>(seconds);
+    return {};
+}
+
+std::string takeUnit(const std::string &value, BatchOptions &o) {
+    if (!unitSystem(value, o.unit)) return "--unit needs metric or imperial, not '" + value + "'";
+    return {};
+}
+
+std::string takeCount(const std::string &value, BatchOptions &o) {
+    long n = 0;
+    if (!wholeNumber(value, n) || n < 1 || n > 32000)
+        return "--count needs a number of readings from 1 to 32000, not '" + value + "'";
+    o.count = n;
+    return {};
+}
+
+constexpr OptionRow kOptions[] = {
+    kPortOption,
+    kTimeoutOption,
+    kSettingsOption,
+    kOutputOption,
+    kQuietOption,
+    {"--interval", true, takeInterval},
+    {"--unit", true, takeUnit},
+    {"--count", true, takeCount},
+};
+
+class Monitor : public LinkCommand {
+public:
+    void ready() override {
+        const BatchOptions &o = run().opt;
+        const int interval = startLiveMonitoring(o.interval, o.unit);
+        phase_ = Phase::Monitoring;
+        since_ = nowMs();
+        if (!o.quiet) {
+            const LoggerStatus logger = loggerStatus();
+            printLine("monitoring " + printable(logger.model) + " " + printable(logger.identifier) +
+                      " every " + std::to_string(interval) + " s" +
+                      (o.count > 0 ? ", " + std::to_string(o.count) + " readings" : "") +
+                      " (Ctrl-C stops)");
+        }
+    }
+
+    bool catchesSignals() const override { return true; }
+
+    bool beforeChecks() override {
+        if (!interrupted()) return false;
+        if (phase_ == Phase::Monitoring) {
+            requestStop(BatchOk, "interrupted");
+        } else if (phase_ == Phase::Waiting) {
+            fail(BatchFailed, "interrupted");
+            return true;
+        }
+        return false;
+    }
+
+    void lineLost() override {
+        if (phase_ == Phase::Waiting) {
+            LinkCommand::lineLost();
+            return;
+        }
+        end(BatchLinkLost, "lost the connection to the logger on " + run().opt.port +
+                               " (hang-up) after " + std::to_string(readings_) + " reading(s)");
+    }
+
+    // The time limit applies until monitoring has started.
+    bool timeLimited() const override { return phase_ == Phase::Waiting; }
+
+    void watch(int64_t now) override {
+        if (phase_ == Phase::Monitoring) {
+            // A logger that stops sending readings: what came is saved.
+            const int64_t allowed = loggerStatus().interval * 1000LL * 2 + kQuietMs;
+            if (now - std::max(lastReadingAt_, since_) > allowed)
+                end(BatchIncomplete, "the logger stopped sending readings after " +
+                                         std::to_string(readings_) + " reading(s)");
+        } else if (phase_ == Phase::Stopping) {
+            // The stop command leaves on the next tick; a moment later the line has it.
+            if (stopPending()) return;
+            if (stopSentAt_ < 0) stopSentAt_ = now;
+            if (now - stopSentAt_ > 300) end(stopResult_, stopReason_);
+        }
+    }
+
+    // A reading: stored as the window stores it, printed at once.
+    void readingArrived() override {
+        const std::string line = storeReading();
+        if (line.empty()) {
+            requestStop(BatchOk, "the record set is full");
+            return;
+        }
+        std::printf("%s\n", line.c_str());
+        std::fflush(stdout);
+        ++readings_;
+        lastReadingAt_ = nowMs();
+        showProgress(false);
+        const long count = run().opt.count;
+        if (liveEnded())
+            requestStop(BatchOk, "the logger sent all the points it was set up for");
+        else if (count > 0 && readings_ >= count)
+            requestStop(BatchOk, "");
+    }
+
+private:
+    enum class Phase { Waiting, Monitoring, Stopping };
+
+    void showProgress(bool last) {
+        Run &r = run();
+        if (r.opt.quiet) return;
+        const int64_t now = nowMs();
+        const char *plural = readings_ == 1 ? "" : "s";
+        if (r.tty) {
+            if (!last && now - lastDrawAt_ < 200) return;
+            std::fprintf(stderr, "\rmonitor: %ld reading%s   ", readings_, plural);
+            r.barShown = true;
+            if (last) endBar();
+        } else {
+            if (!last && readings_ % 1000 != 0) return;
+            std::fprintf(stderr, "monitor: %ld reading%s\n", readings_, plural);
+        }
+        lastDrawAt_ = now;
+        std::fflush(stderr);
+    }
+
+    // Stops monitoring as the start button does: the stop command goes out on the next tick.
+    void requestStop(int result, const char *reason) {
+        if (phase_ != Phase::Monitoring) return;
+        stopLiveMonitoring();
+        phase_ = Phase::Stopping;
+        stopResult_ = result;
+        stopReason_ = reason;
+    }
+
+    // Saves what monitoring received (with --output) and ends with `result`.
+    void end(int result, const std::string &reason) {
+        const Run &r = run();
+        if (r.result >= 0) return;
+        showProgress(true);
+        const std::string &output = r.opt.output;
+        if (!output.empty() && !saveRecords(output, false)) return;
+        const std::string readings = std::to_string(readings_);
+        if (result != BatchOk) {
+            printLine(reason);
+        } else if (!r.opt.quiet) {
+            std::string text = readings + " reading" + (readings_ == 1 ? "" : "s");
+            if (!output.empty()) text += " saved to " + output;
+            if (!reason.empty()) text += " (" + reason + ")";
+            printLine(text);
+        }
+        if (result != BatchOk && !output.empty() && !r.opt.quiet)
+            printLine(readings + " reading(s) saved to " + output);
+        finish(result);
+    }
+
+    Phase phase_ = Phase::Waiting;
+    long readings_ = 0;  // readings stored and printed
+    int64_t since_ = 0;  // when the setup command was queued
+    int64_t lastReadingAt_ = -1;
+    int64_t stopSentAt_ = -1;   // when the stop command went out
+    int stopResult_ = BatchOk;  // the exit status once the stop has gone out
+    const char *stopReason_ = "";
+    int64_t lastDrawAt_ = -1;
+};
+
+int runMonitor(const BatchOptions &o, char *program) {
+    Monitor monitor;
+    return runOnLink(o, program, monitor);
+}
+
+}  // namespace
+
+constinit const CommandSpec kMonitorCommand{
+    "monitor", BatchCommand::Monitor, kOptions, true, checkPort, runMonitor};
+
+}  // namespace batch

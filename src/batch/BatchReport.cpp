@@ -1,0 +1,52 @@
+// vrx report: a data file read as the Open command reads it and the PDF report written as the
+// window's report command writes it (the template's layout is the same); no viewer.
+#include <cstdio>
+
+#include "batch/BatchCommon.h"
+#include "files/Report.h"
+#include "platform/Ui.h"
+
+namespace batch {
+
+namespace {
+
+constexpr OptionRow kOptions[] = {kInputOption, kOutputOption, kSettingsOption, kQuietOption};
+
+std::string checkReport(const BatchOptions &o) {
+    if (o.input.empty()) return "missing --input FILE";
+    if (o.output.empty()) return "missing --output FILE";
+    return {};
+}
+
+int runReport(const BatchOptions &o, char *) {
+    const char *name = run().name.c_str();
+    std::string reason;
+    if (!outputWritable(o.output, reason)) {
+        std::fprintf(stderr, "%s: %s\n", name, reason.c_str());
+        return BatchOutputError;
+    }
+    const FilePopups popups;
+    int status = readInputDataFile(o.input);
+    const std::string home = ProjectDir();
+    if (status == BatchOk) {
+        if (!o.quiet)
+            std::fprintf(stderr, "%s: %d records of %s\n", name, recordCount(), o.input.c_str());
+        const ReportOutcome r = writeRecordSetReport(o.output, currentReportOptions(home), home);
+        if (!r.ok) {
+            std::fprintf(stderr, "%s: cannot write %s: %s\n", name, o.output.c_str(),
+                         r.error.c_str());
+            status = BatchOutputError;
+        } else if (!o.quiet) {
+            std::fprintf(stderr, "%s: %d pages written to %s\n", name, r.pages, o.output.c_str());
+        }
+    }
+    return status;
+}
+
+}  // namespace
+
+// A data file in, a PDF out; no port.
+constinit const CommandSpec kReportCommand{"report", BatchCommand::Report, kOptions,
+                                           false,    checkReport,          runReport};
+
+}  // namespace batch
