@@ -16,7 +16,6 @@
 
 #include "batch/BatchCommon.h"
 #include "core/DomainEvents.h"
-#include "core/Vrx.h"
 #include "files/DataFile.h"
 #include "locale/Catalogue.h"
 #include "time/Clock.h"
@@ -237,14 +236,26 @@ FilePopups::FilePopups() : events_(std::make_unique<FileEvents>()) {
 
 FilePopups::~FilePopups() { setDomainEvents(nullptr); }
 
+RecordSet &inputRecords() {
+    static RecordSet set;
+    return set;
+}
+
+int recordCount() { return inputRecords().RecordStore.RecordCount; }
+
+uint32_t recordTime(int record) { return inputRecords().RecordStore.TimeCodes[record]; }
+
 int readInputDataFile(const std::string &input) {
     const char *name = run().name.c_str();
     loadSettings();
-    if (!initProgramState()) {
+    RecordSet &set = inputRecords();
+    if (!set.placed()) {
         std::fprintf(stderr, "%s: not enough memory for the record set\n", name);
         return BatchFailed;
     }
-    if (const int read = readDataFile(input.c_str()); read != DataFileOk) {
+    // A file that names no unit system is in the settings' default one.
+    set.logger.LoggerUnit = GeneralSettings.DefaultUnitImperial ? 'I' : 'M';
+    if (const int read = readDataFile(set, input.c_str()); read != DataFileOk) {
         const char *why = read == DataFileNotDataFile
                               ? "not a data file of this program (its first line names no model)"
                               : std::strerror(errno ? errno : ENOENT);

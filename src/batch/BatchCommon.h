@@ -1,10 +1,11 @@
 // What the headless commands share: the option tables' form, the texts they print (dates, JSON,
 // printable names), the run's messages and exit status, the program started without a window,
-// and the one place that talks to the program state and the link for them: opening the port,
-// the reply handlers, the sequencer's tick, the logger's identity and status, the record set.
+// and the one place that talks to the logger's link for them: opening the port, the link's
+// listener, the sequencer's tick, the logger's identity and status, the record set.
 // Each command's file holds its option table and its run. BatchOptions.cpp reads the command
 // line, BatchCommon.cpp has the texts, the messages and the program's start, and BatchLink.cpp
-// is the one file that touches AppState and the link.
+// is the one file that holds the command's link and its record set. No headless command reads
+// the window's state.
 #pragma once
 
 #include <chrono>
@@ -17,6 +18,8 @@
 #include <vector>
 
 #include "batch/Batch.h"
+#include "devices/LoggerProgram.h"
+#include "measure/RecordSet.h"
 
 class DomainEvents;
 
@@ -151,10 +154,11 @@ private:
 };
 
 // The data file of report and stats read as the Open command reads it, with the settings and
-// the texts. BatchOk, or the exit status after the message on standard error.
+// the texts, into inputRecords(): the file's records and their identity (model, selection,
+// identifier; temperatures in the unit the file names, else in the settings' default unit).
+// BatchOk, or the exit status after the message on standard error.
 int readInputDataFile(const std::string &input);
-// Temperatures of the record set in the unit the data file names, when it names one.
-void takeUnitOf(const std::string &input);
+RecordSet &inputRecords();
 // The records read: their number and their times (rising through a record set).
 int recordCount();
 uint32_t recordTime(int record);
@@ -211,9 +215,10 @@ public:
     // Whether --timeout applies now, and what "timed out after N s" goes on with.
     virtual bool timeLimited() const { return true; }
     virtual std::string timeoutDetail() const { return " before the logger reported its status"; }
-    // A stored record arrived: false to count it without storing it.
-    virtual bool recordWanted() { return true; }
+    // A downloaded record arrived (stored, or refused beyond the announced values).
     virtual void recordStored() {}
+    // Every announced value has arrived.
+    virtual void downloadComplete() {}
     // A real-time reading arrived.
     virtual void readingArrived() {}
     // SIGINT and SIGTERM are the command's (see interrupted()) instead of ending the program.
@@ -257,7 +262,14 @@ std::string storeReading();
 // The logger has sent all the points it was set up for: monitoring is ended.
 bool liveEnded();
 
-// vrx setup: the commands queued by accepting the entries are withdrawn; whether any waits.
+// vrx setup: the dialog's entries accepted as the dialog's OK accepts them and queued on the
+// link (false: refused with the dialog's pop-up, nothing queued).
+bool queueIdentifier(const std::string &identifier, int sleep);
+void queueClock(const std::string &date, const std::string &time);
+bool queueSchedule(const ScheduleEntries &entries);
+// The alarm commands queued: how many go out.
+int queueAlarms(const AlarmEntries &entries);
+// The commands queued by accepting the entries are withdrawn; whether any waits.
 void withdrawCommands();
 bool commandsPending();
 // What the settings sent carried.

@@ -64,17 +64,16 @@ public:
     // Once the announced values are all there the record set is what gets saved; records the
     // logger sends beyond them are counted, not stored, so the file does not depend on when the
     // save runs.
-    bool recordWanted() override {
-        if (!downloading_ || !complete_) return true;
-        ++extraRecords_;
-        return false;
-    }
-
     void recordStored() override {
         if (!downloading_) return;
-        lastRecordAt_ = nowMs();
-        const RecordCounts counts = recordCounts();
-        if (counts.values >= counts.announced) complete_ = true;
+        if (complete_)
+            ++extraRecords_;
+        else
+            lastRecordAt_ = nowMs();
+    }
+
+    void downloadComplete() override {
+        if (downloading_) complete_ = true;
     }
 
 private:

@@ -1,8 +1,8 @@
-// The headless commands on the link: the port the command names opened with the logger's line
-// settings, the reply handlers, the sequencer ticked by a timer with the main window's period and
-// a watch timer that follows the line, the time limit and the identify and status replies
-// before the command acts. Everything the commands read from or do to the program state and the
-// link goes through here.
+// The headless commands on a link of their own: the port the command names opened with the
+// logger's line settings, the command as the link's listener, the sequencer ticked by a timer
+// with the main window's period and a watch timer that follows the line, the time limit and the
+// identify and status replies before the command acts. The command's link and record set live
+// here; nothing of the window's state is read.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,15 +18,13 @@
 #include <filesystem>
 
 #include "batch/BatchCommon.h"
-#include "core/Vrx.h"
+#include "core/DomainEvents.h"
 #include "devices/LoggerProgram.h"
 #include "devices/LoggerSetup.h"
 #include "devices/LoggerSetupView.h"
 #include "devices/meter.h"
 #include "files/DataFile.h"
-#include "link/Command.h"
-#include "link/Link.h"
-#include "link/Serial.h"
+#include "link/LoggerLink.h"
 #include "locale/Catalogue.h"
 #include "measure/LiveReading.h"
 #include "measure/RecordStore.h"
@@ -46,7 +44,19 @@ constexpr int kTickMs = 250;
 // The COM number a port given as a device path is opened under (mapped for this run only).
 constexpr int kDevicePort = 1;
 
+// The link's news for the command running.
+class CommandListener : public LinkListener {
+public:
+    void recordStored(LoggerLink &) override;
+    void downloadComplete(LoggerLink &) override;
+    void readingArrived(LoggerLink &) override;
+};
+
 struct Link {
+    RecordSet records;
+    CommandListener listener;
+    LoggerLink logger{records, &listener};
+    SentSettings sent;  // what the setup commands queued carry
     int port = kDevicePort;
     std::string device;  // the path the port resolves to
     bool opened = false;
@@ -66,15 +76,27 @@ Link &link() {
 volatile std::sig_atomic_t gInterrupted = 0;
 extern "C" void onSignal(int) { gInterrupted = 1; }
 
+LoggerLink &logger() { return link().logger; }
+LoggerInfo &info() { return link().logger.info(); }
+
 // Opens COM `com` with the logger's line settings.
 bool openPort(int com) {
-    AppState.PortNumber = com;
-    AppState.BaudRate = 38400;
-    AppState.Parity = 0;
-    AppState.DataBits = 8;
-    AppState.StopBits = 1;
-    AppState.PortReady = false;
-    return openComPort();
+    LoggerLink &l = logger();
+    l.port = PortSettings{};
+    l.port.PortNumber = com;
+    l.PortReady = false;
+    return l.openComPort();
+}
+
+// The link as a fresh start leaves it: nothing known of the logger (type 2, series 1 and 2,
+// metric), nothing queued, the record set empty. False when the record memory cannot be had.
+bool freshLink() {
+    Link &l = link();
+    if (!l.records.placed()) return false;
+    l.logger.resetState();
+    l.records.clear();
+    l.sent = SentSettings{};
+    return true;
 }
 
 // The device the port resolves to, or a reason.
@@ -120,21 +142,19 @@ std::string openFailure(const std::string &port) {
     return text + ": the port opened but its line is not usable";
 }
 
-// Replies acted on without a window: the state the window's handlers keep, nothing shown.
-void identified() { acceptIdentify(); }
-void statusArrived() {
-    acceptStatus();
-    limitLoggedPoints();
+}  // namespace
+
+void CommandListener::recordStored(LoggerLink &) {
+    if (LinkCommand *c = link().command) c->recordStored();
 }
-// Each stored record goes to the record store as in the window, unless the command counts it
-// only.
-void recordArrived() {
-    LinkCommand &c = *link().command;
-    if (!c.recordWanted()) return;
-    updatePoint();
-    c.recordStored();
+void CommandListener::downloadComplete(LoggerLink &) {
+    if (LinkCommand *c = link().command) c->downloadComplete();
 }
-void readingArrived() { link().command->readingArrived(); }
+void CommandListener::readingArrived(LoggerLink &) {
+    if (LinkCommand *c = link().command) c->readingArrived();
+}
+
+namespace {
 
 void step() {
     Run &r = run();
@@ -155,7 +175,7 @@ void step() {
         c.lineLost();
         return;
     }
-    const bool identified = AppState.LinkFlags & Identified;
+    const bool identified = l.logger.LinkFlags & Identified;
     if (c.timeLimited() && now >= static_cast<int64_t>(r.opt.timeout * 1000)) {
         char limit[32];
         std::snprintf(limit, sizeof limit, "%g s", r.opt.timeout);
@@ -170,7 +190,7 @@ void step() {
     } else if (!identified) {
         if (now - l.waitingSince > kQuietMs)
             fail(BatchNoAnswer, "no answer from the logger on " + r.opt.port + l.silentNote);
-    } else if (!(AppState.LinkFlags & StatusKnown)) {
+    } else if (!(l.logger.LinkFlags & StatusKnown)) {
         if (l.identifiedAt < 0) l.identifiedAt = now;
         if (now - l.identifiedAt > kQuietMs)
             fail(BatchNoAnswer,
@@ -206,33 +226,26 @@ int runOnLink(const BatchOptions &o, char *program, LinkCommand &command) {
     // The program as the window starts it, without a window: settings and texts, the port, the
     // program state, the link.
     const Headless headless(program);
-    l.opened = openPort(l.port);
-    if (!initProgramState()) {
+    if (!freshLink()) {
         std::fprintf(stderr, "%s: not enough memory for the record set\n", name);
         return BatchFailed;
     }
-    linkInit();
+    l.opened = openPort(l.port);
     if (!l.opened) {
         std::fprintf(stderr, "%s: %s\n", name, openFailure(o.port).c_str());
         return BatchPortError;
     }
-    ReplyHandlers handlers;
-    handlers.identified = identified;
-    handlers.statusArrived = statusArrived;
-    handlers.recordArrived = recordArrived;
-    handlers.readingArrived = readingArrived;
     if (command.catchesSignals()) {
         std::signal(SIGINT, onSignal);
         std::signal(SIGTERM, onSignal);
     }
-    setReplyHandlers(handlers);
 
     // The sequencer's tick, as the main window's timer gives it; a watch timer follows.
     QTimer tick;
     tick.setInterval(kTickMs);
     QObject::connect(&tick, &QTimer::timeout, [] {
-        linkSequence();
-        linkCountTick();
+        logger().linkSequence();
+        logger().linkCountTick();
     });
     QTimer watch;
     watch.setInterval(kWatchMs);
@@ -245,8 +258,9 @@ int runOnLink(const BatchOptions &o, char *program, LinkCommand &command) {
     tick.stop();
 
     endBar();
-    setReplyHandlers(ReplyHandlers{});
+    l.command = nullptr;
     CloseCom(l.port);
+    l.logger.PortReady = false;
     return r.result >= 0 ? r.result : BatchFailed;
 }
 
@@ -254,7 +268,7 @@ bool interrupted() { return gInterrupted != 0; }
 
 void askAgain(const char *note) {
     Link &l = link();
-    AppState.LinkFlags &= static_cast<uint8_t>(~(Identified | StatusKnown));
+    l.logger.LinkFlags &= static_cast<uint8_t>(~(Identified | StatusKnown));
     l.silentNote = note;
     l.waiting = true;
     l.waitingSince = nowMs();
@@ -264,7 +278,7 @@ void askAgain(const char *note) {
 // ---- The logger's identity and status -------------------------------------------------------
 
 LoggerStatus loggerStatus() {
-    const AppStateRecord &s = AppState;
+    const LoggerInfo &s = info();
     LoggerStatus status;
     status.model = s.ModelCode;
     status.deviceType = s.DeviceType;
@@ -282,7 +296,7 @@ LoggerStatus loggerStatus() {
 }
 
 std::vector<BoxMeaning> selectionBoxes() {
-    const int type = AppState.DeviceType;
+    const int type = info().DeviceType;
     const LoggerSetup &row = loggerSetup(type);
     const SetupLabels labels = setupLabels(type);
     std::vector<BoxMeaning> boxes;
@@ -290,7 +304,7 @@ std::vector<BoxMeaning> selectionBoxes() {
         const int bit = 1 << (n - 1);
         if ((row.boxesShown & ~labels.selectHidden & bit) == 0) continue;
         const std::string kept = "Channel " + std::to_string(n);
-        std::string label = setupLabelText(labels.select[static_cast<size_t>(n - 1)], kept);
+        std::string label = setupLabelText(info(), labels.select[static_cast<size_t>(n - 1)], kept);
         if (label.empty()) label = kept;
         if (label == kNoChannelName) label = "no channel";  // a box beyond the model's channels
         boxes.push_back({n, label, (row.boxesFixed & bit) != 0});
@@ -301,16 +315,16 @@ std::vector<BoxMeaning> selectionBoxes() {
 // Boxes 1 and 3 by their labels (with the limit field's where the model gives one), boxes 2 and
 // 4 as the low limits beside them.
 std::vector<BoxMeaning> alarmBoxes() {
-    const int type = AppState.DeviceType;
+    const int type = info().DeviceType;
     const SetupLabels labels = setupLabels(type);
     std::vector<BoxMeaning> boxes;
     for (int n = 1; n <= 4; ++n) {
         if ((loggerSetup(type).alarms & (1 << (n - 1))) == 0) continue;
         const std::string limit =
-            n <= 3 ? setupLabelText(labels.limit[static_cast<size_t>(n - 1)], "") : "";
+            n <= 3 ? setupLabelText(info(), labels.limit[static_cast<size_t>(n - 1)], "") : "";
         std::string label;
         if (n == 1 || n == 3) {
-            label = setupLabelText(n == 1 ? labels.alarm1 : labels.alarm3,
+            label = setupLabelText(info(), n == 1 ? labels.alarm1 : labels.alarm3,
                                    Txt(n == 1 ? "Sensor-1" : "Sensor-2"));
             if (!limit.empty()) label += " (" + limit + ")";
         } else {
@@ -373,115 +387,129 @@ void printStatus(bool boxes) {
 // ---- Records and readings -------------------------------------------------------------------
 
 RecordCounts recordCounts() {
-    const RecordStoreT &rs = AppState.RecordStore;
-    return {rs.ValueCount, rs.RecordCount, AppState.LoggedPoints};
+    const RecordStoreT &rs = link().records.RecordStore;
+    return {rs.ValueCount, rs.RecordCount, info().LoggedPoints};
 }
 
-void takeUnitOf(const std::string &input) {
-    if (const char unit = dataFileUnitSystem(input.c_str())) AppState.LoggerUnit = unit;
-}
+void beginDownload() { logger().startDownload(); }
 
-int recordCount() { return AppState.RecordStore.RecordCount; }
-
-uint32_t recordTime(int record) { return AppState.RecordStore.TimeCodes[record]; }
-
-void beginDownload() { startDownload(); }
-
-void clearRecords() { clearLoggedData(); }
+void clearRecords() { link().records.clear(); }
 
 bool saveRecords(const std::string &path, bool announce) {
-    if (saveDataFile(path.c_str()) != DataFileOk) {
+    if (saveDataFile(link().records, path.c_str()) != DataFileOk) {
         const int error = errno;
         fail(BatchOutputError,
              "cannot write " + path + (error ? std::string(": ") + std::strerror(error) : ""));
         return false;
     }
     // As the window's save command: the record set counts as saved.
-    AppState.LinkFlags &= static_cast<uint8_t>(~(DownloadUnsaved | RealTimeUnsaved));
-    if (announce) sendUserMessage(Txt("MSG5"));
+    logger().LinkFlags &= static_cast<uint8_t>(~(DownloadUnsaved | RealTimeUnsaved));
+    if (announce) domainEvents().showMessage(Txt("MSG5"));
     return true;
 }
 
 int startLiveMonitoring(int interval, char unit) {
-    const ModelProfile &profile = modelProfile(AppState.DeviceType);
-    const bool imperial = AppState.LoggerUnit == 'I' || AppState.LoggerUnit == 'F';
-    AppState.SetupPoints = profile.pointsMaximum;
-    AppState.SetupInterval = interval > 0                  ? interval
-                             : AppState.SampleInterval > 0 ? AppState.SampleInterval
-                                                           : 2;
-    AppState.StartModeChoice = 2;
-    AppState.RequestedUnit = unit ? unit : imperial ? 'I' : 'M';
-    AppState.SetupSelection =
-        AppState.ChannelMask | (profile.airVelocity ? AppState.DataSelection & 0x3F00 : 0);
-    AppState.SetupStart = 2;
-    beginLiveMonitoring();
-    return AppState.SetupInterval;
+    const LoggerInfo &s = info();
+    const ModelProfile &profile = modelProfile(s.DeviceType);
+    SetupCommand setup;
+    setup.points = profile.pointsMaximum;
+    setup.interval = interval > 0 ? interval : s.SampleInterval > 0 ? s.SampleInterval : 2;
+    setup.unit = unit ? unit : imperialUnit(s.LoggerUnit) ? 'I' : 'M';
+    setup.selection = s.ChannelMask | (profile.airVelocity ? s.DataSelection & 0x3F00 : 0);
+    setup.start = 2;
+    setup.startMode = 2;
+    logger().StartModeChoice = 2;
+    logger().beginLiveMonitoring(setup);
+    return setup.interval;
 }
 
 void stopLiveMonitoring() {
-    if (AppState.LinkFlags & RealTimeActive) ::stopLiveMonitoring();
+    if (logger().LinkFlags & RealTimeActive) logger().stopLiveMonitoring();
 }
 
-bool stopPending() { return AppState.PendingCommands.PendingStop; }
+bool stopPending() { return logger().queued<StopCommand>(); }
 
 std::string storeReading() {
     const std::string time = TimeStr();
     uint32_t timeCode = 0;
     rtc2CRtcWCheck(dateStr(), time.c_str(), timeCode);
-    if (!storeLiveReading(timeCode)) return {};
-    const int i = AppState.RecordStore.RecordCount - 1;
-    return timeText(AppState.RecordStore.TimeCodes[i]) + "," + dataFileRecordValues(i);
+    if (!logger().storeLiveReading(timeCode)) return {};
+    const RecordSet &set = link().records;
+    const int i = set.RecordStore.RecordCount - 1;
+    return timeText(set.RecordStore.TimeCodes[i]) + "," + dataFileRecordValues(set, i);
 }
 
 bool liveEnded() {
-    if (!liveEndReached() || !(AppState.LinkFlags & RealTimeActive)) return false;
-    endLiveMonitoring();
+    if (!logger().liveEndReached() || !(logger().LinkFlags & RealTimeActive)) return false;
+    logger().endLiveMonitoring();
     return true;
 }
 
 // ---- Setup ----------------------------------------------------------------------------------
 
+bool queueIdentifier(const std::string &identifier, int sleep) {
+    IdentifierCommand command;
+    if (!acceptIdentifier(identifier, sleep, command)) return false;
+    logger().queue(command);
+    link().sent.identifier = command.identifier;
+    return true;
+}
+
+void queueClock(const std::string &date, const std::string &time) {
+    logger().queue(acceptClock(date, time));
+}
+
+bool queueSchedule(const ScheduleEntries &entries) {
+    SetupCommand command;
+    if (!acceptSchedule(info(), entries, command)) return false;
+    logger().StartModeChoice = command.startMode;
+    logger().queue(command);
+    SentSettings &sent = link().sent;
+    sent.interval = command.interval;
+    sent.unit = command.unit;
+    sent.selection = command.selection;
+    sent.start = static_cast<uint32_t>(command.start);
+    return true;
+}
+
+int queueAlarms(const AlarmEntries &entries) {
+    AlarmCommand command;
+    const int commands = acceptAlarms(info(), entries, command);
+    if (commands > 0) logger().queue(command);
+    return commands;
+}
+
 void withdrawCommands() {
-    PendingCommandSet &p = AppState.PendingCommands;
-    p.PendingIdentifier = p.PendingClock = p.PendingSetup = false;
-    p.PendingAlarmCount = 0;
+    LoggerLink &l = logger();
+    l.cancel<IdentifierCommand>();
+    l.cancel<ClockCommand>();
+    l.cancel<SetupCommand>();
+    l.cancel<AlarmCommand>();
 }
 
-bool commandsPending() { return commandPending(); }
+bool commandsPending() { return logger().commandPending(); }
 
-SentSettings sentSettings() {
-    const AppStateRecord &s = AppState;
-    return {s.NewIdentifier, s.SetupInterval, s.RequestedUnit, s.SetupSelection,
-            static_cast<uint32_t>(s.SetupStart)};
-}
+SentSettings sentSettings() { return link().sent; }
 
 int selectionAsReported(int selection) {
-    const int reported = AppState.DataSelection;
-    AppState.DataSelection = selection;
-    acceptStatus();
-    const int masked = AppState.DataSelection;
-    AppState.DataSelection = reported;
-    return masked;
+    LoggerInfo reported = info();
+    reported.DataSelection = selection;
+    acceptStatus(reported);
+    return reported.DataSelection;
 }
 
 // ---- Probing a port -------------------------------------------------------------------------
 
-bool beginProbing() {
-    if (!initProgramState()) return false;
-    linkInit();
-    ReplyHandlers handlers;
-    handlers.identified = acceptIdentify;
-    setReplyHandlers(handlers);
-    return true;
-}
+bool beginProbing() { return freshLink(); }
 
-void endProbing() { setReplyHandlers(ReplyHandlers{}); }
+void endProbing() {}
 
 // The identify command goes out each tick; nothing else does.
 Probe probePort(int com, const std::string &path) {
     Probe p;
     p.done = true;
-    AppState.LinkFlags &= static_cast<uint8_t>(~(Identified | StatusKnown));
+    LoggerLink &l = logger();
+    l.LinkFlags &= static_cast<uint8_t>(~(Identified | StatusKnown));
     if (!openPort(com)) {
         const std::string why = DiagnosePort(path);
         p.reason = why.empty() ? "the port cannot be opened" : why;
@@ -495,31 +523,32 @@ Probe probePort(int com, const std::string &path) {
     QTimer watch;
     watch.setInterval(kWatchMs);
     QObject::connect(&watch, &QTimer::timeout, [&] {
-        if ((AppState.LinkFlags & Identified) || since.elapsed() > kQuietMs ||
+        if ((l.LinkFlags & Identified) || since.elapsed() > kQuietMs ||
             !(GetComLineStatus(com) & kComLineAlive)) {
             loop.quit();
             return;
         }
         if (since.elapsed() - lastSent >= kTickMs) {
             lastSent = since.elapsed();
-            linkEventHandler(LinkEventIdentify);
+            l.linkEventHandler(LinkEventIdentify);
         }
     });
     watch.start();
     loop.exec();
     watch.stop();
-    if (AppState.LinkFlags & Identified) {
+    if (l.LinkFlags & Identified) {
         p.answered = true;
-        p.model = printable(AppState.ModelCode);
-        p.identifier = printable(AppState.LoggerIdentifier);
-        p.deviceType = AppState.DeviceType;
+        p.model = printable(l.info().ModelCode);
+        p.identifier = printable(l.info().LoggerIdentifier);
+        p.deviceType = l.info().DeviceType;
     } else if (!(GetComLineStatus(com) & kComLineAlive)) {
         p.reason = "the line hung up";
     } else {
         p.reason = "no answer within " + std::to_string(kQuietMs / 1000) + " s";
     }
     CloseCom(com);
-    AppState.LinkFlags &= static_cast<uint8_t>(~(Identified | StatusKnown));
+    l.PortReady = false;
+    l.LinkFlags &= static_cast<uint8_t>(~(Identified | StatusKnown));
     return p;
 }
 

@@ -31,7 +31,8 @@ int runReport(const BatchOptions &o, char *) {
     if (status == BatchOk) {
         if (!o.quiet)
             std::fprintf(stderr, "%s: %d records of %s\n", name, recordCount(), o.input.c_str());
-        const ReportOutcome r = writeRecordSetReport(o.output, currentReportOptions(home), home);
+        const ReportOutcome r = writeRecordSetReport(
+            inputRecords(), o.output, currentReportOptions(inputRecords(), home), home);
         if (!r.ok) {
             std::fprintf(stderr, "%s: cannot write %s: %s\n", name, o.output.c_str(),
                          r.error.c_str());

@@ -510,19 +510,19 @@ private:
         if (e.identifierGiven || e.sleep >= 0) {
             r.popupContext = "--id";
             const std::string identifier = e.identifierGiven ? e.identifier : logger_.identifier;
-            if (!acceptIdentifier(identifier, e.sleep > 0 ? 1 : 0)) {
+            if (!queueIdentifier(identifier, e.sleep > 0 ? 1 : 0)) {
                 refuse("");
                 return;
             }
             sending.emplace_back(e.sleep >= 0 ? "identifier and sleep mode" : "identifier");
         }
         if (e.clock) {
-            acceptClock(clock.date, clock.time);
+            queueClock(clock.date, clock.time);
             sending.push_back("clock " + clock.date + " " + clock.time);
         }
         if (e.schedule) {
             r.popupContext = "--start-at";
-            if (!acceptSchedule(schedule)) {
+            if (!queueSchedule(schedule)) {
                 refuse("");
                 return;
             }
@@ -530,7 +530,7 @@ private:
         }
         r.popupContext.clear();
         if (e.alarms) {
-            const int commands = acceptAlarms(alarms);
+            const int commands = queueAlarms(alarms);
             sending.push_back(commands > 1 ? "alarms (" + std::to_string(commands) + " commands)"
                                            : "alarms");
         }

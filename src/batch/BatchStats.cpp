@@ -158,8 +158,7 @@ int runStats(const BatchOptions &o, char *) {
     const FilePopups popups;
     int status = readInputDataFile(o.input);
     if (status != BatchOk) return status;
-    takeUnitOf(o.input);
-    std::vector<StatisticsColumn> columns = statisticsColumns();
+    std::vector<StatisticsColumn> columns = statisticsColumns(inputRecords());
     const std::vector<std::string> titles = dataFileTitles(o.input.c_str());
     for (std::size_t k = 0; k < columns.size() && k < titles.size(); ++k)
         columns[k].title = titles[k];
@@ -181,7 +180,7 @@ int runStats(const BatchOptions &o, char *) {
     while (first < records && recordTime(first) < from) ++first;
     int end = first;
     while (end < records && recordTime(end) <= to) ++end;
-    computeStatistics(columns, first, end, GeneralSettings.ActivationEnergy);
+    computeStatistics(inputRecords(), columns, first, end, GeneralSettings.ActivationEnergy);
     if (!o.quiet) std::fprintf(stderr, "%s: %d records of %s\n", name, records, o.input.c_str());
     if (o.json)
         printJson(columns, first, end);

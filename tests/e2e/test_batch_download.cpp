@@ -23,11 +23,12 @@
 #include "core/Vrx.h"
 #include "devices/meter.h"
 #include "files/DataFile.h"
-#include "link/Link.h"
+#include "link/LoggerLink.h"
 #include "locale/Local.h"
 #include "measure/RecordStore.h"
 #include "platform/Ui.h"
 #include "ui/FileCommands.h"
+#include "ui/WindowLink.h"
 #include "ui/panels/Panels.h"
 
 namespace {
@@ -64,10 +65,9 @@ protected:
     // The window's way with the same logger: the replies go through the receive path into
     // the record store, and the save command writes the file the user picks.
     std::string windowSave(const std::string &path) {
-        useSampleBuffer();
         openMainWindow(MainWindowAlone);
         linkInit();
-        getDeviceAttributes();
+        getDeviceAttributes(windowLink().info(), false);
 
         PtyClient pty;
         if (!pty.open(link())) return "cannot open the simulator's link";
@@ -75,17 +75,16 @@ protected:
             pty.send(command);
             std::string line;
             while (pty.readReply(line, download ? 1000 : 3000) == PtyClient::Read::Line) {
-                std::snprintf(AppState.ReceiveLine, sizeof AppState.ReceiveLine, "%s",
-                              line.c_str());
-                analysisComPortData();
+                windowLink().analysisComPortData(line);
                 if (!download) break;
             }
         };
         ask("I\r", false);
         ask("M\r", false);
-        clearLoggedData();  // as the start button does
+        windowRecords().clear();  // as the start button does
         ask("D\r", true);
-        EXPECT_TRUE(AppState.LinkFlags & DownloadUnsaved) << "the window's download is incomplete";
+        EXPECT_TRUE(windowLink().LinkFlags & DownloadUnsaved)
+            << "the window's download is incomplete";
         user().file(path);
         cSaveFileCallBack(AppState.MainWindow, 0, EVENT_COMMIT, nullptr, 0, 0);
         return readText(path);

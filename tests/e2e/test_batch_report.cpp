@@ -48,7 +48,6 @@ protected:
     void SetUp() override {
         UiTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(openMainWindow(WithMenuBar | TimerOff));
-        useSampleBuffer();
     }
 };
 
@@ -66,7 +65,9 @@ TEST_F(BatchReport, WritesTheWindowsReportOfADataFile) {
         EXPECT_TRUE(run.out.empty());
 
         // The window: the file opened, then the report command.
-        ASSERT_EQ(readDataFile(input.c_str()), DataFileOk);
+        ASSERT_EQ(readDataFile(windowRecords(), input.c_str()), DataFileOk);
+        // Another logger is connected meanwhile: the report still names the file's.
+        copyCommandText(windowLink().info().LoggerIdentifier, "OTHER-1");
         const std::string window = home().file("window.pdf");
         user().file(window);
         cCreate_PDFCallBack(AppState.MainWindow, MAINWINDOW_REPORTBUTTON, EVENT_COMMIT, nullptr, 0,
@@ -74,6 +75,7 @@ TEST_F(BatchReport, WritesTheWindowsReportOfADataFile) {
         ASSERT_TRUE(fs::exists(window));
         const std::string text = pdfText(headless);
         EXPECT_NE(text.find("Page 1 of 1"), std::string::npos);
+        EXPECT_NE(text.find("ID1= LAB-7"), std::string::npos) << "the file's logger";
         EXPECT_EQ(text, pdfText(window));
     }
 }
