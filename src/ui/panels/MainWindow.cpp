@@ -1,6 +1,5 @@
 // MainWindow and its menu bar.
 #include "core/Commands.h"
-#include "ui/WindowLink.h"
 #include "platform/UiBuild.h"
 #include "ui/Charts.h"
 #include "ui/CommSettings.h"
@@ -10,6 +9,7 @@
 #include "ui/RangeCut.h"
 #include "ui/ReportCommand.h"
 #include "ui/StatisticsDialog.h"
+#include "ui/WindowLink.h"
 #include "ui/panels/PanelBuilders.h"
 #include "ui/panels/Panels.h"
 
