@@ -13,8 +13,10 @@ RecordSet &windowRecords() {
 }
 
 LoggerLink &windowLink() {
-    static LoggerLink link(windowRecords());
-    return link;
+    // Lives for the whole run and is never destroyed: a link closes its port when it goes, and
+    // the serial layer may be gone by the time the program's statics are.
+    static LoggerLink *const link = std::make_unique<LoggerLink>(windowRecords()).release();
+    return *link;
 }
 
 bool initProgramState() {
