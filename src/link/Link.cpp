@@ -145,6 +145,8 @@ void LoggerLink::linkEventHandler(int event) {
                 lastRecord_ = WatchClock::now();
             }
             sendCommand(command);
+            // A logger that holds nothing sends nothing: said at once, not after the stall.
+            if (downloadRunning_ && info_.LoggedPoints <= 0) interruptDownload();
             break;
         }
         default:

@@ -278,14 +278,15 @@ TEST_F(FaultSuite, SilentLoggerIsReportedAndNothingCountsAsDownloaded) {
 TEST_F(FaultSuite, ALoggerThatSendsNoRecordsLeavesNothingToSave) {
     ASSERT_NO_FATAL_FAILURE(connect({"--model", "KT102", "--records", "0"}));
     ASSERT_TRUE(ready());
-    windowLink().setDownloadStallLimit(1500);
+    // Said on the tick the download command leaves, not after the stall limit.
+    windowLink().setDownloadStallLimit(60000);
     ASSERT_NO_FATAL_FAILURE(pressStart());
     ASSERT_TRUE(waitFor(
         [] {
             windowLink().checkDownloadStalled();  // as each tick does
-            return !windowLink().downloadRunning();
+            return !windowLink().queued<DownloadCommand>() && !windowLink().downloadRunning();
         },
-        15000));
+        5000));
     EXPECT_EQ(message(), Txt("MSG21"));
     EXPECT_EQ(plots(), 0);
     EXPECT_EQ(windowLink().LinkFlags & (DownloadUnsaved | RealTimeUnsaved), 0);

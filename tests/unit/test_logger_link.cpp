@@ -141,6 +141,20 @@ TEST_F(LoggerLinkTest, AStalledDownloadEndsWithWhatArrived) {
     EXPECT_FALSE(a.link.LinkFlags & DownloadUnsaved);  // nothing arrived, nothing to save
 }
 
+TEST_F(LoggerLinkTest, AnEmptyLoggerEndsTheDownloadAtOnce) {
+    Logger a;
+    a.link.analysisComPortData("i LAB-7 KT102 V2.10");
+    a.link.analysisComPortData("m 0 60 M 0 0 3");
+    a.link.startDownload();
+    a.take();
+    // The download command still goes out; its end is said on the same tick, not after the
+    // stall limit.
+    EXPECT_EQ(a.tick(), Strings{"D\r"});
+    EXPECT_EQ(a.take(), (Strings{"message: " + std::string(Txt("MSG21")), "interrupted"}));
+    EXPECT_FALSE(a.link.downloadRunning());
+    EXPECT_FALSE(a.link.LinkFlags & DownloadUnsaved);
+}
+
 TEST_F(LoggerLinkTest, TwoLinksKeepTheirOwnLoggerRecordsAndQueue) {
     Logger a;
     Logger b;
