@@ -94,7 +94,8 @@ int cPrintWindowCallBack(int, int, int event, void *, int, int) {
     if (event != EVENT_COMMIT) return 0;
     SetPrintAttribute(ATTR_ORIENTATION, VAL_LANDSCAPE);
     const int status = PrintPanel(AppState.MainWindow, "", 0, 0, 1);
-    if (status > 0) reportPrintError(status);
+    // A cancel is not an error.
+    if (status > 0 && status != VAL_PRINT_CANCELLED) reportPrintError(status);
     return 0;
 }
 

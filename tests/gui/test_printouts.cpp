@@ -235,8 +235,7 @@ TEST_F(Printouts, GraphAndWindowReportTheirStatuses) {
         {"graph cancelled", cPrintGraphCallBack, true, home().file("g.pdf"), nullptr},
         {"graph failed", cPrintGraphCallBack, false, unwritable,
          GetUILErrorString(VAL_PRINT_FAILED)},
-        {"window cancelled", cPrintWindowCallBack, true, home().file("w.pdf"),
-         GetUILErrorString(VAL_PRINT_CANCELLED)},
+        {"window cancelled", cPrintWindowCallBack, true, home().file("w.pdf"), nullptr},
         {"window failed", cPrintWindowCallBack, false, unwritable,
          GetUILErrorString(VAL_PRINT_FAILED)},
     };
