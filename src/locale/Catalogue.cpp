@@ -120,6 +120,18 @@ void settingsPopup(const char *text) {
     domainEvents().showPopup(GeneralSettings.SettingsPath, text);
 }
 
+// The read error of an ini file, and why when the file is too large to be one of ours.
+void readErrorPopup(bool tooLarge, const char *text, const char *path) {
+    if (!tooLarge) {
+        settingsPopup(text);
+        return;
+    }
+    const std::string why = std::string(text) + "\n" + path + ": larger than " +
+                            std::to_string(kIniFileMaxBytes / 1024) +
+                            " KB, not a settings or language file";
+    settingsPopup(why.c_str());
+}
+
 const char *storeCatalogueText(const IniText &ini, const char *section, const std::string &key) {
     CatalogueEntry *e = catalogue().find(key);
     if (!e) return "";
@@ -133,9 +145,13 @@ bool readGeneralSettings(const std::string &dir) {
                   dir.c_str(), "local.ini");
 
     IniText ini;
-    if (!ini.readFile(GeneralSettings.SettingsPath) && !ini.readFile("Language.ini")) {
-        settingsPopup("ERROR 601: Error reading ini file !");
-        return false;
+    if (!ini.readFile(GeneralSettings.SettingsPath)) {
+        const bool tooLarge = ini.tooLarge();
+        if (!ini.readFile("Language.ini")) {
+            readErrorPopup(tooLarge, "ERROR 601: Error reading ini file !",
+                           GeneralSettings.SettingsPath);
+            return false;
+        }
     }
     if (ini.sectionCount() == 0) {
         settingsPopup("ERROR 603: Error reading ini sections !");
@@ -187,7 +203,8 @@ bool readLanguageFile(const std::string &dir, IniText &ini) {
     std::snprintf(GeneralSettings.LanguagePath, sizeof GeneralSettings.LanguagePath, "%s/%s",
                   dir.c_str(), GeneralSettings.LanguageFile);
     if (!ini.readFile(GeneralSettings.LanguagePath)) {
-        settingsPopup("ERROR 610: Error reading ini file !");
+        readErrorPopup(ini.tooLarge(), "ERROR 610: Error reading ini file !",
+                       GeneralSettings.LanguagePath);
         return false;
     }
     if (ini.sectionCount() == 0) {

@@ -30,14 +30,27 @@ bool IniNameEquals(std::string_view a, std::string_view b) {
 
 bool IniText::readFile(const std::string &path) {
     sections_.clear();
+    tooLarge_ = false;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(path, ec)) return false;  // a folder is no file
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec) return false;
+    if (size > kIniFileMaxBytes) {
+        tooLarge_ = true;
+        return false;
+    }
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    std::ostringstream ss;
-    ss << in.rdbuf();
+    // At most one byte past the limit is read, should the file grow meanwhile.
+    std::string text(kIniFileMaxBytes + 1, '\0');
+    in.read(text.data(), static_cast<std::streamsize>(text.size()));
     if (in.bad()) return false;
-    parse(ss.str());
+    text.resize(static_cast<std::size_t>(in.gcount()));
+    if (text.size() > kIniFileMaxBytes) {
+        tooLarge_ = true;
+        return false;
+    }
+    parse(text);
     return true;
 }
 

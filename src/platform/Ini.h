@@ -9,10 +9,16 @@
 #include <string_view>
 #include <vector>
 
+// The largest settings or language file read: anything bigger is no file of ours (the shipped
+// language file has some 30 KB).
+inline constexpr unsigned long kIniFileMaxBytes = 1024ul * 1024ul;
+
 class IniText {
 public:
-    // Reads and parses the file; false when it cannot be read.
+    // Reads and parses the file; false when it cannot be read or is larger than
+    // kIniFileMaxBytes (then tooLarge() says so).
     bool readFile(const std::string &path);
+    bool tooLarge() const { return tooLarge_; }
     void parse(std::string_view text);
 
     int sectionCount() const { return static_cast<int>(sections_.size()); }
@@ -31,6 +37,7 @@ private:
     };
     const Section *find(std::string_view section) const;
     std::vector<Section> sections_;
+    bool tooLarge_ = false;
 };
 
 // Writes sections in order ("[name]" then "key = value" lines). Written to a temporary file in

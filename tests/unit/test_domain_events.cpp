@@ -138,6 +138,18 @@ TEST_F(CatalogueWithoutWindow, MissingSectionsRaiseTheirPopUpsInOrder) {
     EXPECT_STREQ(Txt("MSG4"), "");  // [Message] is missing: its texts stay unloaded
 }
 
+TEST_F(CatalogueWithoutWindow, AnOversizedLanguageFileIsRefusedWithTheReason) {
+    write("local.ini", "[General]\nLanguage File = Huge.ini\n");
+    write("Huge.ini", "[MainWindow]\nMenu11 = " + std::string(2 * 1024 * 1024, 'x') + "\n");
+    ASSERT_TRUE(readGeneralSettings(home().path().string()));
+    EXPECT_FALSE(loadTextCatalogue(home().path().string()));
+    EXPECT_EQ(recorded().lines,
+              (Lines{popup(("ERROR 610: Error reading ini file !\n" +
+                            (home().path() / "Huge.ini").string() +
+                            ": larger than 1024 KB, not a settings or language file")
+                               .c_str())}));
+}
+
 TEST_F(CatalogueWithoutWindow, UnusableFilesRaiseTheirPopUps) {
     write("local.ini", "[General]\nLanguage File = None.ini\n");
     ASSERT_TRUE(readGeneralSettings(home().path().string()));

@@ -63,12 +63,28 @@ TEST_F(Ini, UnreadableEmptyBinaryAndHugeFiles) {
     }
     EXPECT_TRUE(ini.readFile((dir / "binary.ini").string()));  // parses, whatever it finds
 
+    // Up to 1 MB is read whole; anything larger is refused unread, and says why.
+    const std::string head = "[General]\nLanguage File = ";
     {
-        std::ofstream big(dir / "big.ini");
-        big << "[General]\nLanguage File = " << std::string(10 * 1024 * 1024, 'x') << "\n";
+        std::ofstream fits(dir / "fits.ini", std::ios::binary);
+        fits << head << std::string(kIniFileMaxBytes - head.size() - 1, 'x') << "\n";
     }
-    ASSERT_TRUE(ini.readFile((dir / "big.ini").string()));
-    EXPECT_EQ(ini.value("General", "Language File")->size(), 10u * 1024 * 1024);
+    ASSERT_TRUE(ini.readFile((dir / "fits.ini").string()));
+    EXPECT_FALSE(ini.tooLarge());
+    EXPECT_EQ(ini.value("General", "Language File")->size(), kIniFileMaxBytes - head.size() - 1);
+    for (const std::size_t size : {kIniFileMaxBytes + 1, std::size_t{10} * 1024 * 1024}) {
+        SCOPED_TRACE(size);
+        {
+            std::ofstream big(dir / "big.ini", std::ios::binary | std::ios::trunc);
+            big << head << std::string(size - head.size() - 1, 'x') << "\n";
+        }
+        EXPECT_FALSE(ini.readFile((dir / "big.ini").string()));
+        EXPECT_TRUE(ini.tooLarge());
+        EXPECT_EQ(ini.sectionCount(), 0);
+    }
+    // The next file read is judged on its own.
+    EXPECT_TRUE(ini.readFile((dir / "empty.ini").string()));
+    EXPECT_FALSE(ini.tooLarge());
 }
 
 TEST_F(Ini, WriteThenReadBack) {
