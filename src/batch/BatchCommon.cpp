@@ -201,8 +201,8 @@ public:
 
 }  // namespace
 
-struct Headless::Parts {
-    Parts(int &argc, char **argv) : app(argc, argv), user(stderr), events(user) {}
+struct Headless::Runtime {
+    Runtime(int &argc, char **argv) : app(argc, argv), user(stderr), events(user) {}
     QCoreApplication app;
     BatchUser user;
     LinkEvents events;
@@ -212,9 +212,9 @@ Headless::Headless(char *program) {
     qInstallMessageHandler(quietQtMessages);
     static int qtArgc = 1;
     static char *qtArgv[] = {program, nullptr};
-    parts_ = std::make_unique<Parts>(qtArgc, qtArgv);
-    SetUser(&parts_->user);
-    setDomainEvents(&parts_->events);
+    runtime_ = std::make_unique<Runtime>(qtArgc, qtArgv);
+    SetUser(&runtime_->user);
+    setDomainEvents(&runtime_->events);
     loadSettings();
 }
 

@@ -37,7 +37,7 @@ struct OptionRow {
 
 // A command: its name, its option table, the checks once every option is read (the usage error,
 // or "") and its run (the exit status).
-struct CommandSpec {
+struct CommandEntry {
     const char *name;
     BatchCommand command;
     std::span<const OptionRow> options;
@@ -49,7 +49,7 @@ struct CommandSpec {
 };
 
 // Each command's file defines its own.
-extern const CommandSpec kInfoCommand, kDownloadCommand, kMonitorCommand, kSetupCommand,
+extern const CommandEntry kInfoCommand, kDownloadCommand, kMonitorCommand, kSetupCommand,
     kReportCommand, kPortsCommand, kStatsCommand;
 
 // The values the options take. Each returns false for a text that is not one.
@@ -133,8 +133,8 @@ public:
     Headless &operator=(const Headless &) = delete;
 
 private:
-    struct Parts;
-    std::unique_ptr<Parts> parts_;
+    struct Runtime;
+    std::unique_ptr<Runtime> runtime_;
 };
 
 // The settings and the texts of the program directory.
@@ -197,7 +197,7 @@ std::vector<BoxMeaning> alarmBoxes();
 // settings' boxes mean.
 void printStatus(bool boxes);
 
-// What a command does on the link. The shared part opens the port, wires the replies, ticks the
+// What a command does on the link. The shared code opens the port, wires the replies, ticks the
 // sequencer, waits for the identify and status replies and watches the line and the time limit;
 // the command acts once the logger is ready.
 class LinkCommand {

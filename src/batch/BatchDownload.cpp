@@ -176,7 +176,7 @@ int runDownload(const BatchOptions &o, char *program) {
 
 }  // namespace
 
-constinit const CommandSpec kDownloadCommand{"download", BatchCommand::Download, kOptions,
-                                             true,       checkDownload,          runDownload};
+constinit const CommandEntry kDownloadCommand{"download", BatchCommand::Download, kOptions,
+                                              true,       checkDownload,          runDownload};
 
 }  // namespace batch

@@ -23,7 +23,7 @@ int runInfo(const BatchOptions &o, char *program) {
 
 }  // namespace
 
-constinit const CommandSpec kInfoCommand{"info", BatchCommand::Info, kOptions,
-                                         true,   checkPort,          runInfo};
+constinit const CommandEntry kInfoCommand{"info", BatchCommand::Info, kOptions,
+                                          true,   checkPort,          runInfo};
 
 }  // namespace batch

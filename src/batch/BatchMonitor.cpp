@@ -185,7 +185,7 @@ int runMonitor(const BatchOptions &o, char *program) {
 
 }  // namespace
 
-constinit const CommandSpec kMonitorCommand{
+constinit const CommandEntry kMonitorCommand{
     "monitor", BatchCommand::Monitor, kOptions, true, checkPort, runMonitor};
 
 }  // namespace batch

@@ -137,13 +137,13 @@ std::string checkPort(const BatchOptions &o) {
 
 namespace {
 
-const CommandSpec *const kCommands[] = {&kInfoCommand,  &kDownloadCommand, &kMonitorCommand,
-                                        &kSetupCommand, &kReportCommand,   &kPortsCommand,
-                                        &kStatsCommand};
+const CommandEntry *const kCommands[] = {&kInfoCommand,  &kDownloadCommand, &kMonitorCommand,
+                                         &kSetupCommand, &kReportCommand,   &kPortsCommand,
+                                         &kStatsCommand};
 
-const CommandSpec *commandNamed(std::string_view name) {
-    for (const CommandSpec *spec : kCommands)
-        if (name == spec->name) return spec;
+const CommandEntry *commandNamed(std::string_view name) {
+    for (const CommandEntry *entry : kCommands)
+        if (name == entry->name) return entry;
     return nullptr;
 }
 
@@ -164,8 +164,8 @@ bool hasName(std::string_view names, std::string_view name) {
     }
 }
 
-const OptionRow *rowNamed(const CommandSpec &spec, std::string_view name) {
-    for (const OptionRow &row : spec.options)
+const OptionRow *rowNamed(const CommandEntry &entry, std::string_view name) {
+    for (const OptionRow &row : entry.options)
         if (hasName(row.names, name)) return &row;
     return nullptr;
 }
@@ -174,7 +174,7 @@ const OptionRow *rowNamed(const CommandSpec &spec, std::string_view name) {
 // commands have always taken: "--name=" gives an option an empty value as "--name=VALUE" gives it
 // VALUE (CLI11 would take the next argument); a flag with a value ("--json=1") and short options
 // run together ("-qo", "-oFILE") are none of ours: false with that argument.
-bool cliArguments(const CommandSpec &spec, int argc, const char *const *argv,
+bool cliArguments(const CommandEntry &entry, int argc, const char *const *argv,
                   std::vector<std::string> &args, std::string &stray) {
     args.clear();
     bool valueDue = false;  // the argument before names an option that takes a value
@@ -187,7 +187,7 @@ bool cliArguments(const CommandSpec &spec, int argc, const char *const *argv,
             args.emplace_back(arg);
         } else if (arg.substr(0, 2) == "--" && eq != std::string_view::npos) {
             const std::string_view name = arg.substr(0, eq);
-            const OptionRow *row = rowNamed(spec, name);
+            const OptionRow *row = rowNamed(entry, name);
             if (name == "--help" || (row && !row->takesValue)) {
                 stray = arg;
                 return false;
@@ -199,7 +199,7 @@ bool cliArguments(const CommandSpec &spec, int argc, const char *const *argv,
             return false;
         } else {
             args.emplace_back(arg);
-            const OptionRow *row = rowNamed(spec, arg);
+            const OptionRow *row = rowNamed(entry, arg);
             valueDue = row && row->takesValue;
         }
     }
@@ -207,23 +207,23 @@ bool cliArguments(const CommandSpec &spec, int argc, const char *const *argv,
     return true;
 }
 
-std::string strayArgument(const CommandSpec &spec, const std::string &arg) {
-    if (spec.namesUnknownOptions && arg.size() > 1 && arg[0] == '-')
-        return "unknown option '" + arg + "' for " + spec.name + " (see 'vrx help " + spec.name +
+std::string strayArgument(const CommandEntry &entry, const std::string &arg) {
+    if (entry.namesUnknownOptions && arg.size() > 1 && arg[0] == '-')
+        return "unknown option '" + arg + "' for " + entry.name + " (see 'vrx help " + entry.name +
                "')";
     return "unexpected argument '" + arg + "'";
 }
 
-bool parseCommand(const CommandSpec &spec, int argc, const char *const *argv, BatchOptions &o,
+bool parseCommand(const CommandEntry &entry, int argc, const char *const *argv, BatchOptions &o,
                   std::string &error) {
-    o.command = spec.command;
+    o.command = entry.command;
     CLI::App app;
     app.set_help_flag();  // the help texts are our own
     app.allow_extras();
     app.add_flag_callback("-h,--help", [] { throw HelpAsked{}; })
         ->trigger_on_parse()
         ->disable_flag_override();
-    for (const OptionRow &row : spec.options) {
+    for (const OptionRow &row : entry.options) {
         auto take = [&o, &row](const std::string &value) {
             if (std::string why = row.take(value, o); !why.empty()) throw UsageError{why};
         };
@@ -236,15 +236,15 @@ bool parseCommand(const CommandSpec &spec, int argc, const char *const *argv, Ba
     }
     std::vector<std::string> args;
     std::string stray;
-    if (!cliArguments(spec, argc, argv, args, stray)) {
-        error = strayArgument(spec, stray);
+    if (!cliArguments(entry, argc, argv, args, stray)) {
+        error = strayArgument(entry, stray);
         return false;
     }
     try {
         app.parse(args);
     } catch (const HelpAsked &) {
         o.command = BatchCommand::Help;
-        o.helpTopic = spec.name;
+        o.helpTopic = entry.name;
         return true;
     } catch (const UsageError &e) {
         error = e.text;
@@ -258,10 +258,10 @@ bool parseCommand(const CommandSpec &spec, int argc, const char *const *argv, Ba
         return false;
     }
     if (const std::vector<std::string> extras = app.remaining(); !extras.empty()) {
-        error = strayArgument(spec, extras.front());
+        error = strayArgument(entry, extras.front());
         return false;
     }
-    error = spec.check(o);
+    error = entry.check(o);
     return error.empty();
 }
 
@@ -320,13 +320,13 @@ bool parseBatchArguments(int argc, const char *const *argv, BatchOptions &o, std
         }
         return true;
     }
-    const batch::CommandSpec *spec = batch::commandNamed(first);
-    if (!spec) {
+    const batch::CommandEntry *entry = batch::commandNamed(first);
+    if (!entry) {
         error = (first.size() > 1 && first[0] == '-' ? "unknown option '" : "unknown command '") +
                 std::string(first) + "'";
         return false;
     }
-    return batch::parseCommand(*spec, argc, argv, o, error);
+    return batch::parseCommand(*entry, argc, argv, o, error);
 }
 
 int runBatchProgram(int argc, char **argv) {
@@ -346,11 +346,11 @@ int runBatchProgram(int argc, char **argv) {
         std::fputs(batchVersionText().c_str(), stdout);
         return BatchOk;
     }
-    const batch::CommandSpec *spec = nullptr;
-    for (const batch::CommandSpec *command : batch::kCommands)
-        if (command->command == r.opt.command) spec = command;
-    if (!spec) return BatchUsage;
-    r.name = std::string("vrx ") + spec->name;
+    const batch::CommandEntry *entry = nullptr;
+    for (const batch::CommandEntry *command : batch::kCommands)
+        if (command->command == r.opt.command) entry = command;
+    if (!entry) return BatchUsage;
+    r.name = std::string("vrx ") + entry->name;
 
     if (!r.opt.settings.empty()) {
         namespace fs = std::filesystem;
@@ -362,5 +362,5 @@ int runBatchProgram(int argc, char **argv) {
         }
         ::setenv("VRX_HOME", fs::absolute(r.opt.settings, ec).c_str(), 1);
     }
-    return spec->run(r.opt, argv[0]);
+    return entry->run(r.opt, argv[0]);
 }

@@ -154,7 +154,7 @@ int runPorts(const BatchOptions &o, char *program) {
 
 }  // namespace
 
-constinit const CommandSpec kPortsCommand{"ports", BatchCommand::Ports, kOptions,
-                                          false,   checkPorts,          runPorts};
+constinit const CommandEntry kPortsCommand{"ports", BatchCommand::Ports, kOptions,
+                                           false,   checkPorts,          runPorts};
 
 }  // namespace batch

@@ -47,7 +47,7 @@ int runReport(const BatchOptions &o, char *) {
 }  // namespace
 
 // A data file in, a PDF out; no port.
-constinit const CommandSpec kReportCommand{"report", BatchCommand::Report, kOptions,
-                                           false,    checkReport,          runReport};
+constinit const CommandEntry kReportCommand{"report", BatchCommand::Report, kOptions,
+                                            false,    checkReport,          runReport};
 
 }  // namespace batch

@@ -592,7 +592,7 @@ int runSetup(const BatchOptions &o, char *program) {
 
 }  // namespace
 
-constinit const CommandSpec kSetupCommand{"setup", BatchCommand::Setup, kOptions,
-                                          true,    checkSetup,          runSetup};
+constinit const CommandEntry kSetupCommand{"setup", BatchCommand::Setup, kOptions,
+                                           true,    checkSetup,          runSetup};
 
 }  // namespace batch

@@ -193,7 +193,7 @@ int runStats(const BatchOptions &o, char *) {
 }  // namespace
 
 // A data file in, its statistics on standard output; no port.
-constinit const CommandSpec kStatsCommand{"stats", BatchCommand::Stats, kOptions,
-                                          false,   checkStats,          runStats};
+constinit const CommandEntry kStatsCommand{"stats", BatchCommand::Stats, kOptions,
+                                           false,   checkStats,          runStats};
 
 }  // namespace batch
