@@ -105,12 +105,10 @@ int readDataFileStream(RecordSet &set, std::FILE *file, const char *name,
 // records also takes the identifier and the unit system the file's information texts name.
 int readDataFile(RecordSet &set, const char *path);
 
-// What the reader leaves alone, for those who need it (the statistics of a file):
-// The unit system the "Unit=" information text of rows 1 .. 5 names: 'I' imperial, 'M' metric,
-// 0 when there is none or the file cannot be read.
-char dataFileUnitSystem(const char *path);
-// The identifier the "ID1=" information text names ("" when none).
-std::string dataFileIdentifier(const char *path);
+// Whose records a data file holds, from the information texts of rows 1 .. 5: the identifier
+// "ID1=" names ("" when none) and the unit system "Unit=" names ('I' imperial, 'M' metric, 0 when
+// there is none or the file cannot be read).
+DataFileIdentity dataFileIdentity(const char *path);
 // The column titles of the file's first line after the model, date and time fields, blanks
 // around them removed, empty ones left out (none when the file cannot be read).
 std::vector<std::string> dataFileTitles(const char *path);

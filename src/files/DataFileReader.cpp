@@ -318,37 +318,34 @@ int readDataFile(RecordSet &set, const char *path) {
     if (!path || !*path) return DataFileCannotOpen;
     std::FILE *file = std::fopen(path, "rb");
     if (!file) return DataFileCannotOpen;
-    const DataFileIdentity identity{dataFileIdentifier(path), dataFileUnitSystem(path)};
+    const DataFileIdentity identity = dataFileIdentity(path);
     const int result = readDataFileStream(set, file, path, &identity);
     std::fclose(file);
     return result;
 }
 
-std::string dataFileIdentifier(const char *path) {
+DataFileIdentity dataFileIdentity(const char *path) {
+    DataFileIdentity identity;
+    bool identifierFound = false;
     const std::vector<std::string> lines = firstLines(path, 6);
     for (std::size_t k = 1; k < lines.size(); ++k) {
-        const std::size_t at = lines[k].find("ID1=");
-        if (at == std::string::npos) continue;
-        std::size_t b = at + 4;
-        std::size_t e = lines[k].size();
-        while (b < e && lines[k][b] == ' ') ++b;
-        while (e > b && (lines[k][e - 1] == ' ' || lines[k][e - 1] == '\t')) --e;
-        return lines[k].substr(b, e - b);
+        const std::string &line = lines[k];
+        if (const std::size_t at = line.find("ID1="); at != std::string::npos && !identifierFound) {
+            std::size_t b = at + 4;
+            std::size_t e = line.size();
+            while (b < e && line[b] == ' ') ++b;
+            while (e > b && (line[e - 1] == ' ' || line[e - 1] == '\t')) --e;
+            identity.identifier = line.substr(b, e - b);
+            identifierFound = true;
+        }
+        if (const std::size_t at = line.find("Unit="); at != std::string::npos && !identity.unit) {
+            std::size_t i = at + 5;
+            while (i < line.size() && (line[i] == ' ' || line[i] == ',')) ++i;
+            if (line.compare(i, 8, "Imperial") == 0) identity.unit = 'I';
+            if (line.compare(i, 6, "Metric") == 0) identity.unit = 'M';
+        }
     }
-    return {};
-}
-
-char dataFileUnitSystem(const char *path) {
-    const std::vector<std::string> lines = firstLines(path, 6);
-    for (std::size_t k = 1; k < lines.size(); ++k) {
-        const std::size_t at = lines[k].find("Unit=");
-        if (at == std::string::npos) continue;
-        std::size_t i = at + 5;
-        while (i < lines[k].size() && (lines[k][i] == ' ' || lines[k][i] == ',')) ++i;
-        if (lines[k].compare(i, 8, "Imperial") == 0) return 'I';
-        if (lines[k].compare(i, 6, "Metric") == 0) return 'M';
-    }
-    return 0;
+    return identity;
 }
 
 std::vector<std::string> dataFileTitles(const char *path) {
