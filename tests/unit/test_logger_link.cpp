@@ -34,6 +34,14 @@ struct Logger {
         link.linkSequence();
         return wire.sent;
     }
+    // A KT102 identified, its status given, the download asked for (the command leaves on the
+    // next tick); what the link said so far is dropped.
+    void startDownload(const char *status) {
+        link.analysisComPortData("i LAB-7 KT102 V2.10");
+        link.analysisComPortData(status);
+        link.startDownload();
+        take();
+    }
     Strings take() {
         Strings calls = events.calls;
         events.calls.clear();
@@ -105,11 +113,8 @@ TEST_F(LoggerLinkTest, IdentifyStatusDownloadThenTheLineIsLost) {
 
 TEST_F(LoggerLinkTest, ADownloadCompletesOnceAndRefusesWhatComesAfter) {
     Logger a;
-    a.link.analysisComPortData("i LAB-7 KT102 V2.10");
-    a.link.analysisComPortData("m 4 60 M 0 0 3");
-    a.link.startDownload();
+    a.startDownload("m 4 60 M 0 0 3");
     a.tick();
-    a.take();
     a.link.analysisComPortData("d 215 480");
     a.link.analysisComPortData("d 216 481");
     EXPECT_EQ(a.take(), (Strings{"message: >>> 2/1", "record", "message: >>> 4/2", "record",
@@ -130,12 +135,9 @@ TEST_F(LoggerLinkTest, ADownloadCompletesOnceAndRefusesWhatComesAfter) {
 
 TEST_F(LoggerLinkTest, AStalledDownloadEndsWithWhatArrived) {
     Logger a;
-    a.link.analysisComPortData("i LAB-7 KT102 V2.10");
-    a.link.analysisComPortData("m 4 60 M 0 0 3");
-    a.link.startDownload();
+    a.startDownload("m 4 60 M 0 0 3");
     a.tick();
     a.link.setDownloadStallLimit(0);
-    a.take();
     a.link.checkDownloadStalled();
     EXPECT_EQ(a.take(), (Strings{"message: " + std::string(Txt("MSG21")), "interrupted"}));
     EXPECT_FALSE(a.link.LinkFlags & DownloadUnsaved);  // nothing arrived, nothing to save
@@ -143,10 +145,7 @@ TEST_F(LoggerLinkTest, AStalledDownloadEndsWithWhatArrived) {
 
 TEST_F(LoggerLinkTest, AnEmptyLoggerEndsTheDownloadAtOnce) {
     Logger a;
-    a.link.analysisComPortData("i LAB-7 KT102 V2.10");
-    a.link.analysisComPortData("m 0 60 M 0 0 3");
-    a.link.startDownload();
-    a.take();
+    a.startDownload("m 0 60 M 0 0 3");
     // The download command still goes out; its end is said on the same tick, not after the
     // stall limit.
     EXPECT_EQ(a.tick(), Strings{"D\r"});
