@@ -290,6 +290,13 @@ TEST_F(FaultSuite, ALoggerThatSendsNoRecordsLeavesNothingToSave) {
     EXPECT_EQ(message(), Txt("MSG21"));
     EXPECT_EQ(plots(), 0);
     EXPECT_EQ(windowLink().LinkFlags & (DownloadUnsaved | RealTimeUnsaved), 0);
+    // The download ends as D leaves; the logger logs it when it arrives.
+    ASSERT_TRUE(waitFor(
+        [this] {
+            const auto lines = logged();
+            return !lines.empty() && lines.back() == "D";
+        },
+        5000));
     ASSERT_NO_FATAL_FAILURE(expectLinkAnswers());
 }
 
