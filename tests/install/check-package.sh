@@ -27,7 +27,8 @@ for f in ./usr/bin/vrx ./usr/share/varnex/local.ini ./usr/share/varnex/Language.
   ./usr/share/metainfo/org.example.Varnex.metainfo.xml \
   ./usr/share/icons/hicolor/scalable/apps/org.example.Varnex.svg \
   ./usr/share/man/man1/vrx.1.gz ./usr/share/bash-completion/completions/vrx \
-  ./usr/share/doc/varnex/99-varnex.rules; do
+  ./usr/share/doc/varnex/99-varnex.rules ./usr/share/doc/varnex/copyright \
+  ./usr/share/doc/varnex/changelog.gz; do
   grep -q -x -F "$f" <<<"$files" || fail "missing $f"
 done
 
