@@ -480,10 +480,6 @@ private:
         const BatchSetupEntries &e = r.opt.setup;
         logger_ = loggerStatus();
         const int type = logger_.deviceType;
-        if (modelProfile(type).noLoggerSetup) {
-            refuse("the " + model() + " cannot be set up from this program");
-            return;
-        }
         ScheduleEntries schedule;
         if (e.schedule && !scheduleEntries(e, schedule)) return;
         AlarmEntries alarms;

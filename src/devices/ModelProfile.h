@@ -51,8 +51,9 @@ struct ModelProfile {
     bool airVelocity = false;
     // Series 5 holds the channel's value / 1000; data files carry the value itself.
     bool series5Thousandths = false;
-    // The logger cannot be set up from the program (the Setup Logger item is dimmed).
-    bool noLoggerSetup = false;
+    // The Setup Logger menu item is dimmed; the logger settings button still opens the dialog
+    // (and "vrx setup" programs the logger as that dialog does).
+    bool setupMenuDimmed = false;
     // Channels the schedule line lists (4 or 5); 0 lists none: "(,,,) ".
     int8_t scheduleChannels = 4;
     // Points the logger can be set up for, all logged channels together (the logger settings'

@@ -138,7 +138,7 @@ inline constexpr ModelProfile kModelTable[kModelCount] = {
                     "%5d,%s,%s,%3.2f,%3.1f,%5.1f,%5.1f,%5.0f,", 5, 0, kAll, 1},
      .monitor = {"SSSDDH", Axes::Climate7, Labels::Channels, -1, -1},
      .chart = {{1, 5}, {2, 3, 4}, 0x0E, 2, {}, false, false},
-     .series5Thousandths = true, .noLoggerSetup = true, .scheduleChannels = 5},
+     .series5Thousandths = true, .setupMenuDimmed = true, .scheduleChannels = 5},
     // 8
     {.code = "KT108", .mask = 0x07, .count = 3, .sensor = {1, 2, 1, 0, 0},
      .unitHeading = {1, 0, 1}, .column = {C("Sensor-1"), C("Sensor-2"), C("Sensor-1"), N, N},

@@ -302,6 +302,6 @@ void updatePanelMonitor() {
     for (const auto &c : kGroupControls) SetCtrlVal(AppState.MainWindow, c.value, "");
     labelGroups();
     setDecimals();
-    if (modelProfile(windowRecords().logger.DeviceType).noLoggerSetup)
+    if (modelProfile(windowRecords().logger.DeviceType).setupMenuDimmed)
         SetMenuBarAttribute(AppState.MainMenuBar, MAINMENUBAR_SETUP_LOGGER, ATTR_MENU_DIMMED, 1);
 }

@@ -140,6 +140,13 @@ const Accepted kAccepted[] = {
      {"--select", "3,5", "--alarm", "2=10"},
      {"S 60 M 1 32 147", "A 2 0 100 0 0"},
      {"selection: 0x93"}},
+    // Five fixed channels, as the logger settings button's dialog sets them up (its menu item
+    // is dimmed).
+    {"FiveFixedChannels",
+     {"--model", "KT107"},
+     {"--interval", "10", "--points", "20000"},
+     {"S 10 M 1 20 31"},
+     {"interval: 10", "selection: 0x1F"}},
     // Whole, hundredths and whole limits; the unticked limits are the dialog's 0.08 and 35.
     {"ScaledLimits",
      {"--model", "KT132"},
@@ -294,10 +301,10 @@ const Refused kRefused[] = {
      {"--model", "KT117"},
      {"--sleep", "on"},
      "vrx setup: --sleep: the KT117 has no sleep mode\n"},
-    {"NotSetUpFromTheProgram",
+    {"FiveChannelsWithoutAlarms",
      {"--model", "KT107"},
-     {"--interval", "10"},
-     "vrx setup: the KT107 cannot be set up from this program\n"},
+     {"--interval", "10", "--alarm", "1=5"},
+     "vrx setup: --alarm: the KT107 has no alarms\n"},
 };
 
 void PrintTo(const Refused &c, std::ostream *os) { *os << c.name; }

@@ -94,6 +94,8 @@ TEST_F(LoggerSettingsEndToEnd, TheDialogsEntriesLeaveAsTheExpectedCommands) {
         {"KT121", 0x07, 0x1000, {}, {"S 90 M 3 2 4103"}},
         // Limit 4 keeps the 15 the first case left in the dialog's saved state.
         {"KT132", 0, 0, {{1, 1200}}, {"S 90 M 3 2 31", "A 1 1200 8 35 150"}},
+        // Boxes 1 to 5 fixed, no alarms ("vrx setup" sends the same).
+        {"KT107", 0, 0, {}, {"S 90 M 3 2 31"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.model);

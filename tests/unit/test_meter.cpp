@@ -99,7 +99,7 @@ TEST(ModelTable, FallbackProfilesOutsideTheTable) {
         EXPECT_EQ(p.chart.secondCopy, c.secondCopy);
         EXPECT_EQ(p.scheduleChannels, c.scheduleChannels);
         EXPECT_FALSE(p.derivedQuantities || p.keepsSelectionInRealTime || p.airVelocity ||
-                     p.series5Thousandths || p.noLoggerSetup || p.scheduleDropsSelection);
+                     p.series5Thousandths || p.setupMenuDimmed || p.scheduleDropsSelection);
     }
     EXPECT_EQ(kBelowRangeProfile.monitor.axes, MonitorAxes::TempHum);
 }
