@@ -97,15 +97,23 @@ void plotReading(int x) {
     axes(false);
 }
 
-void fillRow(int row, const std::string &time) {
-    const int table = AppState.TableWindow;
+// Rows up to the end of the page that holds reading `row`: a refresh of the table (opening it,
+// the time range, its printout) cuts it to the readings present.
+void ensureTableRows(int row) {
     int rows = 0;
-    GetNumTableRows(table, TABLEWINDOW_DATATABLE, rows);
-    if (row > rows) return;
+    GetNumTableRows(AppState.TableWindow, TABLEWINDOW_DATATABLE, rows);
+    const int pageEnd = ((row - 1) / kPage + 1) * kPage;
+    if (rows < pageEnd)
+        InsertTableRows(AppState.TableWindow, TABLEWINDOW_DATATABLE, -1, pageEnd - rows);
+}
+
+void fillRow(int row, const std::string &time) {
     LiveCell cells[6];
     LoggerLink &link = windowLink();
     const int count =
         liveRowValues(windowRecords(), link.RawChannelValues, link.CurrentValues, cells);
+    const int table = AppState.TableWindow;
+    ensureTableRows(row);
     SetTableCellVal(table, TABLEWINDOW_DATATABLE, row, 1, static_cast<double>(row));
     SetTableCellVal(table, TABLEWINDOW_DATATABLE, row, 2, dateStr());
     SetTableCellVal(table, TABLEWINDOW_DATATABLE, row, 3, time);
@@ -160,7 +168,7 @@ void updateRealTimePoint() {
         xLabelString();
         updateUnit(windowRecords().logger.LoggerUnit);
         plotRange((n / kPage + 1) * kPage);
-        InsertTableRows(AppState.TableWindow, TABLEWINDOW_DATATABLE, -1, kPage);
+        ensureTableRows(n);
     }
     axes(false);
     SetCtrlVal(panel, MAINWINDOW_READINGDATE, DateStr());

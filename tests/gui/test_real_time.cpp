@@ -10,6 +10,7 @@
 #include "FakeLine.h"
 #include "TestEnv.h"
 
+#include "core/Commands.h"
 #include "core/Vrx.h"
 #include "devices/meter.h"
 #include "locale/Local.h"
@@ -111,6 +112,31 @@ TEST_F(RealTime, Reading1001StartsTheSecondPage) {
     ASSERT_EQ(p.size(), 4u + 2000u + 4u + 2u);
     EXPECT_EQ(Strings(p.begin() + 2004, p.begin() + 2008),
               (Strings{"~0,11", "~2000,31", "~R0,39", "~R2000,59"}));
+}
+
+// Opening the table refreshes it to the readings present; every later reading still gets its
+// row, on this page and the next.
+TEST_F(RealTime, ReadingsAfterTheTableIsOpenedKeepTheirRows) {
+    start(2, 10);
+    auto temperature = [](int i) { return 100 + i % 300; };  // tenths of a degree
+    auto feed = [&](int from, int to) {
+        for (int i = from; i <= to; ++i) reading(std::to_string(temperature(i)) + " 500");
+    };
+    feed(1, 1500);
+    cDataTableCallBack(0, 0, EVENT_COMMIT, nullptr, 0, 0);
+    EXPECT_EQ(rows(), 1500);
+    feed(1501, 2100);
+    EXPECT_EQ(rows(), 3000);
+    for (int row : {1, 1500, 1501, 1777, 2000, 2001, 2100}) {
+        SCOPED_TRACE(row);
+        EXPECT_EQ(cell(row, 1), std::to_string(row));
+        char value[16];
+        std::snprintf(value, sizeof value, "%.1f", temperature(row) / 10.0);
+        EXPECT_EQ(cell(row, 4), value);
+        EXPECT_EQ(cell(row, 5), "50.0");
+    }
+    EXPECT_EQ(cell(2101, 1), "");
+    EXPECT_EQ(windowRecords().RecordStore.RecordCount, 2100);
 }
 
 TEST_F(RealTime, EndCheckStopsAfterTheProgrammedPointsAndALaterReadingGetsStop) {
