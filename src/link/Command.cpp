@@ -54,6 +54,10 @@ void LoggerLink::sendCommand(char letter) {
             std::snprintf(text, sizeof text, "%c\r", letter);
             const int result = txCommand(text);
             traceLine(result < 0 ? TraceDirection::Dropped : TraceDirection::Sent, text);
+            if (letter == 'Q' && result >= 0) {
+                stopUnanswered_ = true;
+                stopSentAt_ = std::chrono::steady_clock::now();
+            }
             break;
         }
         default:
@@ -160,16 +164,16 @@ void LoggerLink::actOnReply(const Reply &reply) {
             updatePoint();
             break;
         case ReplyKind::Reading:
-            if (LinkFlags & RealTimeActive) {
+            if (!(LinkFlags & RealTimeActive)) {
+                sendCommand('Q');  // a logger left streaming: stop it
+            } else if (!stopPending()) {
                 storeChannels(reply.channels);
                 if (listener_ != nullptr) listener_->readingArrived(*this);
-            } else {
-                // A logger left streaming: stop it.
-                const int result = txCommand("Q\r");
-                traceLine(result < 0 ? TraceDirection::Dropped : TraceDirection::Sent, "Q\r");
             }
+            // else: a reading of the run just stopped, still on its way: not one of the new run
             break;
         case ReplyKind::Prompt:
+            stopUnanswered_ = false;
             if (listener_ != nullptr) listener_->commandAcknowledged(*this);
             break;
         case ReplyKind::Other:

@@ -52,6 +52,12 @@ void LoggerLink::resetState() {
     downloadRunning_ = false;
     stallLimit_ = std::chrono::milliseconds(10000);
     hangUp_ = HangUpWatch{};
+    stopUnanswered_ = false;
+}
+
+bool LoggerLink::stopPending() const {
+    if (queued<StopCommand>()) return true;
+    return stopUnanswered_ && std::chrono::steady_clock::now() - stopSentAt_ < kStopAnswerLimit;
 }
 
 void LoggerLink::message(const char *text) {
@@ -127,6 +133,8 @@ void LoggerLink::linkEventHandler(int event) {
             for (auto it = pending_.begin(); it != pending_.end(); ++it) {
                 if (std::holds_alternative<DownloadCommand>(*it) && !(LinkFlags & StatusKnown))
                     continue;
+                // A new schedule (a monitoring run) goes out once the logger has stopped the last.
+                if (std::holds_alternative<SetupCommand>(*it) && stopPending()) continue;
                 if (next == pending_.end() || it->index() < next->index()) next = it;
             }
             if (next == pending_.end()) break;

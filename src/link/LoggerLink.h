@@ -170,6 +170,10 @@ public:
     void endLiveMonitoring();
     // Ends monitoring as the user's stop does: as endLiveMonitoring, the readings unsaved.
     void stopLiveMonitoring();
+    // A stop is queued, or was sent and the logger has not answered it with its prompt yet (for
+    // at most kStopAnswerLimit): readings may still be on their way, and a new run waits.
+    bool stopPending() const;
+    static constexpr std::chrono::milliseconds kStopAnswerLimit{2000};
 
     // A downloaded record (rawValues()) stored in the record set, with the progress on the
     // message line; once the announced values have arrived the charts are redrawn and the set is
@@ -256,6 +260,8 @@ private:
     std::chrono::steady_clock::time_point lastRecord_;
     std::chrono::milliseconds stallLimit_{10000};
     HangUpWatch hangUp_;
+    bool stopUnanswered_ = false;
+    std::chrono::steady_clock::time_point stopSentAt_;
 };
 
 // The serial layer's receive callback: every complete line waiting on the port goes to the link

@@ -116,6 +116,7 @@ TEST_F(SequencerTest, OneQueuedCommandPerTickInPriorityOrder) {
         const Strings s = tick();
         ASSERT_LE(s.size(), 1u);
         order.push_back(s.empty() ? "-" : s[0].substr(0, 1));
+        if (!s.empty()) link.eiPaser(">");  // the logger's answer
     }
     EXPECT_EQ(order, (Strings{"D", "Q", "J", "C", "S", "A", "A", "-", "-"}));
     EXPECT_TRUE(popups().empty());

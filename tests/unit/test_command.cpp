@@ -211,6 +211,9 @@ TEST_F(ProtocolTest, QueuedCommandsLeaveOneATickInTheirOrder) {
         link.linkEventHandler(LinkEventPending);
         letters.push_back(sent().empty() ? "-"
                                          : sent().front().substr(0, sent().front().find(' ')));
+        if (!sent().empty())
+            link.eiPaser(">");  // the logger's answer (a new schedule waits
+                                // for the stop's)
     }
     EXPECT_EQ(letters, (Strings{"Q\r", "J", "D\r", "C", "S", "A", "A", "-", "-"}));
     EXPECT_FALSE(link.commandPending());

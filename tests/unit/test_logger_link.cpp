@@ -189,3 +189,38 @@ TEST_F(LoggerLinkTest, TwoLinksKeepTheirOwnLoggerRecordsAndQueue) {
 }
 
 }  // namespace
+
+// Monitoring started again right after a stop: a reading of the stopped run still on its way is
+// not the new run's first, and the new schedule leaves only once the logger answered the stop.
+TEST_F(LoggerLinkTest, ARunStartedRightAfterAStopWaitsForTheLoggersAnswer) {
+    Logger l;
+    l.link.analysisComPortData("i LAB-7 KT102 V2.10");
+    l.link.analysisComPortData("m 3 10 M 447501600 3");
+    SetupCommand setup;
+    setup.points = 2000;
+    setup.interval = 10;
+    setup.start = 2;
+    setup.selection = 3;
+    setup.startMode = 2;
+    l.link.beginLiveMonitoring(setup);
+    EXPECT_EQ(l.tick().size(), 1u);  // the schedule
+    l.take();
+    l.link.analysisComPortData("v 200 500");
+    EXPECT_EQ(l.take(), Strings{"reading"});
+
+    l.link.stopLiveMonitoring();
+    l.link.beginLiveMonitoring(setup);
+    l.link.analysisComPortData("v 201 500");  // before the stop left
+    EXPECT_EQ(l.tick(), Strings{"Q\r"});
+    l.link.analysisComPortData("v 202 500");  // sent before the logger read the stop
+    EXPECT_EQ(l.tick(), Strings{});           // the schedule waits for the answer
+    EXPECT_EQ(l.take(), Strings{});
+    l.link.analysisComPortData(">");
+    EXPECT_EQ(l.take(), Strings{"acknowledged"});
+    const Strings sent = l.tick();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].substr(0, 2), "S ");
+    l.link.analysisComPortData("v 203 500");
+    EXPECT_EQ(l.take(), Strings{"reading"});
+    EXPECT_EQ(l.link.rawValues()[0], 203);
+}
