@@ -86,7 +86,8 @@ inline Outcome run(const uint8_t *data, std::size_t size, RecordSet &set) {
                 if (rs.series(n)[r] != 100.0 * n + r) fail("old records changed");
         return out;
     }
-    if (out.result != DataFileOk) {
+    // Rows whose dates fit no date order are read all the same (their times are 0).
+    if (out.result != DataFileOk && out.result != DataFileBadDates) {
         fail("unexpected result");
         return out;
     }

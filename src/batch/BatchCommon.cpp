@@ -255,13 +255,32 @@ int readInputDataFile(const std::string &input) {
     }
     // A file that names no unit system is in the settings' default one.
     set.logger.LoggerUnit = GeneralSettings.DefaultUnitImperial ? 'I' : 'M';
-    if (const int read = readDataFile(set, input.c_str()); read != DataFileOk) {
+    DataFileDates dates;
+    const int read = readDataFile(set, input.c_str(), &dates);
+    const char *settings = dateOrderName(GeneralSettings.DateOrder);
+    if (read == DataFileBadDates) {
+        // A report or figures with made-up times would be worse than none.
+        if (dates.ambiguous)
+            std::fprintf(stderr,
+                         "%s: %s: the dates fit more than one date order, none of them the "
+                         "Date Format %s\n",
+                         name, input.c_str(), settings);
+        else
+            std::fprintf(stderr, "%s: %s: row %lld: the date and time \"%s\" fit no date order\n",
+                         name, input.c_str(), dates.firstBadRow, dates.firstBadText.c_str());
+        return BatchInputError;
+    }
+    if (read != DataFileOk) {
         const char *why = read == DataFileNotDataFile
                               ? "not a data file of this program (its first line names no model)"
                               : std::strerror(errno ? errno : ENOENT);
         std::fprintf(stderr, "%s: %s: %s\n", name, input.c_str(), why);
         return BatchInputError;
     }
+    if (dates.otherOrder)
+        std::fprintf(stderr, "%s: %s: the dates are %s, not the Date Format %s: read as %s\n", name,
+                     input.c_str(), dateOrderName(dates.order), settings,
+                     dateOrderName(dates.order));
     return BatchOk;
 }
 

@@ -24,6 +24,9 @@ enum DataFileResult : int {
     DataFileCannotOpen = -1,   // the file (or its temporary companion) could not be opened
     DataFileWriteError = -2,   // writing, flushing, syncing or replacing failed
     DataFileNotDataFile = -3,  // the first line names no model of ours
+    // The records were read, but some date or time fits no date order (or the dates fit more
+    // than one other order than the settings'): their times are not to be trusted.
+    DataFileBadDates = -4,
 };
 
 // ---- The per-model layout ------------------------------------------------------------------
@@ -99,11 +102,27 @@ struct DataFileIdentity {
     std::string identifier;
     char unit = 0;  // 'M', 'I'; 0: the set's unit stays
 };
+// How the dates of the rows were read. They are read in the settings' Date Format when every
+// row passes the date check in it; otherwise in the one other order that reads every row (a
+// file from a PC with another Date Format; when two do, the one whose times never go back).
+// When no order reads every row (or two still do), the rows keep the settings' order, a row
+// that fails keeps time 0, and the reader returns DataFileBadDates.
+struct DataFileDates {
+    int order = -1;           // the DateOrderCode the dates were read in
+    bool otherOrder = false;  // not the settings' order
+    bool ambiguous = false;   // DataFileBadDates: two other orders read every row
+    // DataFileBadDates: the first row (its number) no order reads (when every row fits some
+    // order, or two orders fit: the first the settings' order does not read) ...
+    long long firstBadRow = 0;
+    std::string firstBadText;  // ... and its date and time texts ("" when two orders fit)
+};
+// The Date Format name of a DateOrderCode ("Y-M-D", "M-D-Y", "D-M-Y").
+const char *dateOrderName(int order);
 int readDataFileStream(RecordSet &set, std::FILE *file, const char *name,
-                       const DataFileIdentity *identity = nullptr);
+                       const DataFileIdentity *identity = nullptr, DataFileDates *dates = nullptr);
 // Opens `path` and reads it (DataFileCannotOpen when it cannot be opened); the identity of the
 // records also takes the identifier and the unit system the file's information texts name.
-int readDataFile(RecordSet &set, const char *path);
+int readDataFile(RecordSet &set, const char *path, DataFileDates *dates = nullptr);
 
 // Whose records a data file holds, from the information texts of rows 1 .. 5: the identifier
 // "ID1=" names ("" when none) and the unit system "Unit=" names ('I' imperial, 'M' metric, 0 when

@@ -191,8 +191,101 @@ int dataFileRecordCapacity(const LoggerInfo &logger) {
     return RecordStoreT::capacity(p.highestSeries);
 }
 
+namespace {
+
+// The date and time texts of the rows read, kept until every row has passed the date check.
+struct RowDate {
+    int index;      // record position
+    long long row;  // row number
+    char date[kDateTextCap];
+    char time[kTimeTextCap];
+};
+
+// The time codes of every row in `order`; false when a row fails the check.
+bool codesInOrder(const std::vector<RowDate> &rows, int order, std::vector<uint32_t> &codes) {
+    codes.clear();
+    codes.reserve(rows.size());
+    for (const RowDate &r : rows) {
+        uint32_t code = 0;
+        if (dateTimeCheckInOrder(r.date, r.time, order, code) != ClockOk) return false;
+        codes.push_back(code);
+    }
+    return true;
+}
+
+bool neverGoesBack(const std::vector<uint32_t> &codes) {
+    for (std::size_t k = 1; k < codes.size(); ++k)
+        if (codes[k] < codes[k - 1]) return false;
+    return true;
+}
+
+// When a row's date fails in the settings' order: the order that reads every row, if exactly
+// one of the other two does (or only one of them keeps the times in sequence).
+int resolveDates(RecordStoreT &rs, const std::vector<RowDate> &rows, long long firstBad,
+                 DataFileDates &dates) {
+    const int settings = GeneralSettings.DateOrder;
+    int found = -1;
+    int candidates = 0, inSequence = 0, sequenced = -1;
+    std::vector<uint32_t> codes;
+    std::vector<uint32_t> foundCodes;
+    for (const int order : {DateOrderYearFirst, DateOrderMonthFirst, DateOrderDayFirst}) {
+        if (order == settings || !codesInOrder(rows, order, codes)) continue;
+        ++candidates;
+        found = order;
+        if (neverGoesBack(codes)) {
+            ++inSequence;
+            sequenced = order;
+            foundCodes = codes;
+        } else if (inSequence == 0) {
+            foundCodes = codes;
+        }
+    }
+    if (candidates > 1 && inSequence == 1) found = sequenced, candidates = 1;
+    if (candidates == 1) {
+        for (std::size_t k = 0; k < rows.size(); ++k) rs.TimeCodes[rows[k].index] = foundCodes[k];
+        dates.order = found;
+        dates.otherOrder = true;
+        return DataFileOk;
+    }
+    dates.ambiguous = candidates > 1;
+    // The row to name: the first no order reads, else (rows of mixed orders) the first the
+    // settings' order does not read.
+    const RowDate *named = nullptr;
+    for (const RowDate &r : rows) {
+        uint32_t code = 0;
+        bool readable = false;
+        for (const int order : {DateOrderYearFirst, DateOrderMonthFirst, DateOrderDayFirst})
+            readable = readable || dateTimeCheckInOrder(r.date, r.time, order, code) == ClockOk;
+        if (!readable) {
+            named = &r;
+            break;
+        }
+        if (!named && r.row == firstBad) named = &r;
+    }
+    if (!dates.ambiguous && named) {
+        dates.firstBadRow = named->row;
+        dates.firstBadText = std::string(named->date) + " " + named->time;
+    } else {
+        dates.firstBadRow = firstBad;
+    }
+    return DataFileBadDates;
+}
+
+}  // namespace
+
+const char *dateOrderName(int order) {
+    switch (order) {
+        case DateOrderYearFirst:
+            return "Y-M-D";
+        case DateOrderDayFirst:
+            return "D-M-Y";
+        default:
+            return "M-D-Y";
+    }
+}
+
 int readDataFileStream(RecordSet &set, std::FILE *file, const char *name,
-                       const DataFileIdentity *identity) {
+                       const DataFileIdentity *identity, DataFileDates *datesOut) {
     if (!file) return DataFileCannotOpen;
     LineReader lines(file);
     char line[kDataFileLineChars + 1];
@@ -238,6 +331,8 @@ int readDataFileStream(RecordSet &set, std::FILE *file, const char *name,
         domainEvents().showMessage(progress);
     };
     double values[kMaxValues] = {};
+    std::vector<RowDate> rowDates;
+    long long firstBadRow = 0;
 
     while (lines.next(line, length)) {
         const Fields f = splitFields(line, length);
@@ -256,7 +351,15 @@ int readDataFileStream(RecordSet &set, std::FILE *file, const char *name,
         copyField(f.text[1], f.length[1], dateText, kDateTextCap - 1);
         copyField(f.text[2], f.length[2], timeText, kTimeTextCap - 1);
         uint32_t code = 0;
-        if (rtc2CRtcWCheck(dateText, timeText, code) == ClockOk) rs.TimeCodes[i] = code;
+        if (rtc2CRtcWCheck(dateText, timeText, code) == ClockOk)
+            rs.TimeCodes[i] = code;
+        else if (firstBadRow == 0)
+            firstBadRow = row;
+        RowDate &kept = rowDates.emplace_back();
+        kept.index = i;
+        kept.row = row;
+        std::memcpy(kept.date, dateText, sizeof kept.date);
+        std::memcpy(kept.time, timeText, sizeof kept.time);
         for (int k = 0; k < kMaxValues; ++k) {
             if (!place.series[k]) continue;
             double v = values[k];
@@ -271,6 +374,13 @@ int readDataFileStream(RecordSet &set, std::FILE *file, const char *name,
     }
     if (rs.RecordCount % kDataFileProgressRows != 0) showProgress(lastRow);
 
+    DataFileDates dates;
+    dates.order = GeneralSettings.DateOrder;
+    int result = DataFileOk;
+    if (firstBadRow != 0) result = resolveDates(rs, rowDates, firstBadRow, dates);
+    rowDates = {};
+    if (datesOut) *datesOut = dates;
+
     logger.SampleInterval =
         rs.RecordCount >= 2 ? static_cast<int32_t>(rs.TimeCodes[1] - rs.TimeCodes[0]) : 0;
     domainEvents().redrawRecords();
@@ -280,7 +390,7 @@ int readDataFileStream(RecordSet &set, std::FILE *file, const char *name,
     logger.AnnouncedPoints = logger.LoggedPoints = rs.ValueCount;
     logger.StartTimeCode = rs.RecordCount > 0 ? rs.TimeCodes[0] : 0;
     set.resetRange();
-    return DataFileOk;
+    return result;
 }
 
 namespace {
@@ -314,12 +424,12 @@ std::vector<std::string> firstLines(const char *path, int count) {
 
 }  // namespace
 
-int readDataFile(RecordSet &set, const char *path) {
+int readDataFile(RecordSet &set, const char *path, DataFileDates *dates) {
     if (!path || !*path) return DataFileCannotOpen;
     std::FILE *file = std::fopen(path, "rb");
     if (!file) return DataFileCannotOpen;
     const DataFileIdentity identity = dataFileIdentity(path);
-    const int result = readDataFileStream(set, file, path, &identity);
+    const int result = readDataFileStream(set, file, path, &identity, dates);
     std::fclose(file);
     return result;
 }

@@ -46,13 +46,13 @@ struct DateTimeFields {
     int year, month, day, hour, minute, second;
 };
 
-DateTimeFields readDateTime(const char *dateText, const char *timeText) {
+DateTimeFields readDateTime(const char *dateText, const char *timeText, int order) {
     int date[3];
     int time[3];
     readFields(dateText, "/-", date);
     readFields(timeText, ":", time);
     DateTimeFields f{};
-    switch (GeneralSettings.DateOrder) {
+    switch (order) {
         case DateOrderYearFirst:
             f.year = date[0], f.month = date[1], f.day = date[2];
             break;
@@ -98,12 +98,17 @@ int bRtc2Days(int year, int month, int day) {
 }
 
 uint32_t rtc2CRtc(const char *dateText, const char *timeText, uint32_t &timeCode) {
-    timeCode = encode(readDateTime(dateText, timeText));
+    timeCode = encode(readDateTime(dateText, timeText, GeneralSettings.DateOrder));
     return timeCode;
 }
 
 int rtc2CRtcWCheck(const char *dateText, const char *timeText, uint32_t &timeCode) {
-    const DateTimeFields f = readDateTime(dateText, timeText);
+    return dateTimeCheckInOrder(dateText, timeText, GeneralSettings.DateOrder, timeCode);
+}
+
+int dateTimeCheckInOrder(const char *dateText, const char *timeText, int order,
+                         uint32_t &timeCode) {
+    const DateTimeFields f = readDateTime(dateText, timeText, order);
     // The date is checked in every date order: an unchecked day-first or year-first date would
     // silently become another day.
     if (f.month < 1 || f.month > 12) return ClockDateError;

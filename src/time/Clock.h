@@ -37,6 +37,8 @@ uint32_t rtc2CRtc(const char *dateText, const char *timeText, uint32_t &timeCode
 // error, 2), hours 0..23, minutes 0..59 (time error, 1); seconds are not checked. On success
 // stores the code in `timeCode` and returns 0; on failure leaves `timeCode` untouched.
 int rtc2CRtcWCheck(const char *dateText, const char *timeText, uint32_t &timeCode);
+// The same with the date read in `order` (DateOrderCode) instead of the settings' order.
+int dateTimeCheckInOrder(const char *dateText, const char *timeText, int order, uint32_t &timeCode);
 
 // Decodes a code into calendar fields. Codes beyond 2100-12-31 23:59:59 give 2100, month 0,
 // day 0 and 00:00:00.

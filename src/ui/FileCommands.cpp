@@ -61,10 +61,24 @@ int cOpenFileCallBack(int, int, int event, void *, int, int) {
 
 int openDataFile(const char *path) {
     // A file that cannot be opened or is not a data file leaves the record set as it was.
-    const int result = readDataFile(windowRecords(), path);
-    if (result != DataFileOk)
+    DataFileDates dates;
+    const int result = readDataFile(windowRecords(), path, &dates);
+    if (result != DataFileOk && result != DataFileBadDates) {
         MessagePopup(Txt("WARN6"), path);
-    else  // the record set on screen is now the file's: nothing of it is unsaved
-        windowLink().LinkFlags &= static_cast<uint8_t>(~(DownloadUnsaved | RealTimeUnsaved));
+        return result;
+    }
+    // The record set on screen is now the file's: nothing of it is unsaved.
+    windowLink().LinkFlags &= static_cast<uint8_t>(~(DownloadUnsaved | RealTimeUnsaved));
+    const char *settings = dateOrderName(GeneralSettings.DateOrder);
+    if (result == DataFileBadDates) {
+        // The records are shown, but their times are not to be trusted: say which row fails.
+        const std::string row = std::to_string(dates.firstBadRow);
+        const std::string text =
+            dates.ambiguous ? fillIn(Txt("WARN16"), {path, settings})
+                            : fillIn(Txt("WARN15"), {path, row, dates.firstBadText, settings});
+        MessagePopup(Txt("WARN6"), text.c_str());
+    } else if (dates.otherOrder) {
+        sendUserMessage(fillIn(Txt("MSG22"), {dateOrderName(dates.order), settings}).c_str());
+    }
     return result;
 }

@@ -47,6 +47,9 @@ class BatchReport : public vrxtest::UiTest {
 protected:
     void SetUp() override {
         UiTest::SetUp();
+        // The settings the data files were written with (month-first dates).
+        fs::copy_file(kData / "local.ini", home().path() / "local.ini",
+                      fs::copy_options::overwrite_existing);
         ASSERT_NO_FATAL_FAILURE(openMainWindow(WithMenuBar | TimerOff));
     }
 };

@@ -77,6 +77,45 @@ TEST_F(BatchStats, RangeOfTimes) {
         << run.out;
 }
 
+// A file from a PC with another Date Format: read in the one order that fits every row, and
+// said so; refused (exit 10, nothing on standard output) when none or two fit.
+TEST_F(BatchStats, DatesOfAnotherDateFormat) {
+    std::string settings = home().read("local.ini");
+    settings.replace(settings.find("Date Format = M-D-Y"), 19, "Date Format = Y-M-D");
+    home().write("local.ini", settings);
+    const std::string fridge = batchtest::readText((kStats / "fridge_metric.csv").string());
+    auto variant = [&](const char *name, const std::string &from, const std::string &to) {
+        std::string bytes = fridge;
+        for (std::size_t at; (at = bytes.find(from)) != std::string::npos;)
+            bytes.replace(at, from.size(), to);
+        home().write(name, bytes);
+        return home().file(name);
+    };
+    const std::string monthFirst = variant("mdy.csv", "03-07-2024,", "03-17-2024,");
+    const std::string badRow = variant("bad.csv", "2,03-07-2024,", "2,03-37-2024,");
+
+    batchtest::ProgramRun run = stats({"--input", monthFirst, "--json"});
+    ASSERT_EQ(run.status, BatchOk) << run.err;
+    EXPECT_NE(run.out.find("\"first\": \"2024-03-17 10:00:00\""), std::string::npos) << run.out;
+    EXPECT_NE(run.err.find("the dates are M-D-Y, not the Date Format Y-M-D"), std::string::npos)
+        << run.err;
+
+    struct Case {
+        std::string input;
+        std::string message;
+    };
+    const std::vector<Case> refused = {
+        {(kStats / "fridge_metric.csv").string(), "fit more than one date order"},
+        {badRow, "row 2: the date and time \"03-37-2024 10:01:00\" fit no date order"},
+    };
+    for (const Case &c : refused) {
+        run = stats({"--input", c.input});
+        EXPECT_EQ(run.status, BatchInputError) << c.message;
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+}
+
 TEST_F(BatchStats, RefusesBadInput) {
     const std::string metric = (kStats / "fridge_metric.csv").string();
     const std::string notData = home().file("index.csv");

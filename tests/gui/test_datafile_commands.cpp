@@ -210,7 +210,7 @@ TEST_F(DataFileCommands, AFileOnTheCommandLineOpensAsTheOpenCommandOpensIt) {
     for (const Case &c : cases)
         EXPECT_EQ(windowFileArgument(static_cast<int>(c.args.size()), c.args.data()), c.file);
 
-    home().write("in.csv", "#2 3,Date,Time,T,H\r\n1,03-07-2024,10:00:00, 21.5, 40.0,,,Date: x\r\n");
+    home().write("in.csv", "#2 3,Date,Time,T,H\r\n1,2024-03-07,10:00:00, 21.5, 40.0,,,Date: x\r\n");
     EXPECT_EQ(openDataFile(home().file("in.csv").c_str()), DataFileOk);
     EXPECT_EQ(windowRecords().RecordStore.RecordCount, 1);
     EXPECT_EQ(openDataFile(home().file("missing.csv").c_str()), DataFileCannotOpen);
@@ -247,8 +247,8 @@ TEST_F(DataFileCommands, FilesOfUnknownModelsOpenAsTemperatureHumidity) {
     for (const char *model : {"0", "27", "ff"}) {
         SCOPED_TRACE(model);
         home().write("odd.csv", std::string("#") + model +
-                                    " 3,Date,Time,T,H\r\n1,03-07-2024,10:00:00, 21.5, 40.0\r\n"
-                                    "2,03-07-2024,10:01:00, 22.5, 41.0\r\n");
+                                    " 3,Date,Time,T,H\r\n1,2024-03-07,10:00:00, 21.5, 40.0\r\n"
+                                    "2,2024-03-07,10:01:00, 22.5, 41.0\r\n");
         user().file(home().file("odd.csv"));
         open();
         EXPECT_EQ(user().count("message"), 0u);

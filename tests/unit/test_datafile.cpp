@@ -557,20 +557,90 @@ TEST_F(DataFileTest, FirstLineAloneGivesAnEmptySetAndNoInterval) {
     EXPECT_EQ(logger().SampleInterval, 0);
 }
 
-TEST_F(DataFileTest, DatesAreReadInTheCurrentOrder) {
+TEST_F(DataFileTest, DatesAreReadInTheCurrentOrderWhenEveryRowPasses) {
     const std::string ymd = slurp(kData / "model02_ymd.csv");
     GeneralSettings.DateOrder = DateOrderYearFirst;
-    ASSERT_EQ(read(ymd), DataFileOk);
+    DataFileDates dates;
+    ASSERT_EQ(readDataFile(records(), (home().path() / "missing.csv").c_str(), &dates),
+              DataFileCannotOpen);
+    spit(home().path() / "in.csv", ymd);
+    ASSERT_EQ(readDataFile(records(), (home().path() / "in.csv").c_str(), &dates), DataFileOk);
+    EXPECT_EQ(dates.order, DateOrderYearFirst);
+    EXPECT_FALSE(dates.otherOrder);
     EXPECT_EQ(rs().TimeCodes[0], kStart);
     EXPECT_EQ(rs().TimeCodes[2], kStart + 120);
     EXPECT_EQ(logger().SampleInterval, 60);
-    // Month first: "2024" is no month. The records are read, their times are not.
+    // "03-07-2024" passes month first, so it is read month first although day first fits too.
     GeneralSettings.DateOrder = DateOrderMonthFirst;
-    ASSERT_EQ(read(ymd), DataFileOk);
-    EXPECT_EQ(rs().RecordCount, 3);
-    EXPECT_NEAR(series(1)[1], 11.8, 1e-9);
-    for (int r = 0; r < 3; ++r) EXPECT_EQ(rs().TimeCodes[r], 0u);
-    EXPECT_EQ(logger().SampleInterval, 0);
+    ASSERT_EQ(read("#2 3\r\n1,03-07-2024,10:00:00,1,2\r\n"), DataFileOk);
+    EXPECT_EQ(rs().TimeCodes[0], kStart);
+}
+
+// A file from a PC with another Date Format: when the settings' order fails a row, the one other
+// order that reads every row is used; when none (or two) do, the reader says so and which row.
+TEST_F(DataFileTest, DatesOfAnotherDateFormatAreReadInTheOrderThatFitsOrRefused) {
+    const std::string ymd = slurp(kData / "model02_ymd.csv");
+    const std::string mdy = "#2 3\r\n1,07-13-2024,10:00:00,1,2\r\n2,07-13-2024,10:01:00,3,4\r\n";
+    const std::string dmy = "#2 3\r\n1,13-07-2024,10:00:00,1,2\r\n2,14-07-2024,10:00:00,3,4\r\n";
+    // Both other orders read every row, but day first goes back from Dec 11 to Nov 12.
+    const std::string sequenced =
+        "#2 3\r\n1,11-12-2024,10:00:00,1,2\r\n2,12-11-2024,10:00:00,3,4\r\n";
+    const std::string twoFit = "#2 3\r\n1,03-07-2024,10:00:00,1,2\r\n2,04-08-2024,10:00:00,3,4\r\n";
+    const std::string noneFits =
+        "#2 3\r\n1,2024-03-07,10:00:00,1,2\r\n2,2024-13-45,10:01:00,3,4\r\n"
+        "3,2024-03-07,10:02:00,5,6\r\n";
+    const std::string badTime =
+        "#2 3\r\n1,2024-03-07,10:00:00,1,2\r\n2,2024-03-07,25:01:00,3,4\r\n";
+    const uint32_t july13 = kStart + 128 * 86400u;  // 2024-07-13 10:00:00
+    struct Case {
+        const char *name;
+        int settings;
+        const std::string &bytes;
+        int result;
+        int order;           // the order read (when DataFileOk)
+        uint32_t firstTime;  // of record 0 (when DataFileOk)
+        long long badRow;    // when DataFileBadDates
+        const char *badText;
+    };
+    const Case cases[] = {
+        {"y-m-d under m-d-y", DateOrderMonthFirst, ymd, DataFileOk, DateOrderYearFirst, kStart, 0,
+         ""},
+        {"m-d-y under y-m-d", DateOrderYearFirst, mdy, DataFileOk, DateOrderMonthFirst, july13, 0,
+         ""},
+        {"d-m-y under y-m-d", DateOrderYearFirst, dmy, DataFileOk, DateOrderDayFirst, july13, 0,
+         ""},
+        {"d-m-y under m-d-y", DateOrderMonthFirst, dmy, DataFileOk, DateOrderDayFirst, july13, 0,
+         ""},
+        {"the order whose times go on", DateOrderYearFirst, sequenced, DataFileOk,
+         DateOrderMonthFirst, kStart + 250 * 86400u, 0, ""},  // 2024-11-12
+        {"two orders fit", DateOrderYearFirst, twoFit, DataFileBadDates, -1, 0, 1, ""},
+        {"no order fits row 2", DateOrderYearFirst, noneFits, DataFileBadDates, -1, 0, 2,
+         "2024-13-45 10:01:00"},
+        {"an hour 25", DateOrderYearFirst, badTime, DataFileBadDates, -1, 0, 2,
+         "2024-03-07 25:01:00"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        GeneralSettings.DateOrder = c.settings;
+        spit(home().path() / "in.csv", c.bytes);
+        DataFileDates dates;
+        ASSERT_EQ(readDataFile(records(), (home().path() / "in.csv").c_str(), &dates), c.result);
+        // The records are read either way; only their times differ.
+        EXPECT_GE(rs().RecordCount, 2);
+        if (c.result == DataFileOk) {
+            EXPECT_TRUE(dates.otherOrder);
+            EXPECT_EQ(dates.order, c.order);
+            EXPECT_EQ(rs().TimeCodes[0], c.firstTime);
+            EXPECT_EQ(logger().StartTimeCode, c.firstTime);
+        } else {
+            EXPECT_EQ(dates.firstBadRow, c.badRow);
+            EXPECT_EQ(dates.firstBadText, c.badText);
+            EXPECT_EQ(dates.ambiguous, c.badRow == 1);
+        }
+    }
+    EXPECT_STREQ(dateOrderName(DateOrderYearFirst), "Y-M-D");
+    EXPECT_STREQ(dateOrderName(DateOrderMonthFirst), "M-D-Y");
+    EXPECT_STREQ(dateOrderName(DateOrderDayFirst), "D-M-Y");
 }
 
 TEST_F(DataFileTest, LongRowsLoseOnlyTheirEnd) {

@@ -37,7 +37,7 @@ TEST_F(DataFileCorpusTest, SeedCorpusReplaysCleanly) {
         SCOPED_TRACE(file.filename().string());
         const datafile_read::Outcome out = run(vrxtest::ReadFile(file));
         EXPECT_EQ(out.problem, "");
-        dataFiles += out.result == DataFileOk;
+        dataFiles += out.result == DataFileOk || out.result == DataFileBadDates;
     }
     EXPECT_EQ(dataFiles, static_cast<int>(files.size()) - 1);  // all but the "Index" file
 }
@@ -65,9 +65,9 @@ TEST_F(DataFileCorpusTest, KnownOutcomes) {
         {"", DataFileNotDataFile, datafile_read::kOldRecords},
         {"#", DataFileNotDataFile, datafile_read::kOldRecords},
         {std::string("\0#2 3\n", 6), DataFileOk, 0},
-        {"#2 3\n1,a,b\n", DataFileOk, 1},
-        {"#e f3\n16201,a,b\n16200,a,b\n1,a,b\n", DataFileOk, 2},
-        {"#27 3\n1,a,b\n", DataFileOk, 1},  // a model the program does not know
+        {"#2 3\n1,a,b\n", DataFileBadDates, 1},
+        {"#e f3\n16201,a,b\n16200,a,b\n1,a,b\n", DataFileBadDates, 2},
+        {"#27 3\n1,a,b\n", DataFileBadDates, 1},  // a model the program does not know
         {"Index,Date\n1,a,b\n", DataFileNotDataFile, datafile_read::kOldRecords},
     };
     for (const auto &c : cases) {
