@@ -2,10 +2,14 @@
 // the menu.
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "core/Commands.h"
 #include "core/Startup.h"
 #include "core/Vrx.h"
+#include "locale/Catalogue.h"
 #include "locale/Local.h"
+#include "platform/Ini.h"
 #include "platform/Rs232.h"
 #include "platform/Ui.h"
 #include "time/Clock.h"
@@ -32,10 +36,20 @@ void discardDialogs() {
         DiscardPanel(AppState.LoggerSetWindow);
 }
 
-void quitWithConfirmation() {
-    if (dataUnsaved() && !ConfirmPopup(Txt("WARN3"), Txt("MSG17"))) return;
+bool restart = false;
+
+bool quitWithConfirmation() {
+    if (dataUnsaved() && !ConfirmPopup(Txt("WARN3"), Txt("MSG17"))) return false;
     discardDialogs();
     QuitUserInterface(0);
+    return true;
+}
+
+// The language file local.ini names now ("" when it names none or cannot be read).
+std::string savedLanguageFile(const std::string &settings) {
+    IniText ini;
+    if (!ini.readFile(settings)) return {};
+    return ini.value("General", "Language File").value_or("");
 }
 
 }  // namespace
@@ -162,3 +176,40 @@ void MMenuPrintPngCallBack(int, int, void *, int panel) { pngSaveFile(panel); }
 // Exit of the menu (Ctrl+Q) asks about unsaved records as the Exit button does.
 void MMenuExitCallBack(int, int, void *, int) { quitWithConfirmation(); }
 void MMenuAboutCallBack(int, int, void *, int) { MessagePopup("Version", "  Varnex V3.4"); }
+
+void MMenuLanguageCallBack(int menuBar, int menuItem, void *, int) {
+    const std::string dir = ProjectDir();
+    const std::vector<LanguageChoice> choices = languageChoices(dir);
+    const int k = menuItem - MAINMENUBAR_VIEW_LANGUAGE_FIRST;
+    if (k < 0 || k >= static_cast<int>(choices.size()) || k >= kLanguageMenuItems) return;
+    const LanguageChoice &choice = choices[static_cast<std::size_t>(k)];
+    const std::string settings = dir + "/local.ini";
+    if (!IniNameEquals(savedLanguageFile(settings), choice.file) &&
+        !setSettingsText(settings, "General", "Language File", choice.file)) {
+        MessagePopup(Txt("WARN6"), settings.c_str());
+        return;
+    }
+    markLanguageMenu(menuBar);
+    if (IniNameEquals(choice.file, GeneralSettings.LanguageFile)) return;  // the one shown
+    if (!ConfirmPopup(Txt("LANG1"), fillIn(Txt("LANG2"), {choice.name}).c_str())) return;
+    restart = quitWithConfirmation();
+}
+
+void markLanguageMenu(int menuBar) {
+    if (menuBar <= 0) return;
+    const std::string dir = ProjectDir();
+    const std::string saved = savedLanguageFile(dir + "/local.ini");
+    const std::vector<LanguageChoice> choices = languageChoices(dir);
+    for (int k = 0; k < kLanguageMenuItems && k < static_cast<int>(choices.size()); ++k) {
+        const LanguageChoice &choice = choices[static_cast<std::size_t>(k)];
+        const int item = MAINMENUBAR_VIEW_LANGUAGE_FIRST + k;
+        // Each language's access key is the first letter of its own name.
+        if (!choice.name.empty() && static_cast<unsigned char>(choice.name[0]) < 0x80)
+            SetMenuBarAttribute(menuBar, item, ATTR_MENU_ACCESS_KEY, choice.name.substr(0, 1));
+        SetMenuBarAttribute(menuBar, item, ATTR_MENU_CHECKED,
+                            IniNameEquals(choice.file, saved) ? 1 : 0);
+    }
+}
+
+bool restartRequested() { return restart; }
+void clearRestartRequest() { restart = false; }

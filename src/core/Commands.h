@@ -27,3 +27,11 @@ void MMenuPrintTableCallBack(int menuBar, int menuItem, void *data, int panel);
 void MMenuPrintPngCallBack(int menuBar, int menuItem, void *data, int panel);
 void MMenuExitCallBack(int menuBar, int menuItem, void *data, int panel);
 void MMenuAboutCallBack(int menuBar, int menuItem, void *data, int panel);
+// View > Language: the chosen language file saved as the settings' Language File; the program
+// restarts in it when the user agrees.
+void MMenuLanguageCallBack(int menuBar, int menuItem, void *data, int panel);
+// Ticks the language file the settings name in View > Language.
+void markLanguageMenu(int menuBar);
+// The user asked for a restart (in another language) and the window has closed for it.
+bool restartRequested();
+void clearRestartRequest();

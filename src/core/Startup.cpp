@@ -2,9 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
+
+#include <unistd.h>
 #include <string>
 #include <string_view>
 
+#include "core/Commands.h"
 #include "core/Vrx.h"
 #include "devices/meter.h"
 #include "locale/Local.h"
@@ -85,6 +88,7 @@ int startProgram(int &argc, char **argv) {
 }
 
 int runWindowProgram(int &argc, char **argv) {
+    const std::string program = argc > 0 ? argv[0] : "vrx";
     if (startProgram(argc, argv) < 0) return -1;
     DisplayPanel(AppState.MainWindow);
     // What Qt left of the command line: a data file to open, as the Open command opens it.
@@ -92,5 +96,13 @@ int runWindowProgram(int &argc, char **argv) {
     if (!file.empty()) openDataFile(file.c_str());
     RunUserInterface();
     DiscardPanel(AppState.MainWindow);
+    if (restartRequested()) {
+        // Another language was chosen: the program starts again in it, without the file it
+        // may have been given (the records on screen were the user's to save).
+        windowLink().closePort();
+        char *const args[] = {const_cast<char *>(program.c_str()), nullptr};
+        ::execv("/proc/self/exe", args);
+        std::perror("vrx: restart");
+    }
     return 0;
 }

@@ -1,10 +1,13 @@
 #include "locale/Catalogue.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "core/DomainEvents.h"
@@ -41,8 +44,8 @@ struct Catalogue {
             add(k, kLabelCap);
         for (const char *k : {"CMDStart", "CMDExit", "cmdStop", "CMDOk", "CMDCancel", "CMDGo"})
             add(k, kCommandCap);
-        for (int i = 1; i <= 21; ++i) add("MSG" + std::to_string(i), kMessageCap);
-        for (int i = 1; i <= 14; ++i) add("WARN" + std::to_string(i), kMessageCap);
+        for (int i = 1; i <= 22; ++i) add("MSG" + std::to_string(i), kMessageCap);
+        for (int i = 1; i <= 16; ++i) add("WARN" + std::to_string(i), kMessageCap);
         for (int i = 1; i <= 3; ++i) add("ERROR" + std::to_string(i), kMessageCap);
         for (int i = 1; i <= kPortTexts; ++i) add("PORT" + std::to_string(i), kMessageCap);
         for (const char *k : {"File", "Notes", "Records", "Points", "Index", "Version", "DegreeC",
@@ -57,6 +60,9 @@ struct Catalogue {
         for (int i = 1; i <= 12; ++i) add("Feature-" + std::to_string(i), kLabelCap);
         for (int i = 1; i <= kAccessTextCount; ++i) add("ACC" + std::to_string(i), kMessageCap);
         for (int i = 1; i <= kStatisticsTexts; ++i) add("STAT" + std::to_string(i), kLabelCap);
+        add("LANG1", kLabelCap);
+        add("LANG2", kMessageCap);
+        add("LANG3", kLabelCap);
     }
 
     CatalogueEntry *find(std::string_view key) {
@@ -224,8 +230,8 @@ void storeLanguageSections(const IniText &ini) {
     };
     section("Commands", std::vector<std::string>{"CMDOk", "CMDCancel", "CMDGo"});
     std::vector<std::string> messages;
-    for (int i = 1; i <= 21; ++i) messages.push_back("MSG" + std::to_string(i));
-    for (int i = 1; i <= 14; ++i) messages.push_back("WARN" + std::to_string(i));
+    for (int i = 1; i <= 22; ++i) messages.push_back("MSG" + std::to_string(i));
+    for (int i = 1; i <= 16; ++i) messages.push_back("WARN" + std::to_string(i));
     for (int i = 1; i <= 3; ++i) messages.push_back("ERROR" + std::to_string(i));
     for (int i = 1; i <= kPortTexts; ++i) messages.push_back("PORT" + std::to_string(i));
     section("Message", messages);
@@ -257,6 +263,177 @@ void storeLanguageSections(const IniText &ini) {
     // the section gives "---" texts but no pop-up: it predates them.
     for (int i = 1; i <= kStatisticsTexts; ++i)
         storeCatalogueText(ini, "Statistics", "STAT" + std::to_string(i));
+    storeCatalogueText(ini, "Language", "LANG1");
+    storeCatalogueText(ini, "Language", "LANG2");
+    storeCatalogueText(ini, "Language", "LANG3");
+}
+
+namespace {
+
+std::string_view trimmed(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
+        s.remove_suffix(1);
+    return s;
+}
+
+bool readWhole(const std::string &path, std::string &text) {
+    std::FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    char buf[8192];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) text.append(buf, n);
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    return !failed;
+}
+
+// An ini file as its lines, for changes that keep everything else of it (comments, order, line
+// ends): where each section ends and which line holds a key. The first section of a name is
+// the one the reader uses, so that is the one looked at.
+struct IniLines {
+    std::string text;
+    std::string eol = "\n";
+    std::vector<std::string_view> lines;
+    struct Section {
+        std::string name;
+        std::size_t header;
+        std::size_t last;  // its last key line (its header when it has none)
+    };
+    std::vector<Section> sections;
+
+    bool read(const std::string &path) {
+        if (!readWhole(path, text) || text.size() > kIniFileMaxBytes) return false;
+        if (text.find("\r\n") != std::string::npos) eol = "\r\n";
+        for (std::size_t pos = 0; pos < text.size();) {
+            std::size_t end = text.find('\n', pos);
+            if (end == std::string::npos) end = text.size();
+            lines.emplace_back(text.data() + pos, end - pos);
+            pos = end + 1;
+        }
+        bool counting = false;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            const std::string_view line = trimmed(lines[i]);
+            if (line.empty() || line.front() == ';' || line.front() == '#') continue;
+            if (line.front() == '[') {
+                const std::size_t close = line.find(']');
+                if (close == std::string_view::npos) continue;
+                const std::string name(trimmed(line.substr(1, close - 1)));
+                counting = find(name) == nullptr;
+                if (counting) sections.push_back({name, i, i});
+                continue;
+            }
+            if (counting && line.find('=') != std::string_view::npos) sections.back().last = i;
+        }
+        return true;
+    }
+    const Section *find(std::string_view name) const {
+        for (const Section &sec : sections)
+            if (IniNameEquals(sec.name, name)) return &sec;
+        return nullptr;
+    }
+    // The line of `key` in `section`, or -1.
+    long keyLine(std::string_view section, std::string_view key) const {
+        const Section *sec = find(section);
+        if (!sec) return -1;
+        for (std::size_t i = sec->header + 1; i <= sec->last; ++i) {
+            const std::string_view line = trimmed(lines[i]);
+            const std::size_t eq = line.find('=');
+            if (!line.empty() && line.front() != ';' && line.front() != '#' &&
+                eq != std::string_view::npos && IniNameEquals(line.substr(0, eq), key))
+                return static_cast<long>(i);
+        }
+        return -1;
+    }
+    // The text again with `after[i]` inserted after line i, line `replaced` (when >= 0) given
+    // as `replacement`, and `appended` at the end.
+    std::string joined(const std::vector<std::string> &after, long replaced,
+                       const std::string &replacement, const std::string &appended) const {
+        std::string out;
+        out.reserve(text.size() + appended.size() + 256);
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (static_cast<long>(i) == replaced)
+                out += replacement;
+            else
+                out.append(lines[i]);
+            if (i + 1 < lines.size() || text.back() == '\n' || !after[i].empty()) out += '\n';
+            out += after[i];
+        }
+        if (!appended.empty()) {
+            if (!out.empty() && out.back() != '\n') out += eol;
+            out += appended;
+        }
+        return out;
+    }
+};
+
+}  // namespace
+
+int addMissingTexts(const std::string &installedPath, const std::string &targetPath) {
+    IniText installed;
+    IniText target;
+    IniLines lines;
+    if (!installed.readFile(installedPath) || !target.readFile(targetPath) ||
+        !lines.read(targetPath))
+        return -1;
+    int added = 0;
+    std::vector<std::string> after(lines.lines.size());  // lines to insert after line i
+    std::string appended;
+    for (const std::string &section : installed.sectionNames()) {
+        std::string missing;
+        for (const auto &[key, value] : installed.items(section)) {
+            if (target.value(section, key)) continue;
+            missing += key + " = " + value + lines.eol;
+            ++added;
+        }
+        if (missing.empty()) continue;
+        if (const IniLines::Section *sec = lines.find(section))
+            after[sec->last] += missing;
+        else
+            appended += lines.eol + "[" + section + "]" + lines.eol + missing;
+    }
+    if (added == 0) return 0;
+    return WriteTextFile(targetPath, lines.joined(after, -1, {}, appended)) ? added : -1;
+}
+
+bool setSettingsText(const std::string &path, std::string_view section, std::string_view key,
+                     std::string_view value) {
+    IniLines lines;
+    if (!lines.read(path)) return false;
+    const std::string line = std::string(key) + " = " + std::string(value);
+    std::vector<std::string> after(lines.lines.size());
+    std::string replacement;
+    std::string appended;
+    const long at = lines.keyLine(section, key);
+    if (at >= 0) {
+        // The key as the file spells it, its line end kept.
+        const std::string_view old = lines.lines[static_cast<std::size_t>(at)];
+        replacement = std::string(trimmed(old.substr(0, old.find('=')))) + " = " +
+                      std::string(value) + (!old.empty() && old.back() == '\r' ? "\r" : "");
+    } else if (const IniLines::Section *sec = lines.find(section)) {
+        after[sec->last] = line + lines.eol;
+    } else {
+        appended = lines.eol + "[" + std::string(section) + "]" + lines.eol + line + lines.eol;
+    }
+    return WriteTextFile(path, lines.joined(after, at, replacement, appended));
+}
+
+std::vector<LanguageChoice> languageChoices(const std::string &dir) {
+    std::vector<LanguageChoice> choices;
+    std::error_code ec;
+    for (const auto &entry : std::filesystem::directory_iterator(dir, ec)) {
+        if (!entry.is_regular_file(ec) || entry.path().extension() != ".ini") continue;
+        IniText ini;
+        if (!ini.readFile(entry.path().string())) continue;
+        const auto name = ini.value("Language", "Name");
+        if (!name || name->empty()) continue;
+        choices.push_back({entry.path().filename().string(), *name});
+    }
+    std::sort(choices.begin(), choices.end(), [](const LanguageChoice &a, const LanguageChoice &b) {
+        const bool aFirst = a.file == "Language.ini";
+        const bool bFirst = b.file == "Language.ini";
+        return aFirst != bFirst ? aFirst : a.file < b.file;
+    });
+    return choices;
 }
 
 std::string fillIn(std::string_view pattern, std::initializer_list<std::string_view> args) {

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class IniText;
 
@@ -75,3 +76,21 @@ void storeLanguageSections(const IniText &ini);
 // (a pop-up when it has no items), then storeLanguageSections. False when the file could not
 // be used.
 bool loadTextCatalogue(const std::string &dir);
+// Adds to the language file `targetPath` every text of `installedPath` it lacks: a missing key
+// at the end of its section, a missing section at the end of the file. Texts it holds, changed
+// or not, and its comments stay as they are. Returns the number of texts added (0: the file is
+// untouched), or -1 when either file cannot be read or the target cannot be written.
+int addMissingTexts(const std::string &installedPath, const std::string &targetPath);
+
+// The language files of `dir`: each *.ini file whose [Language] section gives its Name, with
+// that name; Language.ini first, the others by file name.
+struct LanguageChoice {
+    std::string file;
+    std::string name;
+};
+std::vector<LanguageChoice> languageChoices(const std::string &dir);
+// Sets `key` of `section` in the settings file at `path` to `value`, keeping every other line
+// as it is (a missing key joins the end of its section, a missing section the end of the file).
+// False when the file cannot be read or written.
+bool setSettingsText(const std::string &path, std::string_view section, std::string_view key,
+                     std::string_view value);

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/Commands.h"
 #include "core/Vrx.h"
 #include "devices/LoggerSetupView.h"
 #include "devices/ModelTable.h"
@@ -78,10 +79,16 @@ void localMainWindow() {
         store("cmdStop");
     }
     storeLanguageSections(ini);
-    // View > Statistics is labelled from [Statistics], read just now.
+    // View > Statistics is labelled from [Statistics], View > Language from [Language], read
+    // just now.
     if (Txt("STAT1")[0])
         SetMenuBarAttribute(menu, MAINMENUBAR_VIEW_STATISTICS, ATTR_MENU_NAME,
                             std::string(Txt("STAT1")) + "...");
+    if (ini.value("Language", "LANG1"))
+        SetMenuBarAttribute(menu, MAINMENUBAR_VIEW_LANGUAGE, ATTR_MENU_NAME, Txt("LANG1"));
+    if (ini.value("Language", "LANG3"))
+        SetMenuBarAttribute(menu, MAINMENUBAR_VIEW_LANGUAGE, ATTR_MENU_ACCESS_KEY, Txt("LANG3"));
+    markLanguageMenu(menu);
     accessMainWindow();
 }
 

@@ -106,20 +106,18 @@ std::vector<std::pair<std::string, std::string>> IniText::items(std::string_view
     return s ? s->items : std::vector<std::pair<std::string, std::string>>{};
 }
 
-bool WriteIniFile(
-    const std::string &path,
-    const std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>
-        &sections) {
+std::vector<std::string> IniText::sectionNames() const {
+    std::vector<std::string> names;
+    names.reserve(sections_.size());
+    for (const auto &s : sections_) names.push_back(s.name);
+    return names;
+}
+
+bool WriteTextFile(const std::string &path, std::string_view text) {
     std::string tmp = path + ".tmp";
     FILE *f = std::fopen(tmp.c_str(), "wb");
     if (!f) return false;
-    bool ok = true;
-    for (const auto &[name, items] : sections) {
-        ok = ok && std::fprintf(f, "[%s]\n", name.c_str()) >= 0;
-        for (const auto &[k, v] : items)
-            ok = ok && std::fprintf(f, "%s = %s\n", k.c_str(), v.c_str()) >= 0;
-        ok = ok && std::fputs("\n", f) >= 0;
-    }
+    bool ok = text.empty() || std::fwrite(text.data(), 1, text.size(), f) == text.size();
     ok = (std::fflush(f) == 0) && ok;
     ok = (fsync(fileno(f)) == 0) && ok;
     ok = (std::fclose(f) == 0) && ok;
@@ -128,4 +126,17 @@ bool WriteIniFile(
         return false;
     }
     return true;
+}
+
+bool WriteIniFile(
+    const std::string &path,
+    const std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::string>>>>
+        &sections) {
+    std::string text;
+    for (const auto &[name, items] : sections) {
+        text += "[" + name + "]\n";
+        for (const auto &[k, v] : items) text += k + " = " + v + "\n";
+        text += "\n";
+    }
+    return WriteTextFile(path, text);
 }

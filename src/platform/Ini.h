@@ -29,6 +29,8 @@ public:
     std::optional<std::string> value(std::string_view section, std::string_view key) const;
     // All items of a section in file order.
     std::vector<std::pair<std::string, std::string>> items(std::string_view section) const;
+    // The section names in file order.
+    std::vector<std::string> sectionNames() const;
 
 private:
     struct Section {
@@ -39,6 +41,10 @@ private:
     std::vector<Section> sections_;
     bool tooLarge_ = false;
 };
+
+// Writes `text` to a temporary file in the folder of `path`, syncs it and renames it over the
+// target. Returns false on any write error (the target is then as it was).
+bool WriteTextFile(const std::string &path, std::string_view text);
 
 // Writes sections in order ("[name]" then "key = value" lines). Written to a temporary file in
 // the same folder and renamed over the target. Returns false on any write error.

@@ -108,6 +108,9 @@ public:
     void menu(int id, std::string_view title);
     void item(int id, std::string_view label, MenuCallbackPtr cb, std::string_view shortcut = {});
     void separator(int id);
+    // Starts a menu inside the current one; the items that follow go into it until endSubmenu.
+    void submenu(int id, std::string_view title);
+    void endSubmenu();
 
 private:
     vrxui::MenuBarData &b_;

@@ -352,6 +352,7 @@ void MenuBarBuilder::menu(int id, std::string_view title) {
     e.action = m->menuAction();
     b_.entries.emplace(id, e);
     b_.current = m;
+    b_.parent = nullptr;
 }
 
 void MenuBarBuilder::item(int id, std::string_view label, MenuCallbackPtr cb,
@@ -389,6 +390,30 @@ void MenuBarBuilder::separator(int id) {
         e.action = a;
         b_.entries.emplace(id, e);
     }
+}
+
+void MenuBarBuilder::submenu(int id, std::string_view title) {
+    if (id <= 0 || b_.entries.count(id) || !b_.current || b_.parent) {
+        b_.buildError = true;
+        return;
+    }
+    QMenu *m = b_.current->addMenu(withAccessKey(qs(title), QChar()));
+    MenuEntry e;
+    e.id = id;
+    e.menu = m;
+    e.action = m->menuAction();
+    b_.entries.emplace(id, e);
+    b_.parent = b_.current;
+    b_.current = m;
+}
+
+void MenuBarBuilder::endSubmenu() {
+    if (!b_.parent) {
+        b_.buildError = true;
+        return;
+    }
+    b_.current = b_.parent;
+    b_.parent = nullptr;
 }
 
 void RegisterPanelResource(std::string_view file, int resourceId, PanelBuildFn build) {

@@ -128,6 +128,7 @@ struct MenuBarData {
     int panel = 0;
     QPointer<QMenuBar> bar;
     QMenu *current = nullptr;
+    QMenu *parent = nullptr;  // the menu a submenu being built belongs to
     std::map<int, MenuEntry> entries;
     bool buildError = false;
 };

@@ -3,6 +3,8 @@
 #include "platform/Ui.h"
 #include "platform/UiInternal.h"
 
+#include "locale/Catalogue.h"
+
 #include <QApplication>
 #include <QClipboard>
 #include <QDate>
@@ -23,6 +25,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -287,7 +290,9 @@ fs::path executableDir() {
     return ec ? fs::path() : exe.parent_path();
 }
 
-// Copies the installed defaults into a new program directory (existing files are kept).
+// Copies the installed defaults the program directory lacks (all of them on a first start).
+// A language file it already has gains the texts a newer version added; the user's own texts
+// stay as they are.
 void seed(const fs::path &dir) {
     const fs::path exeDir = executableDir();
     const fs::path candidates[] = {exeDir / "../share/varnex", "/usr/local/share/varnex",
@@ -298,7 +303,10 @@ void seed(const fs::path &dir) {
         for (const auto &entry : fs::directory_iterator(src, ec)) {
             if (!entry.is_regular_file(ec)) continue;
             const fs::path target = dir / entry.path().filename();
-            if (!fs::exists(target, ec)) fs::copy_file(entry.path(), target, ec);
+            if (!fs::exists(target, ec))
+                fs::copy_file(entry.path(), target, ec);
+            else if (entry.path().extension() == ".ini" && entry.path().filename() != "local.ini")
+                addMissingTexts(entry.path().string(), target.string());
         }
         return;
     }
@@ -320,7 +328,8 @@ std::string ProjectDir() {
         base = "/tmp";
     const fs::path dir = base / "varnex";
     fs::create_directories(dir, ec);
-    if (!fs::is_regular_file(dir / "local.ini", ec)) seed(dir);
+    static std::once_flag seeded;
+    std::call_once(seeded, [&] { seed(dir); });
     return dir.string();
 }
 

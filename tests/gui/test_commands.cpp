@@ -407,3 +407,53 @@ TEST_F(Commands, AboutShowsTheVersion) {
 }
 
 }  // namespace
+
+// View > Language lists the program directory's language files by their own names, saves the
+// choice as the Language File and offers a restart in it.
+TEST_F(Commands, LanguageMenuSavesTheChoiceAndOffersARestart) {
+    const int bar = AppState.MainMenuBar;
+    auto name = [&](int item) {
+        std::string v;
+        GetMenuBarAttribute(bar, item, ATTR_MENU_NAME, v);
+        return v;
+    };
+    auto checked = [&](int item) {
+        int v = -1;
+        GetMenuBarAttribute(bar, item, ATTR_MENU_CHECKED, v);
+        return v;
+    };
+    const int english = MAINMENUBAR_VIEW_LANGUAGE_FIRST;
+    const int german = MAINMENUBAR_VIEW_LANGUAGE_FIRST + 1;
+    EXPECT_EQ(name(MAINMENUBAR_VIEW_LANGUAGE), "Language");
+    EXPECT_EQ(name(english), "English");
+    EXPECT_EQ(name(german), "Deutsch");
+    EXPECT_EQ(checked(english), 1);
+    EXPECT_EQ(checked(german), 0);
+
+    const std::string before = home().read("local.ini");
+    user().no();
+    MMenuLanguageCallBack(bar, german, nullptr, w_);
+    std::string expected = before;
+    const std::string line = "Language File = Language.ini";
+    expected.replace(expected.find(line), line.size(), "Language File = Language-de.ini");
+    EXPECT_EQ(home().read("local.ini"), expected);  // nothing else of it changed
+    ASSERT_NE(user().last("confirm"), nullptr);
+    EXPECT_NE(user().last("confirm")->text.find("Deutsch"), std::string::npos);
+    EXPECT_FALSE(restartRequested());
+    EXPECT_FALSE(quitRequested());
+    EXPECT_EQ(checked(english), 0);
+    EXPECT_EQ(checked(german), 1);
+
+    // Back to the language shown: saved, and no restart to ask for.
+    user().clear();
+    MMenuLanguageCallBack(bar, english, nullptr, w_);
+    EXPECT_EQ(home().read("local.ini"), before);
+    EXPECT_EQ(user().count("confirm"), 0u);
+
+    // Agreed: the window closes for the restart.
+    user().yes();
+    MMenuLanguageCallBack(bar, german, nullptr, w_);
+    EXPECT_TRUE(restartRequested());
+    EXPECT_TRUE(quitRequested());
+    clearRestartRequest();
+}

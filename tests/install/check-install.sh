@@ -13,7 +13,8 @@ D="$ROOT/dest/usr"
 ID=org.example.Varnex
 fail() { echo "check-install: $*" >&2; exit 1; }
 
-for f in bin/vrx share/varnex/local.ini share/varnex/Language.ini share/varnex/pdf_Company_Logo.png \
+for f in bin/vrx share/varnex/local.ini share/varnex/Language.ini share/varnex/Language-de.ini \
+  share/varnex/pdf_Company_Logo.png \
   share/applications/$ID.desktop share/metainfo/$ID.metainfo.xml \
   share/icons/hicolor/scalable/apps/$ID.svg share/icons/hicolor/48x48/apps/$ID.png \
   share/icons/hicolor/256x256/apps/$ID.png share/man/man1/vrx.1.gz \
@@ -43,9 +44,19 @@ HOME_DIR="$ROOT/home"
 mkdir -p "$HOME_DIR"
 version=$(cd "$ROOT" && env -u VRX_HOME -u XDG_DATA_HOME HOME="$HOME_DIR" "$D/bin/vrx" --version)
 [[ $version == "vrx (Varnex) "* ]] || fail "vrx --version printed '$version'"
-for f in local.ini Language.ini pdf_Company_Logo.png; do
+for f in local.ini Language.ini Language-de.ini pdf_Company_Logo.png; do
   cmp -s "$D/share/varnex/$f" "$HOME_DIR/.local/share/varnex/$f" || fail "$f not seeded"
 done
+# An upgrade: a program directory seeded by an older version, whose language file lacks the
+# newest texts and holds one the user changed, and no German file yet.
+SEEDED="$HOME_DIR/.local/share/varnex"
+sed -e '/^\[Statistics\]/,$d' -e 's/^MSG1 = .*/MSG1 = Found the fridge logger./' \
+  "$D/share/varnex/Language.ini" > "$SEEDED/Language.ini"
+rm "$SEEDED/Language-de.ini"
+env -u VRX_HOME -u XDG_DATA_HOME HOME="$HOME_DIR" "$D/bin/vrx" --version >/dev/null
+grep -q '^STAT1 = Statistics$' "$SEEDED/Language.ini" || fail "newer texts not added on upgrade"
+grep -q '^MSG1 = Found the fridge logger.$' "$SEEDED/Language.ini" || fail "user's text lost"
+cmp -s "$D/share/varnex/Language-de.ini" "$SEEDED/Language-de.ini" || fail "new file not seeded"
 env -u VRX_HOME HOME="$HOME_DIR" "$D/bin/vrx" help ports | grep -q '^Usage: vrx ports' ||
   fail "vrx help ports"
 echo "check-install: ok"

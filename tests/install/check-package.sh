@@ -23,6 +23,7 @@ extra=$(cd "$ctrl" && ls | grep -v -x -e control -e md5sums || true)
 
 files=$(dpkg-deb -c "$DEB" | awk '{print $6}')
 for f in ./usr/bin/vrx ./usr/share/varnex/local.ini ./usr/share/varnex/Language.ini \
+  ./usr/share/varnex/Language-de.ini \
   ./usr/share/applications/org.example.Varnex.desktop \
   ./usr/share/metainfo/org.example.Varnex.metainfo.xml \
   ./usr/share/icons/hicolor/scalable/apps/org.example.Varnex.svg \

@@ -1,5 +1,6 @@
 // MainWindow and its menu bar.
 #include "core/Commands.h"
+#include "locale/Catalogue.h"
 #include "platform/UiBuild.h"
 #include "ui/Charts.h"
 #include "ui/CommSettings.h"
@@ -230,6 +231,12 @@ void BuildMainMenuBar(MenuBarBuilder &m) {
     m.menu(MAINMENUBAR_VIEW, "View");
     m.item(MAINMENUBAR_VIEW_DATATABLE, "Data Table", MMenuDataTableCallBack, "Ctrl+T");
     m.item(MAINMENUBAR_VIEW_STATISTICS, "Statistics...", MMenuStatisticsCallBack);
+    m.submenu(MAINMENUBAR_VIEW_LANGUAGE, "Language");
+    const std::vector<LanguageChoice> languages = languageChoices(ProjectDir());
+    for (int k = 0; k < kLanguageMenuItems && k < static_cast<int>(languages.size()); ++k)
+        m.item(MAINMENUBAR_VIEW_LANGUAGE_FIRST + k, languages[static_cast<std::size_t>(k)].name,
+               MMenuLanguageCallBack);
+    m.endSubmenu();
     m.menu(MAINMENUBAR_SETUP, "Setup");
     m.item(MAINMENUBAR_SETUP_COMMPORT, "Communication Port...", MMenuCommPortCallBack);
     m.separator(MAINMENUBAR_SETUP_SEPARATOR);

@@ -116,6 +116,10 @@ inline constexpr int MAINMENUBAR_PRINT_TABLE = 19;      // "Menu43"
 inline constexpr int MAINMENUBAR_HELP = 20;             // menu
 inline constexpr int MAINMENUBAR_HELP_ABOUT = 21;       // "Menu51"
 inline constexpr int MAINMENUBAR_VIEW_STATISTICS = 22;  // "STAT1"
+inline constexpr int MAINMENUBAR_VIEW_LANGUAGE = 23;    // submenu, "LANG1"
+// Its items: one per language file of the program directory, each named by the file.
+inline constexpr int MAINMENUBAR_VIEW_LANGUAGE_FIRST = 24;
+inline constexpr int kLanguageMenuItems = 8;
 
 // ---- StatWindow: the statistics of the record set -----------------------------------------
 inline constexpr int STATWINDOW_TEXT = 2;            // the numbers, selectable text
