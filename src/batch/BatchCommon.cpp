@@ -241,6 +241,11 @@ RecordSet &inputRecords() {
     return set;
 }
 
+DataFileNotes &inputNotes() {
+    static DataFileNotes notes;
+    return notes;
+}
+
 int recordCount() { return inputRecords().RecordStore.RecordCount; }
 
 uint32_t recordTime(int record) { return inputRecords().RecordStore.TimeCodes[record]; }
@@ -255,7 +260,8 @@ int readInputDataFile(const std::string &input) {
     }
     // A file that names no unit system is in the settings' default one.
     set.logger.LoggerUnit = GeneralSettings.DefaultUnitImperial ? 'I' : 'M';
-    DataFileDates dates;
+    DataFileNotes &dates = inputNotes();
+    dates = DataFileNotes{};
     const int read = readDataFile(set, input.c_str(), &dates);
     const char *settings = dateOrderName(GeneralSettings.DateOrder);
     if (read == DataFileBadDates) {
@@ -271,16 +277,31 @@ int readInputDataFile(const std::string &input) {
         return BatchInputError;
     }
     if (read != DataFileOk) {
-        const char *why = read == DataFileNotDataFile
-                              ? "not a data file of this program (its first line names no model)"
-                              : std::strerror(errno ? errno : ENOENT);
-        std::fprintf(stderr, "%s: %s: %s\n", name, input.c_str(), why);
+        std::string why;
+        if (read == DataFileNotDataFile)
+            why = "not a data file of this program (its first line names no model)";
+        else if (read == DataFileNotRegular)
+            why = "it is " + dates.kind + ", not a data file";
+        else if (read == DataFileTooLarge)
+            why = "larger than " + std::to_string(kDataFileMaxBytes / (1024 * 1024)) +
+                  " MB: no data file of this program is that large";
+        else
+            why = std::strerror(errno ? errno : ENOENT);
+        std::fprintf(stderr, "%s: %s: %s\n", name, input.c_str(), why.c_str());
         return BatchInputError;
     }
     if (dates.otherOrder)
         std::fprintf(stderr, "%s: %s: the dates are %s, not the Date Format %s: read as %s\n", name,
                      input.c_str(), dateOrderName(dates.order), settings,
                      dateOrderName(dates.order));
+    if (dates.missingRows > 0)
+        std::fprintf(stderr, "%s: %s: %d rows missing below row %d: taken as gaps\n", name,
+                     input.c_str(), dates.missingRows, set.RecordStore.RecordCount);
+    if (dates.rowsNotRead > 0)
+        std::fprintf(stderr,
+                     "%s: %s: %lld rows not read (their row numbers lie outside 1 .. %d, the "
+                     "logger's memory)\n",
+                     name, input.c_str(), dates.rowsNotRead, dataFileRecordCapacity(set.logger));
     return BatchOk;
 }
 

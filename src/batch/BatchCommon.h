@@ -19,6 +19,7 @@
 
 #include "batch/Batch.h"
 #include "devices/LoggerProgram.h"
+#include "files/DataFile.h"
 #include "measure/RecordSet.h"
 
 class DomainEvents;
@@ -159,6 +160,8 @@ private:
 // BatchOk, or the exit status after the message on standard error.
 int readInputDataFile(const std::string &input);
 RecordSet &inputRecords();
+// What reading it noted: the date order, gaps, rows not read, the column titles.
+DataFileNotes &inputNotes();
 // The records read: their number and their times (rising through a record set).
 int recordCount();
 uint32_t recordTime(int record);

@@ -159,7 +159,7 @@ int runStats(const BatchOptions &o, char *) {
     int status = readInputDataFile(o.input);
     if (status != BatchOk) return status;
     std::vector<StatisticsColumn> columns = statisticsColumns(inputRecords());
-    const std::vector<std::string> titles = dataFileTitles(o.input.c_str());
+    const std::vector<std::string> &titles = inputNotes().titles;
     for (std::size_t k = 0; k < columns.size() && k < titles.size(); ++k)
         columns[k].title = titles[k];
     for (const bool high : {true, false})

@@ -27,7 +27,12 @@ enum DataFileResult : int {
     // The records were read, but some date or time fits no date order (or the dates fit more
     // than one other order than the settings'): their times are not to be trusted.
     DataFileBadDates = -4,
+    DataFileNotRegular = -5,  // a directory, device, FIFO or socket: no file to read
+    DataFileTooLarge = -6,    // larger than any data file (kDataFileMaxBytes)
 };
+// No data file comes near this size (32,400 rows of at most a few hundred bytes); a larger
+// input is refused unread.
+inline constexpr long long kDataFileMaxBytes = 64ll * 1024 * 1024;
 
 // ---- The per-model layout ------------------------------------------------------------------
 
@@ -107,7 +112,14 @@ struct DataFileIdentity {
 // file from a PC with another Date Format; when two do, the one whose times never go back).
 // When no order reads every row (or two still do), the rows keep the settings' order, a row
 // that fails keeps time 0, and the reader returns DataFileBadDates.
-struct DataFileDates {
+// Besides the dates: rows that filled no record (beyond the memory, or row numbers below 1),
+// positions below the highest row that no row filled (gaps: no-value records), and the column
+// titles of the first line (dataFileTitles).
+struct DataFileNotes {
+    long long rowsNotRead = 0;
+    int missingRows = 0;
+    std::vector<std::string> titles;
+    std::string kind;         // DataFileNotRegular: what the path is ("a directory", ...)
     int order = -1;           // the DateOrderCode the dates were read in
     bool otherOrder = false;  // not the settings' order
     bool ambiguous = false;   // DataFileBadDates: two other orders read every row
@@ -119,10 +131,14 @@ struct DataFileDates {
 // The Date Format name of a DateOrderCode ("Y-M-D", "M-D-Y", "D-M-Y").
 const char *dateOrderName(int order);
 int readDataFileStream(RecordSet &set, std::FILE *file, const char *name,
-                       const DataFileIdentity *identity = nullptr, DataFileDates *dates = nullptr);
-// Opens `path` and reads it (DataFileCannotOpen when it cannot be opened); the identity of the
-// records also takes the identifier and the unit system the file's information texts name.
-int readDataFile(RecordSet &set, const char *path, DataFileDates *dates = nullptr);
+                       const DataFileIdentity *identity = nullptr, DataFileNotes *dates = nullptr);
+// Opens `path` once and reads it: DataFileCannotOpen when it cannot be opened (errno says why),
+// DataFileNotRegular when it is no regular file, DataFileTooLarge beyond kDataFileMaxBytes (the
+// record set is untouched in these cases). The identity of the records also takes the
+// identifier and the unit system the file's information texts name.
+int readDataFile(RecordSet &set, const char *path, DataFileNotes *dates = nullptr);
+// What a file's mode makes it, for messages: "a directory", "a FIFO", "a character device", ...
+const char *fileKindName(unsigned mode);
 
 // Whose records a data file holds, from the information texts of rows 1 .. 5: the identifier
 // "ID1=" names ("" when none) and the unit system "Unit=" names ('I' imperial, 'M' metric, 0 when

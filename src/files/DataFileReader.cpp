@@ -1,4 +1,10 @@
 // Data file reader: a saved data file back into the record store.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -222,7 +228,7 @@ bool neverGoesBack(const std::vector<uint32_t> &codes) {
 // When a row's date fails in the settings' order: the order that reads every row, if exactly
 // one of the other two does (or only one of them keeps the times in sequence).
 int resolveDates(RecordStoreT &rs, const std::vector<RowDate> &rows, long long firstBad,
-                 DataFileDates &dates) {
+                 DataFileNotes &dates) {
     const int settings = GeneralSettings.DateOrder;
     int found = -1;
     int candidates = 0, inSequence = 0, sequenced = -1;
@@ -271,6 +277,41 @@ int resolveDates(RecordStoreT &rs, const std::vector<RowDate> &rows, long long f
     return DataFileBadDates;
 }
 
+// Positions below the highest row that no row filled are gaps, not records of zeros: every
+// series of theirs holds the no-value code, and their times lie evenly between the records
+// around them (before the first record, a step of the first two apart). Returns their count.
+int fillGaps(RecordStoreT &rs, const std::vector<bool> &filled, const Placement &place) {
+    const int n = rs.RecordCount;
+    int missing = 0;
+    int previous = -1;  // the last filled position
+    for (int i = 0; i <= n; ++i) {
+        if (i < n && !filled[static_cast<std::size_t>(i)]) continue;
+        // Positions previous+1 .. i-1 are unfilled.
+        for (int j = previous + 1; j < i && i < n; ++j) {
+            ++missing;
+            for (int k = 0; k < kMaxValues; ++k)
+                if (place.series[k])
+                    if (double *slot = rs.at(place.series[k], j)) *slot = kNoValue;
+            const long long after = rs.TimeCodes[i];
+            long long t = after;
+            if (previous >= 0) {
+                const long long before = rs.TimeCodes[previous];
+                t = before + (after - before) * (j - previous) / (i - previous);
+            } else {
+                int next = i + 1;
+                while (next < n && !filled[static_cast<std::size_t>(next)]) ++next;
+                const long long step =
+                    next < n ? (static_cast<long long>(rs.TimeCodes[next]) - after) / (next - i)
+                             : 0;
+                t = std::max(0ll, after - step * (i - j));
+            }
+            rs.TimeCodes[j] = static_cast<uint32_t>(std::max(0ll, t));
+        }
+        previous = i;
+    }
+    return missing;
+}
+
 }  // namespace
 
 const char *dateOrderName(int order) {
@@ -285,7 +326,7 @@ const char *dateOrderName(int order) {
 }
 
 int readDataFileStream(RecordSet &set, std::FILE *file, const char *name,
-                       const DataFileIdentity *identity, DataFileDates *datesOut) {
+                       const DataFileIdentity *identity, DataFileNotes *datesOut) {
     if (!file) return DataFileCannotOpen;
     LineReader lines(file);
     char line[kDataFileLineChars + 1];
@@ -324,6 +365,7 @@ int readDataFileStream(RecordSet &set, std::FILE *file, const char *name,
     const char *menuText = Txt("Menu11");
     const char *recordsText = Txt("Records");
     long long lastRow = 0;
+    long long rowsRead = 0;
     auto showProgress = [&](long long row) {
         if (row <= 0) return;
         char progress[160];
@@ -332,7 +374,12 @@ int readDataFileStream(RecordSet &set, std::FILE *file, const char *name,
     };
     double values[kMaxValues] = {};
     std::vector<RowDate> rowDates;
-    long long firstBadRow = 0;
+    long long rowsNotRead = 0;
+    // The positions a row filled; a later row of the same number takes the place of the earlier.
+    std::vector<bool> filled(static_cast<std::size_t>(std::max(capacity, 0)), false);
+    std::vector<int> dateSlot(filled.size(), -1);  // position -> its entry in rowDates
+    int measuredPerRecord = 0;
+    for (int k = 0; k < kMaxValues; ++k) measuredPerRecord += place.series[k] && place.measured[k];
 
     while (lines.next(line, length)) {
         const Fields f = splitFields(line, length);
@@ -340,8 +387,12 @@ int readDataFileStream(RecordSet &set, std::FILE *file, const char *name,
         for (int k = 0; k < kMaxValues && 3 + k < f.count; ++k)
             values[k] = leadingNumber(f.text[3 + k], f.length[3 + k]);
         const long long row = leadingInteger(f.text[0], f.length[0]);
-        if (row < 1 || row > capacity || rs.RecordCount >= capacity) continue;
+        if (row < 1 || row > capacity) {
+            ++rowsNotRead;
+            continue;
+        }
         const int i = static_cast<int>(row - 1);
+        filled[static_cast<std::size_t>(i)] = true;
 
         rs.TimeCodes[i] = 0;
         for (int n = 1; n <= 6; ++n)
@@ -351,11 +402,14 @@ int readDataFileStream(RecordSet &set, std::FILE *file, const char *name,
         copyField(f.text[1], f.length[1], dateText, kDateTextCap - 1);
         copyField(f.text[2], f.length[2], timeText, kTimeTextCap - 1);
         uint32_t code = 0;
-        if (rtc2CRtcWCheck(dateText, timeText, code) == ClockOk)
-            rs.TimeCodes[i] = code;
-        else if (firstBadRow == 0)
-            firstBadRow = row;
-        RowDate &kept = rowDates.emplace_back();
+        if (rtc2CRtcWCheck(dateText, timeText, code) == ClockOk) rs.TimeCodes[i] = code;
+        // A later row of the same number takes the place of the earlier one's date too.
+        int &dateAt = dateSlot[static_cast<std::size_t>(i)];
+        if (dateAt < 0) {
+            dateAt = static_cast<int>(rowDates.size());
+            rowDates.emplace_back();
+        }
+        RowDate &kept = rowDates[static_cast<std::size_t>(dateAt)];
         kept.index = i;
         kept.row = row;
         std::memcpy(kept.date, dateText, sizeof kept.date);
@@ -365,21 +419,34 @@ int readDataFileStream(RecordSet &set, std::FILE *file, const char *name,
             double v = values[k];
             if (thousandths && place.series[k] == 5) v /= 1000.0;
             if (double *slot = rs.at(place.series[k], i)) *slot = v;
-            if (place.measured[k]) ++rs.ValueCount;
         }
-        ++rs.RecordCount;
+        rs.RecordCount = std::max(rs.RecordCount, i + 1);
 
         lastRow = row;
-        if (rs.RecordCount % kDataFileProgressRows == 0) showProgress(lastRow);
+        if (++rowsRead % kDataFileProgressRows == 0) showProgress(lastRow);
     }
-    if (rs.RecordCount % kDataFileProgressRows != 0) showProgress(lastRow);
+    if (rowsRead % kDataFileProgressRows != 0) showProgress(lastRow);
 
-    DataFileDates dates;
+    DataFileNotes dates;
     dates.order = GeneralSettings.DateOrder;
+    dates.rowsNotRead = rowsNotRead;
     int result = DataFileOk;
+    long long firstBadRow = 0;
+    for (const RowDate &r : rowDates) {
+        uint32_t code = 0;
+        if (dateTimeCheckInOrder(r.date, r.time, dates.order, code) != ClockOk) {
+            firstBadRow = r.row;
+            break;
+        }
+    }
     if (firstBadRow != 0) result = resolveDates(rs, rowDates, firstBadRow, dates);
     rowDates = {};
-    if (datesOut) *datesOut = dates;
+    dates.missingRows = fillGaps(rs, filled, place);
+    rs.ValueCount = rs.RecordCount * measuredPerRecord;
+    if (datesOut) {
+        dates.titles = std::move(datesOut->titles);
+        *datesOut = std::move(dates);
+    }
 
     logger.SampleInterval =
         rs.RecordCount >= 2 ? static_cast<int32_t>(rs.TimeCodes[1] - rs.TimeCodes[0]) : 0;
@@ -395,49 +462,41 @@ int readDataFileStream(RecordSet &set, std::FILE *file, const char *name,
 
 namespace {
 
-// The first `count` lines of a file, whole (without their line ends).
-std::vector<std::string> firstLines(const char *path, int count) {
+// The first `count` lines of a text, whole (without their line ends).
+std::vector<std::string> firstLinesOf(std::string_view text, int count) {
     std::vector<std::string> lines;
-    if (!path || !*path) return lines;
-    std::FILE *file = std::fopen(path, "rb");
-    if (!file) return lines;
-    std::string line;
-    int c = 0;
     // Lines longer than this are no line of a data file's head.
     constexpr std::size_t kLongest = 4096;
-    while (static_cast<int>(lines.size()) < count && (c = std::fgetc(file)) != EOF) {
-        if (c == '\n') {
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            lines.push_back(line);
-            line.clear();
-        } else if (line.size() < kLongest) {
-            line += static_cast<char>(c);
-        }
+    std::size_t pos = 0;
+    while (static_cast<int>(lines.size()) < count && pos < text.size()) {
+        std::size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        std::string line(text.substr(pos, std::min(end - pos, kLongest)));
+        if (!line.empty() && line.back() == '\r' && end - pos <= kLongest) line.pop_back();
+        lines.push_back(std::move(line));
+        pos = end + 1;
     }
-    if (c == EOF && !line.empty() && static_cast<int>(lines.size()) < count) {
-        if (line.back() == '\r') line.pop_back();
-        lines.push_back(line);
-    }
-    std::fclose(file);
     return lines;
 }
 
-}  // namespace
-
-int readDataFile(RecordSet &set, const char *path, DataFileDates *dates) {
-    if (!path || !*path) return DataFileCannotOpen;
+// The first `count` lines of a file (none when it cannot be read).
+std::vector<std::string> firstLines(const char *path, int count) {
+    if (!path || !*path) return {};
     std::FILE *file = std::fopen(path, "rb");
-    if (!file) return DataFileCannotOpen;
-    const DataFileIdentity identity = dataFileIdentity(path);
-    const int result = readDataFileStream(set, file, path, &identity, dates);
+    if (!file) return {};
+    std::string head;
+    char buf[4096];
+    std::size_t n = 0;
+    // Enough for the head's lines; more is never looked at.
+    while (head.size() < 64 * 1024 && (n = std::fread(buf, 1, sizeof buf, file)) > 0)
+        head.append(buf, n);
     std::fclose(file);
-    return result;
+    return firstLinesOf(head, count);
 }
 
-DataFileIdentity dataFileIdentity(const char *path) {
+DataFileIdentity identityOf(const std::vector<std::string> &lines) {
     DataFileIdentity identity;
     bool identifierFound = false;
-    const std::vector<std::string> lines = firstLines(path, 6);
     for (std::size_t k = 1; k < lines.size(); ++k) {
         const std::string &line = lines[k];
         if (const std::size_t at = line.find("ID1="); at != std::string::npos && !identifierFound) {
@@ -458,9 +517,8 @@ DataFileIdentity dataFileIdentity(const char *path) {
     return identity;
 }
 
-std::vector<std::string> dataFileTitles(const char *path) {
+std::vector<std::string> titlesOf(const std::vector<std::string> &lines) {
     std::vector<std::string> titles;
-    const std::vector<std::string> lines = firstLines(path, 1);
     if (lines.empty()) return titles;
     std::string head = lines[0];
     if (head.compare(0, 3, "\xEF\xBB\xBF") == 0) head.erase(0, 3);
@@ -478,3 +536,75 @@ std::vector<std::string> dataFileTitles(const char *path) {
     }
     return titles;
 }
+
+}  // namespace
+
+const char *fileKindName(unsigned mode) {
+    switch (mode & S_IFMT) {
+        case S_IFDIR:
+            return "a directory";
+        case S_IFCHR:
+            return "a character device";
+        case S_IFBLK:
+            return "a block device";
+        case S_IFIFO:
+            return "a FIFO";
+        case S_IFSOCK:
+            return "a socket";
+        case S_IFLNK:
+            return "a symbolic link";
+        default:
+            return "no regular file";
+    }
+}
+
+int readDataFile(RecordSet &set, const char *path, DataFileNotes *notes) {
+    if (!path || !*path) return DataFileCannotOpen;
+    // Opened once, without waiting (a FIFO or a terminal would block the open or the reads), and
+    // read only when it is a regular file of a size a data file can have.
+    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return DataFileCannotOpen;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return DataFileCannotOpen;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (notes) notes->kind = fileKindName(st.st_mode);
+        return DataFileNotRegular;
+    }
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(std::min<long long>(st.st_size, kDataFileMaxBytes)));
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            const int e = errno;
+            ::close(fd);
+            errno = e;
+            return DataFileCannotOpen;
+        }
+        if (n == 0) break;
+        bytes.append(buf, static_cast<std::size_t>(n));
+        if (static_cast<long long>(bytes.size()) > kDataFileMaxBytes) {
+            ::close(fd);
+            return DataFileTooLarge;
+        }
+    }
+    ::close(fd);
+    const std::vector<std::string> head = firstLinesOf(bytes, 6);
+    const DataFileIdentity identity = identityOf(head);
+    if (notes) notes->titles = titlesOf(head);
+    if (bytes.empty()) return DataFileNotDataFile;
+    std::FILE *file = fmemopen(bytes.data(), bytes.size(), "rb");
+    if (!file) return DataFileCannotOpen;
+    const int result = readDataFileStream(set, file, path, &identity, notes);
+    std::fclose(file);
+    return result;
+}
+
+DataFileIdentity dataFileIdentity(const char *path) { return identityOf(firstLines(path, 6)); }
+
+std::vector<std::string> dataFileTitles(const char *path) { return titlesOf(firstLines(path, 1)); }

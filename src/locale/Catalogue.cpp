@@ -44,7 +44,7 @@ struct Catalogue {
             add(k, kLabelCap);
         for (const char *k : {"CMDStart", "CMDExit", "cmdStop", "CMDOk", "CMDCancel", "CMDGo"})
             add(k, kCommandCap);
-        for (int i = 1; i <= 22; ++i) add("MSG" + std::to_string(i), kMessageCap);
+        for (int i = 1; i <= 24; ++i) add("MSG" + std::to_string(i), kMessageCap);
         for (int i = 1; i <= 16; ++i) add("WARN" + std::to_string(i), kMessageCap);
         for (int i = 1; i <= 3; ++i) add("ERROR" + std::to_string(i), kMessageCap);
         for (int i = 1; i <= kPortTexts; ++i) add("PORT" + std::to_string(i), kMessageCap);
@@ -126,16 +126,23 @@ void settingsPopup(const char *text) {
     domainEvents().showPopup(GeneralSettings.SettingsPath, text);
 }
 
-// The read error of an ini file, and why when the file is too large to be one of ours.
+void languagePopup(const char *text) {
+    domainEvents().showPopup(GeneralSettings.LanguagePath[0] ? GeneralSettings.LanguagePath
+                                                             : GeneralSettings.SettingsPath,
+                             text);
+}
+
+// The read error of an ini file (titled with its path), and why when the file is too large to
+// be one of ours.
 void readErrorPopup(bool tooLarge, const char *text, const char *path) {
     if (!tooLarge) {
-        settingsPopup(text);
+        domainEvents().showPopup(path, text);
         return;
     }
     const std::string why = std::string(text) + "\n" + path + ": larger than " +
                             std::to_string(kIniFileMaxBytes / 1024) +
                             " KB, not a settings or language file";
-    settingsPopup(why.c_str());
+    domainEvents().showPopup(path, why.c_str());
 }
 
 const char *storeCatalogueText(const IniText &ini, const char *section, const std::string &key) {
@@ -209,12 +216,14 @@ bool readLanguageFile(const std::string &dir, IniText &ini) {
     std::snprintf(GeneralSettings.LanguagePath, sizeof GeneralSettings.LanguagePath, "%s/%s",
                   dir.c_str(), GeneralSettings.LanguageFile);
     if (!ini.readFile(GeneralSettings.LanguagePath)) {
+        // Named by the file that failed: the language file, or the settings that name none.
         readErrorPopup(ini.tooLarge(), "ERROR 610: Error reading ini file !",
-                       GeneralSettings.LanguagePath);
+                       GeneralSettings.LanguageFile[0] ? GeneralSettings.LanguagePath
+                                                       : GeneralSettings.SettingsPath);
         return false;
     }
     if (ini.sectionCount() == 0) {
-        settingsPopup("ERROR 612: Error reading ini sections !");
+        languagePopup("ERROR 612: Error reading ini sections !");
         return false;
     }
     return true;
@@ -223,14 +232,14 @@ bool readLanguageFile(const std::string &dir, IniText &ini) {
 void storeLanguageSections(const IniText &ini) {
     auto section = [&](const char *name, auto &&keys) {
         if (ini.itemCount(name) == 0) {
-            settingsPopup("ERROR 611: Error reading [General] items !");
+            languagePopup("ERROR 611: Error reading [General] items !");
             return;
         }
         for (const std::string &k : keys) storeCatalogueText(ini, name, k);
     };
     section("Commands", std::vector<std::string>{"CMDOk", "CMDCancel", "CMDGo"});
     std::vector<std::string> messages;
-    for (int i = 1; i <= 22; ++i) messages.push_back("MSG" + std::to_string(i));
+    for (int i = 1; i <= 24; ++i) messages.push_back("MSG" + std::to_string(i));
     for (int i = 1; i <= 16; ++i) messages.push_back("WARN" + std::to_string(i));
     for (int i = 1; i <= 3; ++i) messages.push_back("ERROR" + std::to_string(i));
     for (int i = 1; i <= kPortTexts; ++i) messages.push_back("PORT" + std::to_string(i));
@@ -239,7 +248,7 @@ void storeLanguageSections(const IniText &ini) {
             std::vector<std::string>{"File", "Notes", "Records", "Points", "Index", "Version",
                                      "DegreeC", "DegreeF", "Unit", "Rate", "Unit2", "Unit1"});
     if (ini.itemCount("Sensor Name") == 0) {
-        settingsPopup("ERROR 602: Error reading [General] items !");
+        languagePopup("ERROR 602: Error reading [General] items !");
         return;
     }
     for (int n : {1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}) {
@@ -456,7 +465,7 @@ bool loadTextCatalogue(const std::string &dir) {
     IniText ini;
     if (!readLanguageFile(dir, ini)) return false;
     if (ini.itemCount("MainWindow") == 0) {
-        settingsPopup("ERROR 611: Error reading [General] items !");
+        languagePopup("ERROR 611: Error reading [General] items !");
     } else {
         for (const char *key : kMainWindowKeys) storeCatalogueText(ini, "MainWindow", key);
     }

@@ -57,6 +57,8 @@ char *saveString(const char *text, char *buf, int cap);
 
 // A pop-up titled with the settings file's path (the settings and language file errors).
 void settingsPopup(const char *text);
+// A pop-up titled with the language file's path (the language file errors).
+void languagePopup(const char *text);
 
 // Reads `dir`/local.ini (when that cannot be read, Language.ini of the working directory) into
 // GeneralSettings. A file that cannot be read or lacks sections or [General] items raises its

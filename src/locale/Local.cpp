@@ -24,7 +24,12 @@ constexpr int kMainGetIdButton = 14;
 constexpr int kMainStartButton = 18;
 constexpr int kMainExitButton = 19;
 
-void popup(const char *text) { MessagePopup(GeneralSettings.SettingsPath, text); }
+// The window's texts come from the language file: its errors name it.
+void popup(const char *text) {
+    MessagePopup(GeneralSettings.LanguagePath[0] ? GeneralSettings.LanguagePath
+                                                 : GeneralSettings.SettingsPath,
+                 text);
+}
 
 std::string valueOrMissing(const IniText &ini, const char *section, const char *key) {
     auto v = ini.value(section, key);

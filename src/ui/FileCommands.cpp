@@ -61,7 +61,7 @@ int cOpenFileCallBack(int, int, int event, void *, int, int) {
 
 int openDataFile(const char *path) {
     // A file that cannot be opened or is not a data file leaves the record set as it was.
-    DataFileDates dates;
+    DataFileNotes dates;
     const int result = readDataFile(windowRecords(), path, &dates);
     if (result != DataFileOk && result != DataFileBadDates) {
         MessagePopup(Txt("WARN6"), path);
@@ -77,8 +77,14 @@ int openDataFile(const char *path) {
             dates.ambiguous ? fillIn(Txt("WARN16"), {path, settings})
                             : fillIn(Txt("WARN15"), {path, row, dates.firstBadText, settings});
         MessagePopup(Txt("WARN6"), text.c_str());
-    } else if (dates.otherOrder) {
-        sendUserMessage(fillIn(Txt("MSG22"), {dateOrderName(dates.order), settings}).c_str());
     }
+    // What the message line says after the reading: the date order, gaps and rows not read.
+    std::string said;
+    auto add = [&](const std::string &text) { said += said.empty() ? text : " " + text; };
+    if (result == DataFileOk && dates.otherOrder)
+        add(fillIn(Txt("MSG22"), {dateOrderName(dates.order), settings}));
+    if (dates.missingRows > 0) add(fillIn(Txt("MSG23"), {std::to_string(dates.missingRows)}));
+    if (dates.rowsNotRead > 0) add(fillIn(Txt("MSG24"), {std::to_string(dates.rowsNotRead)}));
+    if (!said.empty()) sendUserMessage(said.c_str());
     return result;
 }

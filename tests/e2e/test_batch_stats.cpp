@@ -3,6 +3,8 @@
 // limits of the command line, and bad input refused with the shared exit codes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -116,10 +118,33 @@ TEST_F(BatchStats, DatesOfAnotherDateFormat) {
     }
 }
 
+// Row numbers the file skips are gaps, not records of zeros: the figures leave them out, and
+// standard error says how many there were and how many rows lay outside the memory.
+TEST_F(BatchStats, MissingRowsAreGapsAndSaidSo) {
+    home().write("gaps.csv",
+                 "#2 3,Date,Time,Temperature,Humidity\r\n"
+                 "1,03-07-2024,10:00:00, 20.0, 50.0\r\n"
+                 "4,03-07-2024,10:03:00, 26.0, 56.0\r\n"
+                 "0,03-07-2024,10:04:00, 99.0, 99.0\r\n"
+                 "32401,03-07-2024,10:05:00, 99.0, 99.0\r\n");
+    const batchtest::ProgramRun run = stats({"--input", home().file("gaps.csv"), "--json"});
+    ASSERT_EQ(run.status, BatchOk) << run.err;
+    EXPECT_NE(run.out.find("\"last\": \"2024-03-07 10:03:00\""), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"count\": 2, \"min\": 20, \"max\": 26, \"mean\": 23,"),
+              std::string::npos)
+        << run.out;
+    EXPECT_NE(run.err.find("2 rows missing below row 4: taken as gaps"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("2 rows not read"), std::string::npos) << run.err;
+}
+
 TEST_F(BatchStats, RefusesBadInput) {
     const std::string metric = (kStats / "fridge_metric.csv").string();
     const std::string notData = home().file("index.csv");
     home().write("index.csv", "Index,Date,Time,Temperature\r\n1,03-07-2024,10:00:00,20.0\r\n");
+    // Nobody writes to it: reading it would wait for ever.
+    const std::string fifo = home().file("fifo.csv");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
         std::vector<std::string> args;
         int status;
@@ -128,6 +153,9 @@ TEST_F(BatchStats, RefusesBadInput) {
     const std::vector<Case> cases = {
         {{"--input", notData}, BatchInputError, "not a data file"},
         {{"--input", home().file("missing.csv")}, BatchInputError, "No such file"},
+        {{"--input", home().path().string()}, BatchInputError, "it is a directory"},
+        {{"--input", fifo}, BatchInputError, "it is a FIFO"},
+        {{"--input", "/dev/zero"}, BatchInputError, "it is a character device"},
         {{"--input", metric, "--high", "Pressure=3"}, BatchUsage, "no series 'Pressure'"},
         {{"--input", metric, "--low", "3=1"}, BatchUsage, "no series '3'"},
         {{"--input", metric, "--high", "Temperature"}, BatchUsage, "SERIES=VALUE"},

@@ -95,6 +95,7 @@ TEST_F(Settings, UnreadableSettingsShow601AndTheCatalogueThen610) {
     EXPECT_EQ(user().popups[0].text, "ERROR 601: Error reading ini file !");
     EXPECT_EQ(user().popups[0].title, home().file("local.ini"));
     EXPECT_EQ(user().popups[1].text, "ERROR 610: Error reading ini file !");
+    EXPECT_EQ(user().popups[1].title, home().file("local.ini"));  // it names no language file
     EXPECT_STREQ(Txt("MSG3"), "");
     // The bottom axis still shows dates and times, in the default order, not raw seconds.
     int format = -1;
@@ -127,6 +128,15 @@ TEST_F(Settings, PortMappingTakesOnlyPortNumbers) {
         for (const char *unmapped : {"/dev/wrapped", "/dev/huge", "/dev/high"})
             EXPECT_NE(ComPortDevicePath(n), unmapped);
     }
+}
+
+// A language file that cannot be read is named as such, not as the settings file.
+TEST_F(Settings, AnUnreadableLanguageFileIsNamed) {
+    std::filesystem::remove(home().file("Language.ini"));
+    load();
+    ASSERT_GE(user().popups.size(), 1u);
+    EXPECT_EQ(user().popups[0].text, "ERROR 610: Error reading ini file !");
+    EXPECT_EQ(user().popups[0].title, home().file("Language.ini"));
 }
 
 TEST_F(Settings, MissingLanguageFileKeyGivesDashesAnd610) {

@@ -560,7 +560,7 @@ TEST_F(DataFileTest, FirstLineAloneGivesAnEmptySetAndNoInterval) {
 TEST_F(DataFileTest, DatesAreReadInTheCurrentOrderWhenEveryRowPasses) {
     const std::string ymd = slurp(kData / "model02_ymd.csv");
     GeneralSettings.DateOrder = DateOrderYearFirst;
-    DataFileDates dates;
+    DataFileNotes dates;
     ASSERT_EQ(readDataFile(records(), (home().path() / "missing.csv").c_str(), &dates),
               DataFileCannotOpen);
     spit(home().path() / "in.csv", ymd);
@@ -623,7 +623,7 @@ TEST_F(DataFileTest, DatesOfAnotherDateFormatAreReadInTheOrderThatFitsOrRefused)
         SCOPED_TRACE(c.name);
         GeneralSettings.DateOrder = c.settings;
         spit(home().path() / "in.csv", c.bytes);
-        DataFileDates dates;
+        DataFileNotes dates;
         ASSERT_EQ(readDataFile(records(), (home().path() / "in.csv").c_str(), &dates), c.result);
         // The records are read either way; only their times differ.
         EXPECT_GE(rs().RecordCount, 2);
@@ -668,33 +668,99 @@ TEST_F(DataFileTest, AHundredMegabyteLineIsSkippedPastNotHeld) {
         for (int i = 0; i < 100; ++i) out << chunk;
         out << "\r\n2,03-07-2024,10:01:00,3.5,4.5\r\n";
     }
-    ASSERT_EQ(readDataFile(records(), p.c_str()), DataFileOk);
+    // Beyond the size readDataFile takes; the reading itself streams past such a line.
+    std::FILE *in = std::fopen(p.c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    ASSERT_EQ(readDataFileStream(records(), in, "huge.csv"), DataFileOk);
+    std::fclose(in);
     ASSERT_EQ(rs().RecordCount, 2);
     EXPECT_NEAR(series(1)[0], 1.5, 1e-9);
     EXPECT_NEAR(series(2)[1], 4.5, 1e-9);
 }
 
-TEST_F(DataFileTest, RowNumbersOutsideTheCapacityAreSkipped) {
-    std::string file = "#2 3\r\n";
-    for (const char *row : {"0", "-5", "99999", "32401", "abc", "99999999999999999999"})
-        file += std::string(row) + ",03-07-2024,10:00:00,9,9\r\n";
-    file +=
-        "3,03-07-2024,10:02:00,3,3\r\n1,03-07-2024,10:00:00,1,1\r\n32400,03-07-2024,10:03:00,4,"
-        "4\r\n";
-    ASSERT_EQ(read(file), DataFileOk);
-    EXPECT_EQ(rs().RecordCount, 3);
-    EXPECT_EQ(rs().ValueCount, 6);
-    EXPECT_EQ(series(1)[0], 1.0);
-    EXPECT_EQ(series(1)[2], 3.0);
-    EXPECT_EQ(series(1)[kMaxRecords - 1], 4.0);
-    EXPECT_EQ(series(1)[1], 0.0);  // row 2 was not in the file
+// A record sits at its row number; a position below the highest row that no row filled is a
+// gap (no-value, its time between the records around it), never a record of zeros at time 0;
+// a later row of the same number replaces the earlier; rows outside the memory are counted.
+TEST_F(DataFileTest, RowNumbersPlaceRecordsGapsAndRowsNotRead) {
+    auto rowsOf = [](std::initializer_list<std::pair<const char *, int>> rows) {
+        std::string file = "#2 3\r\n";
+        for (const auto &[number, minute] : rows)
+            file += std::string(number) + ",03-07-2024,10:" + (minute < 10 ? "0" : "") +
+                    std::to_string(minute) + ":00," + std::to_string(minute) + ",50\r\n";
+        return file;
+    };
+    struct Case {
+        const char *name;
+        std::string file;
+        int records;
+        int missing;
+        long long notRead;
+        std::vector<std::pair<int, double>> values;  // position, temperature (kNoValue: a gap)
+        std::vector<std::pair<int, uint32_t>> times;
+    };
+    const Case cases[] = {
+        {"rows 1 and 3",
+         rowsOf({{"1", 0}, {"3", 2}}),
+         3,
+         1,
+         0,
+         {{0, 0.0}, {1, kNoValue}, {2, 2.0}},
+         {{1, kStart + 60}, {2, kStart + 120}}},
+        {"rows 2 and 4",
+         rowsOf({{"2", 1}, {"4", 3}}),
+         4,
+         2,
+         0,
+         {{0, kNoValue}, {1, 1.0}, {2, kNoValue}, {3, 3.0}},
+         {{0, kStart}, {1, kStart + 60}, {2, kStart + 120}}},
+        {"rows 1, 1, 1",
+         rowsOf({{"1", 0}, {"1", 1}, {"1", 2}}),
+         1,
+         0,
+         0,
+         {{0, 2.0}},
+         {{0, kStart + 120}}},
+        {"rows 1, 32400, 2",
+         rowsOf({{"1", 0}, {"32400", 3}, {"2", 1}}),
+         kMaxRecords,
+         kMaxRecords - 3,
+         0,
+         {{1, 1.0}, {2, kNoValue}, {kMaxRecords - 1, 3.0}},
+         {{1, kStart + 60}}},
+        {"outside the memory",
+         rowsOf({{"0", 0}, {"-5", 0}, {"32401", 0}, {"abc", 0}, {"1", 4}}),
+         1,
+         0,
+         4,
+         {{0, 4.0}},
+         {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        spit(home().path() / "in.csv", c.file);
+        DataFileNotes notes;
+        ASSERT_EQ(readDataFile(records(), (home().path() / "in.csv").c_str(), &notes), DataFileOk);
+        EXPECT_EQ(rs().RecordCount, c.records);
+        EXPECT_EQ(rs().ValueCount, 2 * c.records);
+        EXPECT_EQ(notes.missingRows, c.missing);
+        EXPECT_EQ(notes.rowsNotRead, c.notRead);
+        for (const auto &[i, v] : c.values) {
+            EXPECT_EQ(series(1)[i], v) << i;
+            EXPECT_EQ(series(2)[i], v == kNoValue ? kNoValue : 50.0) << i;
+        }
+        for (const auto &[i, t] : c.times) EXPECT_EQ(rs().TimeCodes[i], t) << i;
+    }
 
     // Series 3 to 6 hold 16,200 records: a model that fills them stops there.
     std::string half = "#e f3\r\n";
     for (const char *row : {"16201", "16200"})
         half += std::string(row) + ",03-07-2024,10:00:00,1,2,3,4,5,6\r\n";
-    ASSERT_EQ(read(half), DataFileOk);
-    EXPECT_EQ(rs().RecordCount, 1);
+    DataFileNotes notes;
+    spit(home().path() / "in.csv", half);
+    ASSERT_EQ(readDataFile(records(), (home().path() / "in.csv").c_str(), &notes), DataFileOk);
+    EXPECT_EQ(rs().RecordCount, kMaxRecordsHalf);
+    EXPECT_EQ(notes.rowsNotRead, 1);
+    EXPECT_EQ(notes.missingRows, kMaxRecordsHalf - 1);
     EXPECT_EQ(series(6)[kMaxRecordsHalf - 1], 6.0);
 }
 
@@ -707,12 +773,49 @@ TEST_F(DataFileTest, AHundredThousandRowsFillTheStoreAndNoMore) {
         numbered += row;
         same += "1,03-07-2024,10:00:00,1,2,3,4,5,6\r\n";
     }
-    ASSERT_EQ(read(numbered), DataFileOk);
+    DataFileNotes notes;
+    spit(home().path() / "in.csv", numbered);
+    ASSERT_EQ(readDataFile(records(), (home().path() / "in.csv").c_str(), &notes), DataFileOk);
     EXPECT_EQ(rs().RecordCount, kMaxRecords);
     EXPECT_EQ(series(1)[kMaxRecords - 1], double(kMaxRecords));
-    // The same row number over and over never counts past the capacity either.
+    EXPECT_EQ(notes.rowsNotRead, 100000 - kMaxRecords);
+    // The same row number over and over is one record.
     ASSERT_EQ(read(same), DataFileOk);
-    EXPECT_EQ(rs().RecordCount, kMaxRecordsHalf);
+    EXPECT_EQ(rs().RecordCount, 1);
+}
+
+// Inputs that are no regular file are refused without reading (a FIFO or /dev/zero would block
+// or never end), and so is a file larger than any data file.
+TEST_F(DataFileTest, OnlyRegularFilesOfADataFilesSizeAreRead) {
+    fill(14, 0xF3, 5);
+    const fs::path fifo = home().path() / "fifo.csv";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path big = home().path() / "big.csv";
+    {
+        std::FILE *f = std::fopen(big.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("#2 3\r\n", f);
+        ASSERT_EQ(ftruncate(fileno(f), kDataFileMaxBytes + 1), 0);  // sparse
+        std::fclose(f);
+    }
+    struct Case {
+        std::string path;
+        int result;
+        std::string kind;
+    };
+    const Case cases[] = {
+        {home().path().string(), DataFileNotRegular, "a directory"},
+        {fifo.string(), DataFileNotRegular, "a FIFO"},
+        {"/dev/zero", DataFileNotRegular, "a character device"},
+        {big.string(), DataFileTooLarge, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        DataFileNotes notes;
+        EXPECT_EQ(readDataFile(records(), c.path.c_str(), &notes), c.result);
+        EXPECT_EQ(notes.kind, c.kind);
+        EXPECT_EQ(rs().RecordCount, 5);
+    }
 }
 
 TEST_F(DataFileTest, ReadingEndsAtARowWithoutDateOrTime) {
@@ -751,7 +854,7 @@ TEST_F(DataFileTest, AFileThatIsNoDataFileLeavesTheRecordSetAlone) {
         EXPECT_EQ(series(6)[4], testValue(4, 6));
     }
     EXPECT_EQ(readDataFile(records(), (home().path() / "missing.csv").c_str()), DataFileCannotOpen);
-    EXPECT_EQ(readDataFile(records(), home().path().c_str()), DataFileNotDataFile);  // a folder
+    EXPECT_EQ(readDataFile(records(), home().path().c_str()), DataFileNotRegular);  // a folder
     EXPECT_EQ(rs().RecordCount, 5);
 }
 

@@ -66,7 +66,7 @@ TEST_F(DataFileCorpusTest, KnownOutcomes) {
         {"#", DataFileNotDataFile, datafile_read::kOldRecords},
         {std::string("\0#2 3\n", 6), DataFileOk, 0},
         {"#2 3\n1,a,b\n", DataFileBadDates, 1},
-        {"#e f3\n16201,a,b\n16200,a,b\n1,a,b\n", DataFileBadDates, 2},
+        {"#e f3\n16201,a,b\n16200,a,b\n1,a,b\n", DataFileBadDates, 16200},
         {"#27 3\n1,a,b\n", DataFileBadDates, 1},  // a model the program does not know
         {"Index,Date\n1,a,b\n", DataFileNotDataFile, datafile_read::kOldRecords},
     };

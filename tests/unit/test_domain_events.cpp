@@ -105,8 +105,9 @@ protected:
     void write(const char *name, const std::string &text) {
         std::ofstream(home().path() / name, std::ios::binary | std::ios::trunc) << text;
     }
-    std::string popup(const char *text) {
-        return "popup: " + (home().path() / "local.ini").string() + " | " + text;
+    // A pop-up titled with the file it is about.
+    std::string popup(const char *text, const char *file = "local.ini") {
+        return "popup: " + (home().path() / file).string() + " | " + text;
     }
 };
 
@@ -129,9 +130,10 @@ TEST_F(CatalogueWithoutWindow, MissingSectionsRaiseTheirPopUpsInOrder) {
     write("Short.ini", "[MainWindow]\nMenu11 = Open\n[Others]\nRecords = records\n");
     ASSERT_TRUE(readGeneralSettings(home().path().string()));
     ASSERT_TRUE(loadTextCatalogue(home().path().string()));
-    EXPECT_EQ(recorded().lines, (Lines{popup("ERROR 611: Error reading [General] items !"),
-                                       popup("ERROR 611: Error reading [General] items !"),
-                                       popup("ERROR 602: Error reading [General] items !")}));
+    EXPECT_EQ(recorded().lines,
+              (Lines{popup("ERROR 611: Error reading [General] items !", "Short.ini"),
+                     popup("ERROR 611: Error reading [General] items !", "Short.ini"),
+                     popup("ERROR 602: Error reading [General] items !", "Short.ini")}));
     EXPECT_STREQ(Txt("Menu11"), "Open");
     EXPECT_STREQ(Txt("Menu12"), "---");
     EXPECT_STREQ(Txt("Records"), "records");
@@ -144,10 +146,11 @@ TEST_F(CatalogueWithoutWindow, AnOversizedLanguageFileIsRefusedWithTheReason) {
     ASSERT_TRUE(readGeneralSettings(home().path().string()));
     EXPECT_FALSE(loadTextCatalogue(home().path().string()));
     EXPECT_EQ(recorded().lines,
-              (Lines{popup(("ERROR 610: Error reading ini file !\n" +
-                            (home().path() / "Huge.ini").string() +
-                            ": larger than 1024 KB, not a settings or language file")
-                               .c_str())}));
+              (Lines{popup(
+                  ("ERROR 610: Error reading ini file !\n" + (home().path() / "Huge.ini").string() +
+                   ": larger than 1024 KB, not a settings or language file")
+                      .c_str(),
+                  "Huge.ini")}));
 }
 
 TEST_F(CatalogueWithoutWindow, UnusableFilesRaiseTheirPopUps) {
@@ -160,8 +163,9 @@ TEST_F(CatalogueWithoutWindow, UnusableFilesRaiseTheirPopUps) {
     EXPECT_FALSE(readGeneralSettings(home().path().string()));
     write("local.ini", "[Ports]\nCOM7 = /dev/ttyUSB0\n");
     EXPECT_FALSE(readGeneralSettings(home().path().string()));
-    EXPECT_EQ(recorded().lines, (Lines{popup("ERROR 610: Error reading ini file !"),
-                                       popup("ERROR 612: Error reading ini sections !"),
+    // The language file's errors are titled with the language file, the settings' with local.ini.
+    EXPECT_EQ(recorded().lines, (Lines{popup("ERROR 610: Error reading ini file !", "None.ini"),
+                                       popup("ERROR 612: Error reading ini sections !", "None.ini"),
                                        popup("ERROR 603: Error reading ini sections !"),
                                        popup("ERROR 602: Error reading [General] items !")}));
 }
