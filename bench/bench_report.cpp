@@ -48,7 +48,7 @@ int main() {
     const ReportOptions options = currentReportOptions(set, home.path().string());
     const long rssBefore = statusKb("VmRSS");
     const double t0 = nowMs();
-    const ReportOutcome r = writeRecordSetReport(set, pdf, options, home.path().string());
+    const ReportOutcome r = writeRecordSetReport(set, pdf, options);
     const double ms = nowMs() - t0;
     if (!r.ok) {
         std::fprintf(stderr, "bench_report: %s\n", r.error.c_str());

@@ -133,11 +133,25 @@ void fail(int code, const std::string &reason) {
 
 bool outputWritable(const std::string &path, std::string &reason) {
     struct stat st {};
-    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        reason = "cannot write " + path + ": it is a directory";
+    std::string target = path;
+    if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        const fs::path p(path);
+        const fs::path linkDir = p.has_parent_path() ? p.parent_path() : fs::path(".");
+        struct stat dir {};
+        if (stat(linkDir.c_str(), &dir) == 0 && (dir.st_mode & S_ISVTX) &&
+            (dir.st_mode & S_IWOTH) && st.st_uid != geteuid() && st.st_uid != dir.st_uid) {
+            reason = "refusing to write through the symbolic link " + path + ": it belongs to " +
+                     "another user and lies in the world-writable folder " + linkDir.string();
+            return false;
+        }
+        target = writeTarget(path);  // what is written (it may not exist yet)
+    }
+    if (stat(target.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        reason =
+            "cannot write " + path + ": it is " + fileKindName(st.st_mode) + ", not a regular file";
         return false;
     }
-    const fs::path p(path);
+    const fs::path p(target);
     const fs::path dir = p.has_parent_path() ? p.parent_path() : fs::path(".");
     if (stat(dir.c_str(), &st) != 0) {
         reason = "cannot write " + path + ": the folder " + dir.string() + " does not exist";
@@ -152,6 +166,13 @@ bool outputWritable(const std::string &path, std::string &reason) {
         return false;
     }
     return true;
+}
+
+bool outputIsInput(const std::string &output, const std::string &input) {
+    struct stat out {};
+    struct stat in {};
+    return !output.empty() && !input.empty() && stat(output.c_str(), &out) == 0 &&
+           stat(input.c_str(), &in) == 0 && out.st_dev == in.st_dev && out.st_ino == in.st_ino;
 }
 
 // ---- The program without a window -----------------------------------------------------------

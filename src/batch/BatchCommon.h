@@ -118,8 +118,13 @@ void printLine(const std::string &text);
 void finish(int code);
 void fail(int code, const std::string &reason);
 // Checks before the logger is asked anything: false with the reason when the file cannot be
-// written.
+// written. Every writer writes a symbolic link's target; an existing output must be a regular
+// file; a link in a world-writable sticky folder (as /tmp) that belongs to neither the user nor
+// the folder's owner is not followed (the kernel's protected-symlinks rule).
 bool outputWritable(const std::string &path, std::string &reason);
+// True when `output` names the file `input` is (same device and inode): the command would
+// replace its own input.
+bool outputIsInput(const std::string &output, const std::string &input);
 
 // ---- The program without a window -----------------------------------------------------------
 

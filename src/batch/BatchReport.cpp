@@ -21,6 +21,11 @@ std::string checkReport(const BatchOptions &o) {
 int runReport(const BatchOptions &o, char *) {
     const char *name = run().name.c_str();
     std::string reason;
+    if (outputIsInput(o.output, o.input)) {
+        std::fprintf(stderr, "%s: --output %s is the input file: nothing written\n", name,
+                     o.output.c_str());
+        return BatchUsage;
+    }
     if (!outputWritable(o.output, reason)) {
         std::fprintf(stderr, "%s: %s\n", name, reason.c_str());
         return BatchOutputError;
@@ -31,8 +36,8 @@ int runReport(const BatchOptions &o, char *) {
     if (status == BatchOk) {
         if (!o.quiet)
             std::fprintf(stderr, "%s: %d records of %s\n", name, recordCount(), o.input.c_str());
-        const ReportOutcome r = writeRecordSetReport(
-            inputRecords(), o.output, currentReportOptions(inputRecords(), home), home);
+        const ReportOutcome r = writeRecordSetReport(inputRecords(), o.output,
+                                                     currentReportOptions(inputRecords(), home));
         if (!r.ok) {
             std::fprintf(stderr, "%s: cannot write %s: %s\n", name, o.output.c_str(),
                          r.error.c_str());

@@ -309,21 +309,31 @@ void syncDirectory(const std::string &dir) {
 
 }  // namespace
 
+std::string writeTarget(const std::string &path) {
+    std::string target = path;
+    for (int depth = 0; depth < 40; ++depth) {
+        struct stat st {};
+        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        char link[PATH_MAX];
+        const ssize_t n = readlink(target.c_str(), link, sizeof link - 1);
+        if (n <= 0) break;
+        std::string next(link, static_cast<std::size_t>(n));
+        if (next.front() != '/') {
+            const std::size_t slash = target.find_last_of('/');
+            if (slash != std::string::npos) next = target.substr(0, slash + 1) + next;
+        }
+        target = next;
+    }
+    return target;
+}
+
 int saveDataFile(const RecordSet &set, const char *path) {
     if (!path || !*path) return DataFileCannotOpen;
     // A link is replaced where it points, so the link itself stays.
-    std::string target = path;
+    const std::string target = writeTarget(path);
     struct stat st {};
-    bool exists = false;
-    if (lstat(path, &st) == 0) {
-        exists = true;
-        if (S_ISLNK(st.st_mode)) {
-            char resolved[PATH_MAX];
-            if (realpath(path, resolved)) target = resolved;
-            exists = stat(target.c_str(), &st) == 0;
-        }
-        if (exists && S_ISDIR(st.st_mode)) return DataFileCannotOpen;
-    }
+    const bool exists = stat(target.c_str(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode)) return DataFileCannotOpen;
     // A file we may not write stays as it is, as it would with writing in place.
     if (exists && access(target.c_str(), W_OK) != 0) return DataFileCannotOpen;
     const std::size_t slash = target.rfind('/');

@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <climits>
 
 #include <hpdf.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string_view>
@@ -18,6 +20,84 @@
 #include "locale/Catalogue.h"
 
 namespace {
+
+// Mode a new file gets from the umask.
+mode_t newFileMode() {
+    const mode_t mask = umask(0);
+    umask(mask);
+    return 0666 & ~mask;
+}
+
+// A file in `dir` without a name (gone with the process should it die), or -1.
+int unnamedFile(const std::string &dir) {
+    int fd = open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) return fd;
+    // A file system without unnamed files: a named one, unlinked at once.
+    std::string temp = dir + "/.report-XXXXXX";
+    fd = mkostemp(temp.data(), O_CLOEXEC);
+    if (fd >= 0) unlink(temp.c_str());
+    return fd;
+}
+
+bool writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+// Replaces `path` (a link: its target) with `bytes`, as described at save().
+bool replaceFile(const std::string &path, std::string_view bytes, std::string &error) {
+    const std::string target = writeTarget(path);
+    struct stat st {};
+    const bool exists = stat(target.c_str(), &st) == 0;
+    const std::size_t slash = target.find_last_of('/');
+    const std::string dir = slash == std::string::npos ? "."
+                            : slash == 0               ? "/"
+                                                       : target.substr(0, slash);
+    const int fd = unnamedFile(dir);
+    if (fd < 0) {
+        error = std::strerror(errno);
+        return false;
+    }
+    bool ok = fchmod(fd, exists ? (st.st_mode & 07777) : newFileMode()) == 0 &&
+              writeAll(fd, bytes) && fsync(fd) == 0;
+    // Named next to the target only now, complete, then renamed over it.
+    std::string temp;
+    if (ok) {
+        char proc[64];
+        std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+        for (int attempt = 0; attempt < 100 && temp.empty(); ++attempt) {
+            char name[64];
+            std::snprintf(name, sizeof name, "/.report-%d-%d", static_cast<int>(getpid()), attempt);
+            if (linkat(AT_FDCWD, proc, AT_FDCWD, (dir + name).c_str(), AT_SYMLINK_FOLLOW) == 0)
+                temp = dir + name;
+            else if (errno != EEXIST)
+                break;
+        }
+        ok = !temp.empty();
+    }
+    const int saved = errno;
+    close(fd);
+    if (ok && std::rename(temp.c_str(), target.c_str()) != 0) {
+        error = std::strerror(errno);
+        unlink(temp.c_str());
+        return false;
+    }
+    if (!ok) {
+        error = std::strerror(saved ? saved : EIO);
+        return false;
+    }
+    const int dirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        fsync(dirFd);
+        close(dirFd);
+    }
+    return true;
+}
 
 constexpr const char *kProgramTitle = "QTS Data Logger";
 constexpr float kRowStep = 12;  // 9-point rows and 3 points between them
@@ -155,39 +235,39 @@ public:
     }
     void onPage(int index) { page_ = pages_[static_cast<std::size_t>(index)]; }
 
-    // Saves to a temporary file next to the target and renames it into place.
+    // Saves as the data files are saved: to a temporary file next to the target (a link's
+    // target: the link stays), with the mode of the file it replaces (a new one's from the
+    // umask), synced, then renamed into place. The temporary file has no name until it is
+    // complete, so a report killed half-way leaves nothing behind.
     bool save(const std::string &path, std::string &error) {
-        const std::size_t slash = path.find_last_of('/');
-        const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
-        std::string temp = dir + "/.report-XXXXXX";
-        const int fd = mkstemp(temp.data());
-        if (fd < 0) {
-            error = std::strerror(errno);
-            return false;
-        }
-        close(fd);
         errors_ = {};
-        const HPDF_STATUS status = HPDF_SaveToFile(doc_, temp.c_str());
-        if (status != HPDF_OK || errors_.first != HPDF_OK) {
-            const int saved = errno;
-            char text[96];
-            std::snprintf(text, sizeof text, "PDF library error 0x%04X/%u",
-                          static_cast<unsigned>(errors_.first ? errors_.first : status),
-                          static_cast<unsigned>(errors_.detail));
-            error = saved ? std::string(std::strerror(saved)) + " (" + text + ")" : text;
-            unlink(temp.c_str());
+        if (const HPDF_STATUS status = HPDF_SaveToStream(doc_);
+            status != HPDF_OK || errors_.first != HPDF_OK) {
+            error = libraryError(status);
             return false;
         }
-        chmod(temp.c_str(), 0644);
-        if (std::rename(temp.c_str(), path.c_str()) != 0) {
-            error = std::strerror(errno);
-            unlink(temp.c_str());
+        std::string bytes(HPDF_GetStreamSize(doc_), '\0');
+        HPDF_UINT32 size = static_cast<HPDF_UINT32>(bytes.size());
+        HPDF_ResetStream(doc_);
+        const HPDF_STATUS read =
+            HPDF_ReadFromStream(doc_, reinterpret_cast<HPDF_BYTE *>(bytes.data()), &size);
+        if ((read != HPDF_OK && read != HPDF_STREAM_EOF) || size != bytes.size()) {
+            error = libraryError(read);
             return false;
         }
-        return true;
+        return replaceFile(path, bytes, error);
     }
 
 private:
+    std::string libraryError(HPDF_STATUS status) const {
+        const int saved = errno;
+        char text[96];
+        std::snprintf(text, sizeof text, "PDF library error 0x%04X/%u",
+                      static_cast<unsigned>(errors_.first ? errors_.first : status),
+                      static_cast<unsigned>(errors_.detail));
+        return saved ? std::string(std::strerror(saved)) + " (" + text + ")" : text;
+    }
+
     void put(float left, float top, float right, std::string_view t, float size,
              HPDF_TextAlignment align) {
         const std::string s(t);
@@ -374,29 +454,39 @@ ReportOutcome writeReportFromDataFile(const std::string &dataPath, const std::st
 }
 
 ReportOutcome writeRecordSetReport(const RecordSet &set, const std::string &pdfPath,
-                                   const ReportOptions &options, const std::string &tempDir) {
+                                   const ReportOptions &options) {
     ReportOutcome outcome;
-    std::string temp = tempDir + "/report-records-XXXXXX";
-    const int fd = mkstemp(temp.data());
+    // The records as a data file without a name, next to the output (else in $TMPDIR): nothing
+    // is left behind whatever ends the program, and the program directory may be read-only.
+    const std::size_t slash = pdfPath.find_last_of('/');
+    const std::string outDir = slash == std::string::npos ? "."
+                               : slash == 0               ? "/"
+                                                          : pdfPath.substr(0, slash);
+    int fd = unnamedFile(outDir);
     if (fd < 0) {
-        outcome.error = temp + ": " + std::strerror(errno);
+        const char *tmp = std::getenv("TMPDIR");
+        fd = unnamedFile(tmp && *tmp ? tmp : "/tmp");
+    }
+    if (fd < 0) {
+        outcome.error = outDir + ": " + std::strerror(errno);
         return outcome;
     }
-    std::FILE *file = fdopen(fd, "w");
+    std::FILE *file = fdopen(fd, "w+");
     if (!file) {
-        outcome.error = temp + ": " + std::strerror(errno);
+        outcome.error = outDir + ": " + std::strerror(errno);
         close(fd);
-        unlink(temp.c_str());
         return outcome;
     }
     const int written = temp_SaveFile(set, file);
-    if (std::fclose(file) != 0 || written != DataFileOk) {
-        outcome.error = temp + ": " + std::strerror(errno ? errno : EIO);
-        unlink(temp.c_str());
+    if (std::fflush(file) != 0 || written != DataFileOk) {
+        outcome.error = outDir + ": " + std::strerror(errno ? errno : EIO);
+        std::fclose(file);
         return outcome;
     }
-    outcome = writeReportFromDataFile(temp, pdfPath, options);
-    unlink(temp.c_str());
+    char proc[64];
+    std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fileno(file));
+    outcome = writeReportFromDataFile(proc, pdfPath, options);
+    std::fclose(file);
     return outcome;
 }
 

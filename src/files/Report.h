@@ -57,10 +57,10 @@ struct ReportOutcome {
 ReportOutcome writeReportFromDataFile(const std::string &dataPath, const std::string &pdfPath,
                                       const ReportOptions &options);
 
-// The report of a record set (its records under its own identifier): written into a unique
-// temporary data file in `tempDir`, which is removed afterwards.
+// The report of a record set (its records under its own identifier): written into a temporary
+// data file without a name next to the PDF (else in $TMPDIR), gone afterwards.
 ReportOutcome writeRecordSetReport(const RecordSet &set, const std::string &pdfPath,
-                                   const ReportOptions &options, const std::string &tempDir);
+                                   const ReportOptions &options);
 
 // The options of a report of a record set made now: the logo of the program directory, the
 // address line of the settings, the columns of the set's selection and model.

@@ -44,8 +44,7 @@ int cCreate_PDFCallBack(int, int, int event, void *, int, int) {
     ReportOptions options = currentReportOptions(windowRecords(), ProjectDir());
     if (!reportTemplateLayout(options.layout)) return 0;
     sendUserMessage(Txt("MSG13"));
-    const ReportOutcome outcome =
-        writeRecordSetReport(windowRecords(), path, options, ProjectDir());
+    const ReportOutcome outcome = writeRecordSetReport(windowRecords(), path, options);
     if (!outcome.ok) {
         // Nothing is opened: the user learns where and why.
         MessagePopup(Txt("WARN6"), std::string(path) + "\n" + outcome.error);

@@ -75,7 +75,7 @@ protected:
         return o;
     }
     ReportOutcome report(const ReportOptions &o) const {
-        return writeRecordSetReport(records(), pdf(), o, home().path().string());
+        return writeRecordSetReport(records(), pdf(), o);
     }
     std::string pdf() const { return home().file("report.pdf"); }
     std::string text(int page = 0) const {
@@ -135,7 +135,7 @@ TEST_F(Report, TheSummaryAndTheFooter) {
     RecordSet opened;
     ASSERT_EQ(readDataFile(opened, csv.c_str()), DataFileOk);
     fill(2, 0x03, 40);  // another logger's records meanwhile
-    ASSERT_TRUE(writeRecordSetReport(opened, pdf(), options(), home().path().string()).ok);
+    ASSERT_TRUE(writeRecordSetReport(opened, pdf(), options()).ok);
     EXPECT_NE(text(1).find("ID1= FREEZER-2"), std::string::npos);
 
     // One record: the first and last times are the same; the record count of a set whose text
@@ -176,16 +176,10 @@ TEST_F(Report, Failures) {
     EXPECT_EQ(text(1).find("Printed on"), std::string::npos);
 
     // A target that cannot be written: a reason, and no file.
-    ReportOutcome r = writeRecordSetReport(records(), home().file("no/such/dir/r.pdf"), options(),
-                                           home().path().string());
+    ReportOutcome r = writeRecordSetReport(records(), home().file("no/such/dir/r.pdf"), options());
     EXPECT_FALSE(r.ok);
     EXPECT_FALSE(r.error.empty());
     EXPECT_FALSE(fs::exists(home().file("no/such/dir/r.pdf")));
-
-    // A temporary folder that cannot be written.
-    r = writeRecordSetReport(records(), pdf() + ".2", options(), home().file("no-such-dir"));
-    EXPECT_FALSE(r.ok);
-    EXPECT_NE(r.error.find("no-such-dir"), std::string::npos);
 
     // No records: a head, no rows, empty first and last times.
     fill(2, 0x03, 0);
