@@ -4,6 +4,7 @@
 // An input is a short state prefix followed by the bytes a cable delivers:
 //   byte 0   DeviceType (1 + b % 38)
 //   byte 1   bit 0 real-time monitoring runs, bit 1 identified, bit 2 status known,
+//            bit 3 a download was asked for and its command has left ("d" lines are records),
 //            bits 4-7: a timer tick after every n-th line (0: no ticks)
 //   byte 2   DataSelection before any status line (0: 3)
 //   byte 3-4 LoggedPoints, little-endian
@@ -114,6 +115,14 @@ inline Outcome run(const uint8_t *data, std::size_t size) {
 
     CountingLine line(out);
     link.setTransport(&line);
+    if (mode & 0x08) {
+        const uint8_t flags = link.LinkFlags;
+        link.LinkFlags |= StatusKnown;  // the download command leaves at once
+        link.startDownload();
+        link.linkEventHandler(LinkEventPending);
+        if (!(flags & StatusKnown)) link.LinkFlags &= static_cast<uint8_t>(~StatusKnown);
+        out.otherSent = 0;
+    }
     const char *p = reinterpret_cast<const char *>(data + kPrefix);
     std::size_t left = size - kPrefix;
     while (left > 0) {

@@ -236,6 +236,8 @@ public:
 // Opens the port the options name and runs the command until it ends; the exit status.
 int runOnLink(const BatchOptions &o, char *program, LinkCommand &command);
 // SIGINT or SIGTERM came (for a command that catches them).
+// The signal that interrupted the command (0: none).
+int interruptingSignal();
 bool interrupted();
 // The logger is asked who it is and its status once more; `note` goes after "no answer from the
 // logger on PORT" when it stays silent.
@@ -252,6 +254,8 @@ RecordCounts recordCounts();
 void beginDownload();
 // A logger that holds nothing: the record set cleared.
 void clearRecords();
+// The stop command sent at once (an interrupted download: the logger stops its dump).
+void stopLogger();
 // Writes the record set to the data file as the window's save command does, after which it
 // counts as saved; `announce` puts the save command's message on the message line. False after
 // failing with BatchOutputError.

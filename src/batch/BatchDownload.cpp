@@ -37,7 +37,17 @@ public:
         showProgress(false);
     }
 
+    // Ctrl-C or SIGTERM: the logger is told to stop sending (as vrx monitor does), and the
+    // output stays as it was; the exit status is the shell's for that signal.
+    bool catchesSignals() const override { return true; }
+
     bool beforeChecks() override {
+        if (interrupted()) {
+            stopLogger();
+            fail(128 + interruptingSignal(),
+                 "interrupted: the logger was told to stop; " + run().opt.output + " not written");
+            return true;
+        }
         if (saveWhenComplete()) return true;
         if (downloading_) showProgress(false);
         return false;

@@ -74,7 +74,7 @@ Link &link() {
 
 // Set by SIGINT and SIGTERM; the command's watch acts on it.
 volatile std::sig_atomic_t gInterrupted = 0;
-extern "C" void onSignal(int) { gInterrupted = 1; }
+extern "C" void onSignal(int signal) { gInterrupted = signal; }
 
 LoggerLink &logger() { return link().logger; }
 LoggerInfo &info() { return link().logger.info(); }
@@ -265,6 +265,7 @@ int runOnLink(const BatchOptions &o, char *program, LinkCommand &command) {
 }
 
 bool interrupted() { return gInterrupted != 0; }
+int interruptingSignal() { return gInterrupted; }
 
 void askAgain(const char *note) {
     Link &l = link();
@@ -392,6 +393,11 @@ RecordCounts recordCounts() {
 }
 
 void beginDownload() { logger().startDownload(); }
+
+void stopLogger() {
+    logger().cancel<DownloadCommand>();
+    logger().sendCommand('Q');
+}
 
 void clearRecords() { link().records.clear(); }
 

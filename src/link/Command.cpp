@@ -160,6 +160,8 @@ void LoggerLink::actOnReply(const Reply &reply) {
             if (listener_ != nullptr) listener_->statusKnown(*this);
             break;
         case ReplyKind::Record:
+            // Before the download command left, a "d" line is what is left of an earlier dump.
+            if (!downloadSent_) break;
             storeChannels(reply.channels);
             updatePoint();
             break;

@@ -53,6 +53,7 @@ void LoggerLink::resetState() {
     stallLimit_ = std::chrono::milliseconds(10000);
     hangUp_ = HangUpWatch{};
     stopUnanswered_ = false;
+    downloadSent_ = false;
 }
 
 bool LoggerLink::stopPending() const {
@@ -105,9 +106,11 @@ void LoggerLink::linkCountTick() {
 
 void LoggerLink::startDownload() {
     if (comPortAlive() && transport_ == nullptr) {
+        stopStreaming();
         FlushInQ(port.PortNumber);
         InstallComCallback(port.PortNumber, LWRS_RXFLAG, 0, 13, comPortCharDetCallBack, this);
     }
+    downloadSent_ = false;
     queue(DownloadCommand{});
     cancel<StopCommand>();
     LinkFlags &= static_cast<uint8_t>(~RealTimeUnsaved);
@@ -150,6 +153,7 @@ void LoggerLink::linkEventHandler(int event) {
                 records_.source = RecordSource::Download;
                 records_.origin.clear();
                 downloadRunning_ = true;
+                downloadSent_ = true;
                 lastRecord_ = WatchClock::now();
             }
             sendCommand(command);

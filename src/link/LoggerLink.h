@@ -210,6 +210,13 @@ public:
     int txCommand(const char *command);
     // Closes the port (when it is open).
     void closePort();
+    // A line still streaming (bytes within kStreamingCheckMs) is stopped and drained: Q, then
+    // what arrives is dropped until it has been quiet for kQuietLineMs, the input emptied. Done
+    // on every opening and before every download; true when the line was streaming.
+    bool stopStreaming();
+    static constexpr int kStreamingCheckMs = 100;
+    static constexpr int kQuietLineMs = 300;
+    static constexpr int kDrainLimitMs = 5000;
 
     // ---- State -----------------------------------------------------------------------------
     LoggerInfo &info() { return info_; }
@@ -261,6 +268,9 @@ private:
     std::chrono::milliseconds stallLimit_{10000};
     HangUpWatch hangUp_;
     bool stopUnanswered_ = false;
+    // The download command has left since the last download was asked for: only then are "d"
+    // lines records (before it, they are what is left of an earlier dump).
+    bool downloadSent_ = false;
     std::chrono::steady_clock::time_point stopSentAt_;
 };
 

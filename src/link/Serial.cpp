@@ -60,6 +60,19 @@ void LoggerLink::finishOpening(int p) {
     FlushOutQ(p);
     InstallComCallback(p, LWRS_RXFLAG, 0, kCarriageReturn, comPortCharDetCallBack, this);
     PortReady = true;
+    // A logger still sending (an interrupted download's dump) is stopped before it is asked
+    // who it is.
+    stopStreaming();
+}
+
+bool LoggerLink::stopStreaming() {
+    if (transport_ != nullptr || !PortReady) return false;
+    const int p = port.PortNumber;
+    if (DrainInQ(p, kStreamingCheckMs, kStreamingCheckMs) <= 0) return false;  // quiet
+    sendCommand('Q');
+    DrainInQ(p, kQuietLineMs, kDrainLimitMs);
+    stopUnanswered_ = false;  // the line is quiet: the logger has stopped
+    return true;
 }
 
 bool LoggerLink::openAlive(int p) {

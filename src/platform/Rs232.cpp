@@ -306,6 +306,29 @@ int GetInQLen(int port) {
     return static_cast<int>(std::min<size_t>(p->size(), 0x7fffffff));
 }
 
+int DrainInQ(int port, int quietMs, int maxMs) {
+    ComPort *p = get(port);
+    if (!p || !p->serial) return -2;
+    const bool wasInCallback = p->inCallback;
+    p->inCallback = true;  // what arrives now is dropped, not handed to the reader
+    size_t dropped = p->size();
+    p->clearQueue();
+    QElapsedTimer total;
+    total.start();
+    while (p->alive && p->serial && total.elapsed() < maxMs) {
+        const int wait = static_cast<int>(std::min<qint64>(quietMs, maxMs - total.elapsed()));
+        if (wait <= 0 || !p->serial->waitForReadyRead(wait)) break;
+        dropped += static_cast<size_t>(p->serial->readAll().size()) + p->size();
+        p->clearQueue();
+    }
+    if (p->serial) p->serial->readAll();
+    dropped += p->size();
+    p->clearQueue();
+    if (p->stale) p->stale->stop();
+    p->inCallback = wasInCallback;
+    return static_cast<int>(std::min<size_t>(dropped, 0x7fffffff));
+}
+
 bool ComLineWaiting(int port, int count, int terminator) {
     ComPort *p = get(port);
     if (!p || p->empty()) return false;

@@ -33,6 +33,10 @@ int SetComTime(int port, double seconds);
 int FlushInQ(int port);
 int FlushOutQ(int port);
 int GetInQLen(int port);
+// Empties the input and goes on reading (and dropping) what arrives until nothing has come for
+// `quietMs`, or for at most `maxMs`; nothing of it reaches the port's callback. Returns the
+// bytes dropped, negative on error.
+int DrainInQ(int port, int quietMs, int maxMs);
 // Reads up to count bytes, stopping after the terminator (consumed, not stored). Waits up to
 // the port's time-out for more bytes. Returns the count stored, negative on error.
 int ComRdTerm(int port, char *buffer, int count, int terminator);

@@ -5,8 +5,11 @@
 
 #include <poll.h>
 #include <pty.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <chrono>
+#include <csignal>
 
 #include <atomic>
 #include <filesystem>
@@ -156,6 +159,42 @@ TEST_F(BatchDownload, HangUpRightAfterTheLastAnnouncedRecordStillSaves) {
     const auto run = download(output, {"--quiet"});
     ASSERT_EQ(run.status, BatchOk) << run.err;
     EXPECT_EQ(batchtest::countLines(readText(output)), 201);
+}
+
+// Ctrl-C in the middle of a download stops the logger's dump (nothing is written), and a
+// download started again at once gets the file an undisturbed download gets: no leftover line of
+// the first dump becomes a record.
+TEST_F(BatchDownload, InterruptedThenStartedAgainGivesTheUndisturbedFile) {
+    SimProcess sim;
+    ASSERT_TRUE(startSim(sim, {"--model", "KT102", "--records", "3000", "--baud", "38400"}));
+    const std::string reference = file("reference.csv");
+    ASSERT_EQ(download(reference, {"--quiet"}).status, BatchOk);
+
+    const std::string interrupted = file("interrupted.csv");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::vector<std::string> args{VRX_PROGRAM, "download", "--port",     link(), "--output",
+                                      interrupted, "--quiet",  "--settings", dir_};
+        std::vector<char *> argv;
+        for (std::string &a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        setenv("VRX_HOME", dir_.c_str(), 1);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    kill(pid, SIGINT);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGINT);
+    EXPECT_FALSE(fs::exists(interrupted));
+
+    const std::string again = file("again.csv");
+    const auto run = download(again, {"--quiet"});
+    ASSERT_EQ(run.status, BatchOk) << run.err;
+    EXPECT_EQ(maskDate(readText(again)), maskDate(readText(reference)));
 }
 
 TEST_F(BatchDownload, SilentLoggerIsNoAnswerAndTheOldFileStays) {

@@ -57,6 +57,17 @@ protected:
     }
 
     void parse(const std::string &text) { link.eiPaser(text); }
+    // A download asked for and its command sent: from now on "d" lines are records.
+    void downloadCommandSent() {
+        link.LinkFlags |= StatusKnown;
+        link.info().LoggedPoints = 32400;
+        link.startDownload();
+        link.linkEventHandler(LinkEventPending);
+        ASSERT_EQ(sent(), std::vector<std::string>{"D\r"});
+        sent().clear();
+        calls().clear();
+        recorded().lines.clear();
+    }
     std::vector<std::string> handlerNames() const {
         std::vector<std::string> names;
         for (const auto &c : observer.calls) names.push_back(c.handler);
@@ -427,6 +438,7 @@ TEST_F(ProtocolTest, IdentifyReplyIsStoredThenIdentifierAndModelUpdated) {
 }
 
 TEST_F(ProtocolTest, RecordValuesGoToTheSlotsOfTheSelectedChannels) {
+    downloadCommandSent();
     constexpr int32_t K = 7777;  // untouched slot
     const struct {
         int32_t selection, mask;
@@ -515,7 +527,27 @@ TEST_F(ProtocolTest, LastKeywordIsTheLastTokenClassified) {
     }
 }
 
+// What is left of an earlier dump on the line is no record of the download asked for: "d" lines
+// count only once its command has left.
+TEST_F(ProtocolTest, RecordLinesBeforeTheDownloadCommandLeftAreNoRecords) {
+    link.info().ChannelMask = 3;
+    link.info().DataSelection = 3;
+    parse("d 1 2");  // nothing asked for
+    link.LinkFlags |= Identified | StatusKnown;
+    link.info().LoggedPoints = 4;
+    link.startDownload();
+    parse("d 3 4");  // asked for, the command not yet out
+    EXPECT_EQ(handlerNames(), Strings{});
+    EXPECT_EQ(set.RecordStore.RecordCount, 0);
+    link.linkEventHandler(LinkEventPending);
+    EXPECT_EQ(sent(), Strings{"D\r"});
+    parse("d 5 6");
+    EXPECT_EQ(handlerNames(), Strings{"record"});
+    EXPECT_EQ(calls()[0].raw[0], 5);
+}
+
 TEST_F(ProtocolTest, SeveralKeywordGroupsOnOneLine) {
+    downloadCommandSent();
     link.info().ChannelMask = 3;
     parse("m 2 60 M 0 0 3 d 1 2 ' 3 4");
     ASSERT_EQ(handlerNames(), (Strings{"status", "record", "record"}));
@@ -534,6 +566,7 @@ TEST_F(ProtocolTest, SeveralKeywordGroupsOnOneLine) {
 }
 
 TEST_F(ProtocolTest, StatusDecidesTheRecordsLaterOnItsLine) {
+    downloadCommandSent();
     // The record is read with the selection the status reply has just stored, not the one
     // the line started with.
     constexpr int32_t K = 7777;

@@ -63,7 +63,7 @@ TEST_F(ReceivePathTest, UnexpectedReadingsAreStoppedAndExpectedOnesStored) {
 }
 
 TEST_F(ReceivePathTest, MoreRecordsThanTheStoreHoldsStayInside) {
-    std::string input = prefix(2, 0x06, 3, 0);
+    std::string input = prefix(2, 0x0E, 3, 0);
     input += "m 40000 1 M 0 0 3\r";
     for (int i = 0; i < kMaxRecords + 500; ++i) input += "d 251 650\r";
     const receive_path::Outcome out = run(input);
