@@ -66,6 +66,10 @@ int main() {
     link.comPortSearch();
     if (!link.PortReady || link.port.PortNumber != 1)
         return std::fprintf(stderr, "bench_receive_path: port not opened\n"), 1;
+    // A download asked for, its command sent: the "d" lines are its records.
+    link.LinkFlags |= Identified | StatusKnown;
+    link.startDownload();
+    link.linkEventHandler(LinkEventPending);
 
     std::string data;
     for (int i = 0; i < records; ++i) {

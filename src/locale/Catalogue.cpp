@@ -21,7 +21,7 @@ constexpr int kCommandCap = 16;
 constexpr int kMessageCap = 86;
 constexpr int kLabelCap = 46;
 // Why a port cannot be opened (platform/PortDiagnosis).
-constexpr int kPortTexts = 9;
+constexpr int kPortTexts = 10;
 constexpr int kStatisticsTexts = 21;  // STAT1 .. STAT21
 
 struct CatalogueEntry {

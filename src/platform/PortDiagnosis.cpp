@@ -174,6 +174,22 @@ bool ModemManagerRunning() {
     return found;
 }
 
+namespace {
+
+// A character device of the terminal kind (serial ports, USB adapters, pseudo-terminals), as
+// sysfs files it; where sysfs cannot tell, any character device counts.
+bool terminalDevice(dev_t device) {
+    const unsigned maj = major(device);
+    if (maj >= 136 && maj <= 143) return true;  // pseudo-terminals are not in sysfs
+    char path[96];
+    std::snprintf(path, sizeof path, "/sys/dev/char/%u:%u/subsystem", maj, minor(device));
+    std::error_code ec;
+    const fs::path subsystem = fs::read_symlink(path, ec);
+    return ec || subsystem.filename() == "tty";
+}
+
+}  // namespace
+
 bool PortAccessible(const std::string &path) { return access(path.c_str(), R_OK | W_OK) == 0; }
 
 PortFacts ExaminePort(const std::string &path, bool tryOpening) {
@@ -188,6 +204,19 @@ PortFacts ExaminePort(const std::string &path, bool tryOpening) {
     f.exists = true;
     std::error_code ec;
     f.device = fs::canonical(path, ec).string();
+    if (!S_ISCHR(st.st_mode) || !terminalDevice(st.st_rdev)) {
+        // A directory, a regular file, ...: no port, whoever holds it open.
+        f.notDevice = S_ISDIR(st.st_mode)    ? "a directory"
+                      : S_ISREG(st.st_mode)  ? "a regular file"
+                      : S_ISFIFO(st.st_mode) ? "a FIFO"
+                      : S_ISSOCK(st.st_mode) ? "a socket"
+                      : S_ISBLK(st.st_mode)  ? "a block device"
+                      : S_ISCHR(st.st_mode)  ? "a character device that is no terminal"
+                                             : "no character device";
+        f.openError = ENOTTY;
+        if (ec) f.device = path;
+        return f;
+    }
     if (ec) f.device = path;
     if (const group *g = getgrgid(st.st_gid))
         f.group = g->gr_name;
@@ -216,6 +245,10 @@ std::string PortDiagnosisText(const PortFacts &f) {
     const int e = f.openError;
     if (!f.exists || e == ENOENT || e == ENODEV || e == ENXIO) {
         addSentence(text, fillIn(Txt("PORT7"), {f.path}));
+        return text;
+    }
+    if (!f.notDevice.empty()) {
+        addSentence(text, fillIn(Txt("PORT10"), {f.path, f.notDevice}));
         return text;
     }
     if (e == EACCES || e == EPERM) {

@@ -22,6 +22,7 @@ struct PortFacts {
     bool inSession = false;           // ... and this process has it (a new login is not needed)
     std::vector<PortHolder> holders;  // other processes that have the device open
     bool modemManagerRunning = false;
+    std::string notDevice;  // the path is no character device: what it is ("a directory", ...)
 };
 
 // The processes other than this one with `device` open (where /proc lets us see them).

@@ -84,7 +84,10 @@ protected:
         };
         ask("I\r", false);
         ask("M\r", false);
-        windowRecords().clear();  // as the start button does
+        // As the start button does; the link's own line is not open here, so its download
+        // command goes nowhere and the test sends it.
+        windowLink().startDownload();
+        windowLink().linkEventHandler(LinkEventPending);
         ask("D\r", true);
         EXPECT_TRUE(windowLink().LinkFlags & DownloadUnsaved)
             << "the window's download is incomplete";

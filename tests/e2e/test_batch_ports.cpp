@@ -110,6 +110,33 @@ TEST_F(BatchPorts, JsonIsValidAndCarriesTheSameFacts) {
     EXPECT_EQ(com9["path"].toString().toStdString(), dir() + "/odd \"name\\");
 }
 
+// A mapping to what is no character device names no port: no access, no holders (every
+// process has /dev/null open), and the advice says what it is.
+TEST_F(BatchPorts, WhatIsNoDeviceIsNoPort) {
+    std::string ini = home().read("local.ini");
+    ini += "COM11 = " + dir() + "\nCOM12 = /dev/null\n";
+    home().write("local.ini", ini);
+    const auto run = runVrx({"ports", "--json", "--settings", dir()}, dir());
+    ASSERT_EQ(run.status, BatchOk) << run.err;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(run.out));
+    QJsonObject folder, null;
+    for (const auto &v : doc.object()["ports"].toArray()) {
+        const QJsonObject o = v.toObject();
+        if (o["com"].toInt() == 11) folder = o;
+        if (o["com"].toInt() == 12) null = o;
+    }
+    EXPECT_FALSE(folder["access"].toBool());
+    EXPECT_EQ(folder["held_by"].toArray().size(), 0);
+    EXPECT_EQ(folder["advice"].toString().toStdString(),
+              dir() + " is no serial port: it is a directory.");
+    // /dev/null is a character device, but no terminal: the processes that have it open are
+    // not holders of a logger's port.
+    EXPECT_FALSE(null["access"].toBool());
+    EXPECT_EQ(null["held_by"].toArray().size(), 0);
+    EXPECT_EQ(null["advice"].toString().toStdString(),
+              "/dev/null is no serial port: it is a character device that is no terminal.");
+}
+
 TEST_F(BatchPorts, ProbeAsksEachPortWithTheIdentifyCommandOnly) {
     const auto run = runVrx({"ports", "--probe", "--settings", dir()}, dir());
     ASSERT_EQ(run.status, BatchOk) << run.err;

@@ -255,6 +255,24 @@ INSTANTIATE_TEST_SUITE_P(Faults, DownloadFaults, testing::ValuesIn(kDownloadFaul
 
 // ---- A logger that never answers ------------------------------------------------------------
 
+// Start pressed again in the middle of a download: the logger is stopped and its line drained
+// before the new download command leaves, so the records are the logger's from the first, as an
+// undisturbed download gets them, with nothing of the first dump among them.
+TEST_F(FaultSuite, StartAgainMidDownloadGetsTheUndisturbedRecords) {
+    const Args args = {"--model", "KT102", "--records", "3000", "--baud", "38400"};
+    const Raw stored = storedRecords(args, 3000);
+    ASSERT_NO_FATAL_FAILURE(connect(args));
+    ASSERT_TRUE(ready());
+    pressStart();
+    pump(2000);
+    ASSERT_GT(windowRecords().RecordStore.RecordCount, 100);
+    ASSERT_TRUE(windowLink().downloadRunning());
+    pressStart();
+    ASSERT_TRUE(downloadEnded(30000));
+    expectRecords(2, stored);
+    expectLinkAnswers();
+}
+
 TEST_F(FaultSuite, SilentLoggerIsReportedAndNothingCountsAsDownloaded) {
     ASSERT_NO_FATAL_FAILURE(connect({"--model", "KT102", "--records", "50", "--fault", "silent"}));
     EXPECT_TRUE(tickUntil([] { return message() == Txt("WARN2"); }, 10000)) << message();
