@@ -169,7 +169,9 @@ TEST_F(BatchDownload, HangUpRightAfterTheLastAnnouncedRecordStillSaves) {
 // the first dump becomes a record.
 TEST_F(BatchDownload, InterruptedThenStartedAgainGivesTheUndisturbedFile) {
     SimProcess sim;
-    ASSERT_TRUE(startSim(sim, {"--model", "KT102", "--records", "3000", "--baud", "38400"}));
+    const std::string log = file("sim.log");
+    ASSERT_TRUE(
+        startSim(sim, {"--model", "KT102", "--records", "3000", "--baud", "38400", "--log", log}));
     const std::string reference = file("reference.csv");
     ASSERT_EQ(download(reference, {"--quiet"}).status, BatchOk);
 
@@ -186,6 +188,16 @@ TEST_F(BatchDownload, InterruptedThenStartedAgainGivesTheUndisturbedFile) {
         execv(argv[0], argv.data());
         _exit(127);
     }
+    // Interrupted 2 s into its download (however long the program took to start).
+    auto downloads = [&] {
+        const std::string text = readText(log);
+        int n = 0;
+        for (std::size_t at = 0; (at = text.find("\tD\n", at)) != std::string::npos; ++at) ++n;
+        return n;
+    };
+    for (int waited = 0; downloads() < 2 && waited < 30000; waited += 50)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(downloads(), 2) << readText(log);
     std::this_thread::sleep_for(std::chrono::seconds(2));
     kill(pid, SIGINT);
     int status = 0;
