@@ -58,8 +58,10 @@ Options:
                      window's ($VRX_HOME, the program's folder, ~/.local/share/varnex)
   -h, --help         print this help and exit
 
-Exit status: 0 the report was written, 2 bad command line, 8 the report cannot be written
-(the reason follows on standard error), 10 the input cannot be read or is not a data file.
+Exit status: 0 the report was written, 2 bad command line (also an output that is the input
+file), 8 the report cannot be written (the reason follows on standard error; also an existing
+output that is no regular file), 10 the input cannot be read, is no regular file, is larger than
+64 MB, is not a data file, or its dates fit no date order.
 )";
 
 constexpr const char *kPortsHelp =
@@ -191,8 +193,11 @@ Exit status:
   7  the connection to the logger was lost (hang-up: logger or adapter unplugged)
   8  the output file cannot be written (missing folder, no permission, disk full)
   9  vrx setup: the logger reports other settings than those sent
+  130, 143  vrx download: interrupted by Ctrl-C (SIGINT) or SIGTERM; the logger was sent the
+     stop command
 Every failure prints a one-line reason on standard error; a failed download leaves no new file
-and an existing FILE as it was.
+and an existing FILE as it was. FILE may be a symbolic link (its target is written); an existing
+FILE that is no regular file (a directory, device, FIFO or socket) is refused.
 )";
 
 constexpr const char *kMonitorHead =
