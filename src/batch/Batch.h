@@ -23,7 +23,8 @@ enum BatchExit : int {
     BatchLinkLost = 7,       // the line hung up (logger unplugged)
     BatchOutputError = 8,    // the output file cannot be written
     BatchSetupMismatch = 9,  // setup: the logger reports other settings than those sent
-    BatchInputError = 10,    // report, stats: the input file cannot be read or is no data file
+    BatchInputError = 10,  // report, stats, verify: an input file cannot be read or is no data file
+    BatchNotVerified = 11,  // verify: the data file's records are not the report's
 };
 
 enum class BatchCommand {
@@ -36,7 +37,8 @@ enum class BatchCommand {
     Setup,
     Report,
     Ports,
-    Stats
+    Stats,
+    Verify
 };
 
 // A date and time as the command line gives it (YYYY-MM-DD HH:MM:SS); the fields are only
@@ -72,7 +74,7 @@ struct BatchSetupEntries {
     BatchDateTime clockAt;  // not given: the PC's clock
 };
 
-// stats: the range and the limits as the command line gives them.
+// stats: the range and the limits as the command line gives them (report: the limits).
 struct BatchStatsEntries {
     BatchDateTime from, to;  // records from / up to this time (both ends included)
     // --high / --low: a series (its column title, or its column number from 1) and the limit.
@@ -88,7 +90,9 @@ struct BatchOptions {
     std::string helpTopic;   // Help: the command asked about ("" for the overview)
     std::string port;        // device path or COMn
     std::string output;      // download: the data file; report: the PDF
-    std::string input;       // report, stats: the data file read
+    std::string input;       // report, stats, verify: the data file read
+    std::string report;      // verify: the PDF report whose records are checked
+    bool summary = false;    // report: the summary pages after the table
     std::string settings;    // program directory ("" for the window's default)
     double timeout = 300.0;  // seconds for the whole command
     bool json = false;       // info, ports, stats: JSON instead of key: value lines

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -18,6 +19,7 @@
 #include "core/DomainEvents.h"
 #include "files/DataFile.h"
 #include "locale/Catalogue.h"
+#include "measure/Limits.h"
 #include "time/Clock.h"
 
 namespace batch {
@@ -256,6 +258,72 @@ FilePopups::FilePopups() : events_(std::make_unique<FileEvents>()) {
 }
 
 FilePopups::~FilePopups() { setDomainEvents(nullptr); }
+
+namespace {
+
+// "SERIES=VALUE" of --high and --low.
+std::string takeLimit(const char *option, const std::string &value,
+                      std::vector<BatchStatsEntries::Limit> &limits) {
+    const size_t eq = value.rfind('=');
+    BatchStatsEntries::Limit limit;
+    if (eq == std::string::npos || eq == 0 || !realNumber(value.substr(eq + 1), limit.value))
+        return std::string(option) + " '" + value + "': expected SERIES=VALUE";
+    limit.series = value.substr(0, eq);
+    limits.push_back(limit);
+    return {};
+}
+
+bool sameTitle(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) !=
+            std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// The column a --high or --low names: its title, else its number from 1; -1 when none.
+int columnOf(const std::vector<StatisticsColumn> &columns, const std::string &series) {
+    for (std::size_t k = 0; k < columns.size(); ++k)
+        if (sameTitle(columns[k].title, series)) return static_cast<int>(k);
+    long n = 0;
+    if (wholeNumber(series, n) && n >= 1 && n <= static_cast<long>(columns.size()))
+        return static_cast<int>(n - 1);
+    return -1;
+}
+
+}  // namespace
+
+std::string takeHigh(const std::string &value, BatchOptions &o) {
+    return takeLimit("--high", value, o.stats.high);
+}
+
+std::string takeLow(const std::string &value, BatchOptions &o) {
+    return takeLimit("--low", value, o.stats.low);
+}
+
+int applyLimits(const BatchOptions &o, std::vector<StatisticsColumn> &columns) {
+    const char *name = run().name.c_str();
+    std::vector<std::string> rejected;
+    const SeriesLimitSettings settings = readLimitSettings(GeneralSettings.SettingsPath, &rejected);
+    for (const std::string &entry : rejected)
+        std::fprintf(stderr, "%s: [Limits] %s: expected LOW..HIGH; left out\n", name,
+                     entry.c_str());
+    for (StatisticsColumn &c : columns) c.limits = limitsOf(settings, c.title);
+    int status = BatchOk;
+    for (const bool high : {true, false})
+        for (const BatchStatsEntries::Limit &limit : high ? o.stats.high : o.stats.low) {
+            const int k = columnOf(columns, limit.series);
+            if (k < 0) {
+                std::fprintf(stderr, "%s: %s: the file holds no series '%s'\n", name,
+                             high ? "--high" : "--low", limit.series.c_str());
+                status = BatchUsage;
+                continue;
+            }
+            (high ? columns[k].limits.high : columns[k].limits.low) = limit.value;
+        }
+    return status;
+}
 
 RecordSet &inputRecords() {
     static RecordSet set;

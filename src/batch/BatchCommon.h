@@ -21,6 +21,7 @@
 #include "devices/LoggerProgram.h"
 #include "files/DataFile.h"
 #include "measure/RecordSet.h"
+#include "measure/Statistics.h"
 
 class DomainEvents;
 
@@ -51,7 +52,7 @@ struct CommandEntry {
 
 // Each command's file defines its own.
 extern const CommandEntry kInfoCommand, kDownloadCommand, kMonitorCommand, kSetupCommand,
-    kReportCommand, kPortsCommand, kStatsCommand;
+    kReportCommand, kPortsCommand, kStatsCommand, kVerifyCommand;
 
 // The values the options take. Each returns false for a text that is not one.
 // A whole number, the whole text (no blank in front); base 16 takes an optional 0x.
@@ -80,6 +81,11 @@ inline constexpr OptionRow kOutputOption{"-o,--output", true, takeOutput};
 inline constexpr OptionRow kInputOption{"-i,--input", true, takeInput};
 inline constexpr OptionRow kQuietOption{"-q,--quiet", false, takeQuiet};
 inline constexpr OptionRow kJsonOption{"--json", false, takeJson};
+// --high SERIES=VALUE and --low SERIES=VALUE of stats and report.
+std::string takeHigh(const std::string &value, BatchOptions &o);
+std::string takeLow(const std::string &value, BatchOptions &o);
+inline constexpr OptionRow kHighOption{"--high", true, takeHigh};
+inline constexpr OptionRow kLowOption{"--low", true, takeLow};
 std::string checkPort(const BatchOptions &o);
 
 // ---- Texts ----------------------------------------------------------------------------------
@@ -164,6 +170,11 @@ private:
 // identifier; temperatures in the unit the file names, else in the settings' default unit).
 // BatchOk, or the exit status after the message on standard error.
 int readInputDataFile(const std::string &input);
+// The limits of the series of the record read: those of [Limits] in local.ini, then those of
+// --high and --low (a series named by its column title, letter case ignored, or its column
+// number from 1). `columns` are the record set's (statisticsColumns) with the file's titles.
+// BatchOk, or BatchUsage after a message for a limit of a series the file does not hold.
+int applyLimits(const BatchOptions &o, std::vector<StatisticsColumn> &columns);
 RecordSet &inputRecords();
 // What reading it noted: the date order, gaps, rows not read, the column titles.
 DataFileNotes &inputNotes();

@@ -19,6 +19,7 @@ Commands:
   report     turn a data file into the PDF report the window's report command writes
   ports      list the serial ports as COM numbers, who may open them and who holds them
   stats      print the statistics of a data file's series
+  verify     check that a data file holds the records a PDF report was made of
   help       print the help of a command
 
 Options:
@@ -40,7 +41,8 @@ constexpr const char *kPortHelp =
 )";
 
 constexpr const char *kReportHelp =
-    R"(Usage: vrx report --input FILE.csv --output REPORT.pdf [--quiet] [--settings DIR]
+    R"(Usage: vrx report --input FILE.csv --output REPORT.pdf [--summary] [--high SERIES=VALUE]...
+                  [--low SERIES=VALUE]... [--quiet] [--settings DIR]
 
 Reads the data file FILE.csv as the window's Open command does and writes the PDF report that
 the window's report command writes for that record set: the logo, the title and the address
@@ -49,19 +51,67 @@ every record in a table of 53 rows a page, and page numbers. No viewer is opened
 written to a temporary file next to REPORT.pdf and renamed into place, so a failure leaves no
 partial report and an existing file as it was.
 
+Every report carries the records' fingerprint (SHA-256 of the records and their identity; see
+'vrx help verify') in its document information (Keywords), with the title, the subject, the
+logger's identifier as author, the creator and the creation date.
+
+With --summary (or [Report] Summary = 1 in local.ini) the table is followed by a summary page
+per series (count, minimum and maximum with their times, mean, standard deviation, the mean
+kinetic temperature of temperature series with its activation energy, the time above and below
+the series' limits and the number of excursions, the fingerprint), the excursion table (series,
+limit, start, end or "open at" the last record, duration, peak) and the graph of the records
+with their limits; every page's footer then shows the fingerprint's first 16 hex digits. A gap
+(-49.0) splits no excursion and counts no time. The limits are those of [Limits] in local.ini
+("Temperature = 2..8", "Humidity = ..65", in the unit of the file), then those of --high and
+--low.
+
 Options:
-  -i, --input FILE   the data file to read
-  -o, --output FILE  the PDF report to write
-  -q, --quiet        no progress on standard error
-  --settings DIR     use DIR as the program directory (local.ini with the [Report] address
-                     line, the language file, the logo pdf_Company_Logo.png) instead of the
-                     window's ($VRX_HOME, the program's folder, ~/.local/share/varnex)
-  -h, --help         print this help and exit
+  -i, --input FILE     the data file to read
+  -o, --output FILE    the PDF report to write
+  --summary            add the summary pages
+  --high SERIES=VALUE  a high limit for a series, named by its column title (letter case
+                       ignored) or its column number from 1; may be given for several series
+  --low SERIES=VALUE   a low limit, likewise
+  -q, --quiet          no progress on standard error
+  --settings DIR       use DIR as the program directory (local.ini with the [Report] address
+                       line and [Limits], the language file, the logo pdf_Company_Logo.png)
+                       instead of the window's ($VRX_HOME, the program's folder,
+                       ~/.local/share/varnex)
+  -h, --help           print this help and exit
 
 Exit status: 0 the report was written, 2 bad command line (also an output that is the input
-file), 8 the report cannot be written (the reason follows on standard error; also an existing
-output that is no regular file), 10 the input cannot be read, is no regular file, is larger than
-64 MB, is not a data file, or its dates fit no date order.
+file, or a limit for a series the file does not hold), 8 the report cannot be written (the
+reason follows on standard error; also an existing output that is no regular file), 10 the
+input cannot be read, is no regular file, is larger than 64 MB, is not a data file, or its
+dates fit no date order.
+)";
+
+constexpr const char *kVerifyHelp =
+    R"(Usage: vrx verify --report REPORT.pdf --input FILE.csv [--quiet] [--settings DIR]
+
+Checks that the data file FILE.csv holds exactly the records the PDF report REPORT.pdf was made
+of. The report keeps the records' fingerprint in its document information (Keywords); the data
+file is read as the window's Open command reads it and its fingerprint computed the same way.
+When they are equal the fingerprint and FILE.csv are printed on standard output.
+
+The fingerprint is the SHA-256 of a canonical text of the records: the identity (model number,
+identifier, unit system, record count), then one line per record with its time as
+YYYY-MM-DDTHH:MM:SS and its values as the data file's row writes them. It depends on neither
+the date format, the locale nor the time zone; any changed value, time or identity, and any row
+added, removed or moved changes it.
+
+Options:
+  -r, --report FILE  the PDF report (written by this program) to check against
+  -i, --input FILE   the data file to check
+  -q, --quiet        no message on standard error when the records match
+  --settings DIR     use DIR as the program directory (local.ini, the language file)
+                     instead of the window's ($VRX_HOME, the program's folder,
+                     ~/.local/share/varnex)
+  -h, --help         print this help and exit
+
+Exit status: 0 the data file holds the report's records, 2 bad command line, 10 the report or
+the data file cannot be read (or is no PDF, no data file), 11 the records are not the report's
+or the report carries no fingerprint (the reason follows on standard error).
 )";
 
 constexpr const char *kPortsHelp =
@@ -131,6 +181,9 @@ Options:
                        ~/.local/share/varnex)
   -h, --help           print this help and exit
 
+The limits of [Limits] in local.ini ("Temperature = 2..8", "Humidity = ..65") apply first;
+--high and --low replace them for the series they name.
+
 Exit status: 0 the statistics were printed, 2 bad command line (also a limit for a series the
 file does not hold), 10 the input cannot be read or is not a data file.
 )";
@@ -193,6 +246,8 @@ Exit status:
   7  the connection to the logger was lost (hang-up: logger or adapter unplugged)
   8  the output file cannot be written (missing folder, no permission, disk full)
   9  vrx setup: the logger reports other settings than those sent
+  10 vrx report, stats, verify: an input file cannot be read or is of the wrong kind
+  11 vrx verify: the data file's records are not those of the report
   130, 143  vrx download: interrupted by Ctrl-C (SIGINT) or SIGTERM; the logger was sent the
      stop command
 Every failure prints a one-line reason on standard error; a failed download leaves no new file
@@ -310,9 +365,10 @@ std::string batchHelpText(std::string_view topic) {
     if (topic == "report") return kReportHelp;
     if (topic == "ports") return kPortsHelp;
     if (topic == "stats") return kStatsHelp;
+    if (topic == "verify") return kVerifyHelp;
     if (topic == "help")
         return "Usage: vrx help [COMMAND]\n\nPrints the help of COMMAND (info, download, "
-               "monitor, setup, report, ports, stats), or the overview.\n";
+               "monitor, setup, report, ports, stats, verify), or the overview.\n";
     return {};
 }
 

@@ -139,7 +139,7 @@ namespace {
 
 const CommandEntry *const kCommands[] = {&kInfoCommand,  &kDownloadCommand, &kMonitorCommand,
                                          &kSetupCommand, &kReportCommand,   &kPortsCommand,
-                                         &kStatsCommand};
+                                         &kStatsCommand, &kVerifyCommand};
 
 const CommandEntry *commandNamed(std::string_view name) {
     for (const CommandEntry *entry : kCommands)

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "batch/BatchCommon.h"
+#include "files/DataFile.h"
 #include "files/Report.h"
 #include "platform/Ui.h"
 
@@ -10,7 +11,18 @@ namespace batch {
 
 namespace {
 
-constexpr OptionRow kOptions[] = {kInputOption, kOutputOption, kSettingsOption, kQuietOption};
+std::string takeSummary(const std::string &, BatchOptions &o) {
+    o.summary = true;
+    return {};
+}
+
+constexpr OptionRow kOptions[] = {kInputOption,
+                                  kOutputOption,
+                                  kSettingsOption,
+                                  kQuietOption,
+                                  kHighOption,
+                                  kLowOption,
+                                  {"--summary", false, takeSummary}};
 
 std::string checkReport(const BatchOptions &o) {
     if (o.input.empty()) return "missing --input FILE";
@@ -36,8 +48,18 @@ int runReport(const BatchOptions &o, char *) {
     if (status == BatchOk) {
         if (!o.quiet)
             std::fprintf(stderr, "%s: %d records of %s\n", name, recordCount(), o.input.c_str());
-        const ReportOutcome r = writeRecordSetReport(inputRecords(), o.output,
-                                                     currentReportOptions(inputRecords(), home));
+        ReportOptions options = currentReportOptions(inputRecords(), home);
+        options.summary = options.summary || o.summary;
+        // The limits of [Limits] and the command line, by the file's column titles.
+        std::vector<StatisticsColumn> columns = statisticsColumns(inputRecords());
+        const std::vector<std::string> titles = dataFileTitles(o.input.c_str());
+        for (std::size_t k = 0; k < columns.size() && k < titles.size(); ++k)
+            columns[k].title = titles[k];
+        if (const int limits = applyLimits(o, columns); limits != BatchOk) return limits;
+        options.limits.clear();
+        for (const StatisticsColumn &c : columns)
+            if (c.limits.low || c.limits.high) options.limits[c.series] = c.limits;
+        const ReportOutcome r = writeRecordSetReport(inputRecords(), o.output, options);
         if (!r.ok) {
             std::fprintf(stderr, "%s: cannot write %s: %s\n", name, o.output.c_str(),
                          r.error.c_str());

@@ -1,6 +1,5 @@
 // vrx stats: a data file read as the Open command reads it and the numbers of the window's
 // statistics dialog printed for each series, as "key: value" lines or one JSON object.
-#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -23,18 +22,6 @@ std::string takeRange(const char *option, const std::string &value, BatchDateTim
     return {};
 }
 
-// "SERIES=VALUE" of --high and --low.
-std::string takeLimit(const char *option, const std::string &value,
-                      std::vector<BatchStatsEntries::Limit> &limits) {
-    const size_t eq = value.rfind('=');
-    BatchStatsEntries::Limit limit;
-    if (eq == std::string::npos || eq == 0 || !realNumber(value.substr(eq + 1), limit.value))
-        return std::string(option) + " '" + value + "': expected SERIES=VALUE";
-    limit.series = value.substr(0, eq);
-    limits.push_back(limit);
-    return {};
-}
-
 constexpr OptionRow kOptions[] = {
     kInputOption,
     kJsonOption,
@@ -44,10 +31,8 @@ constexpr OptionRow kOptions[] = {
      [](const std::string &v, BatchOptions &o) { return takeRange("--from", v, o.stats.from); }},
     {"--to", true,
      [](const std::string &v, BatchOptions &o) { return takeRange("--to", v, o.stats.to); }},
-    {"--high", true,
-     [](const std::string &v, BatchOptions &o) { return takeLimit("--high", v, o.stats.high); }},
-    {"--low", true,
-     [](const std::string &v, BatchOptions &o) { return takeLimit("--low", v, o.stats.low); }},
+    kHighOption,
+    kLowOption,
 };
 
 std::string checkStats(const BatchOptions &o) {
@@ -73,25 +58,6 @@ bool timeCode(const BatchDateTime &t, uint32_t &code) {
     const int64_t days = bRtc2Days(t.year, t.month, t.day) - 1;
     code = static_cast<uint32_t>(days * 86400 + t.hour * 3600 + t.minute * 60 + t.second);
     return true;
-}
-
-bool sameTitle(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) !=
-            std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
-// The column a --high or --low names: its title, else its number from 1; -1 when none.
-int columnOf(const std::vector<StatisticsColumn> &columns, const std::string &series) {
-    for (std::size_t k = 0; k < columns.size(); ++k)
-        if (sameTitle(columns[k].title, series)) return static_cast<int>(k);
-    long n = 0;
-    if (wholeNumber(series, n) && n >= 1 && n <= static_cast<long>(columns.size()))
-        return static_cast<int>(n - 1);
-    return -1;
 }
 
 void printText(const std::vector<StatisticsColumn> &columns, int first, int end) {
@@ -162,18 +128,7 @@ int runStats(const BatchOptions &o, char *) {
     const std::vector<std::string> &titles = inputNotes().titles;
     for (std::size_t k = 0; k < columns.size() && k < titles.size(); ++k)
         columns[k].title = titles[k];
-    for (const bool high : {true, false})
-        for (const BatchStatsEntries::Limit &limit : high ? st.high : st.low) {
-            const int k = columnOf(columns, limit.series);
-            if (k < 0) {
-                std::fprintf(stderr, "%s: %s: the file holds no series '%s'\n", name,
-                             high ? "--high" : "--low", limit.series.c_str());
-                status = BatchUsage;
-                continue;
-            }
-            (high ? columns[k].limits.high : columns[k].limits.low) = limit.value;
-        }
-    if (status != BatchOk) return status;
+    if ((status = applyLimits(o, columns)) != BatchOk) return status;
     // The records of the range: time codes rise through a record set.
     const int records = recordCount();
     int first = 0;

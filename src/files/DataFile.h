@@ -8,7 +8,9 @@
 // decimal point.
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <cstddef>
@@ -66,6 +68,16 @@ int saveDataFile(const RecordSet &set, const char *path);
 // ("21.5,55.6": the row's value columns without the record number, date and time); "" for a
 // record outside the record set.
 std::string dataFileRecordValues(const RecordSet &set, int record);
+
+// The records a data file of the set holds: first .. end - 1 (the chosen range where the model's
+// files keep to it, within the records every written series holds).
+void dataFileRows(const RecordSet &set, int &first, int &end);
+
+// Each record a data file of the set holds, in file order, with its values as the row writes
+// them (the model's values, then the selected derived quantities; decimal points, no blanks, a
+// comma between two values): "21.5,55.6".
+using DataFileRowVisitor = std::function<void(int record, std::string_view values)>;
+void forEachDataFileRow(const RecordSet &set, const DataFileRowVisitor &visit);
 
 // One value column of a data file: the series it holds and its title on the first line.
 struct DataFileColumn {

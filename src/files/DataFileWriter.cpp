@@ -185,6 +185,29 @@ std::vector<DataFileColumn> dataFileColumns(const RecordSet &set) {
     return columns;
 }
 
+void dataFileRows(const RecordSet &set, int &first, int &end) {
+    const ModelProfile &profile = modelProfile(set.logger.DeviceType);
+    const DataFileLayout &layout = profile.fileLayout;
+    const Feature *features = layout.featureSet ? kFeatureSets[layout.featureSet - 1] : nullptr;
+    // Kept within the store and the capacity of the series read.
+    const RecordStoreT &rs = set.RecordStore;
+    int highestSeries = layout.values;
+    if (features)
+        for (int f = 0; f < 4 && features[f].key; ++f)
+            if ((set.logger.DataSelection & features[f].bit) && features[f].series > highestSeries)
+                highestSeries = features[f].series;
+    int count = rs.recordsIn(highestSeries);
+    if (!rs.TimeCodes || !rs.series(highestSeries)) count = 0;
+    first = 0;
+    end = count;
+    if (layout.chosenRange) {
+        end = set.RangeEnd < count ? set.RangeEnd : count;
+        if (end < 0) end = 0;
+        first = set.RangeFirst < 0 ? 0 : set.RangeFirst;
+        if (first > end) first = end;
+    }
+}
+
 // The row and header formats come from the constant layout tables above, chosen per model.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
@@ -219,23 +242,10 @@ int temp_SaveFile(const RecordSet &set, std::FILE *file) {
             if (selection & features[f].bit) std::fprintf(file, ",%s", Txt(features[f].key));
     std::fputs(kEol, file);
 
-    // The records to write, kept within the store and the capacity of the series read.
+    // The records to write.
     const RecordStoreT &rs = set.RecordStore;
-    int highestSeries = layout.values;
-    if (features)
-        for (int f = 0; f < 4 && features[f].key; ++f)
-            if ((selection & features[f].bit) && features[f].series > highestSeries)
-                highestSeries = features[f].series;
-    int count = rs.recordsIn(highestSeries);
-    if (!rs.TimeCodes || !rs.series(highestSeries)) count = 0;
-    int first = 0;
-    int end = count;
-    if (layout.chosenRange) {
-        end = set.RangeEnd < count ? set.RangeEnd : count;
-        if (end < 0) end = 0;
-        first = set.RangeFirst < 0 ? 0 : set.RangeFirst;
-        if (first > end) first = end;
-    }
+    int first = 0, end = 0;
+    dataFileRows(set, first, end);
     const int rows = end - first;
 
     const double *series[6];
@@ -288,6 +298,40 @@ int temp_SaveFile(const RecordSet &set, std::FILE *file) {
         }
     }
     return std::ferror(file) ? DataFileWriteError : DataFileOk;
+}
+
+void forEachDataFileRow(const RecordSet &set, const DataFileRowVisitor &visit) {
+    CNumericLocale numbers;
+    const int type = set.logger.DeviceType;
+    const ModelProfile &profile = modelProfile(type);
+    const DataFileLayout &layout = profile.fileLayout;
+    const Feature *features = layout.featureSet ? kFeatureSets[layout.featureSet - 1] : nullptr;
+    const int selection = set.logger.DataSelection;
+    const RecordStoreT &rs = set.RecordStore;
+    int first = 0, end = 0;
+    dataFileRows(set, first, end);
+    std::string text;
+    char row[256];
+    for (int i = first; i < end; ++i) {
+        double v[5] = {};
+        for (int n = 0; n < layout.values; ++n) v[n] = rs.series(n + 1)[i];
+        if (profile.series5Thousandths) v[4] *= 1000.0;
+        std::snprintf(row, sizeof row, layout.row, 0, "", "", v[0], v[1], v[2], v[3], v[4]);
+        // Past the record number and the two empty date and time fields ("0,,,").
+        text.assign(row + 4);
+        if (features)
+            for (int f = 0; f < 4 && features[f].key; ++f)
+                if (selection & features[f].bit) {
+                    std::snprintf(row, sizeof row, features[f].format,
+                                  rs.series(features[f].series)[i]);
+                    text += row;
+                }
+        // The field widths pad with blanks; the values alone are wanted, without the row's
+        // closing comma.
+        std::erase(text, ' ');
+        if (!text.empty() && text.back() == ',') text.pop_back();
+        visit(i, text);
+    }
 }
 #pragma GCC diagnostic pop
 

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,8 +17,13 @@
 #include <string_view>
 #include <vector>
 
+#include "devices/ModelTable.h"
 #include "files/DataFile.h"
+#include "files/Fingerprint.h"
 #include "locale/Catalogue.h"
+#include "measure/Limits.h"
+#include "platform/Ini.h"
+#include "time/Clock.h"
 
 namespace {
 
@@ -180,6 +186,34 @@ public:
         HPDF_ResetError(doc_);
         errors_ = {};
     }
+    // The document information: written as plain text in the file's Info dictionary.
+    void describe(const ReportOptions &o) {
+        const std::string author = winAnsi(o.identifier, 64);
+        const std::string title = std::string(kProgramTitle) + " - Final report";
+        const std::string subject =
+            author.empty() ? std::string("Logger records") : "Records of logger " + author;
+        HPDF_SetInfoAttr(doc_, HPDF_INFO_TITLE, title.c_str());
+        HPDF_SetInfoAttr(doc_, HPDF_INFO_SUBJECT, subject.c_str());
+        if (!author.empty()) HPDF_SetInfoAttr(doc_, HPDF_INFO_AUTHOR, author.c_str());
+        HPDF_SetInfoAttr(doc_, HPDF_INFO_CREATOR, "Varnex " VRX_VERSION_TEXT);
+        if (!o.fingerprint.empty())
+            HPDF_SetInfoAttr(doc_, HPDF_INFO_KEYWORDS, o.fingerprint.c_str());
+        const std::tm &t = o.printed;
+        HPDF_Date date{};
+        date.year = t.tm_year + 1900;
+        date.month = std::clamp(t.tm_mon + 1, 1, 12);
+        date.day = std::clamp(t.tm_mday, 1, 31);
+        date.hour = std::clamp(t.tm_hour, 0, 23);
+        date.minutes = std::clamp(t.tm_min, 0, 59);
+        date.seconds = std::clamp(t.tm_sec, 0, 59);
+        const long offset = t.tm_gmtoff / 60;
+        date.ind = offset > 0 ? '+' : offset < 0 ? '-' : 'Z';
+        date.off_hour = static_cast<HPDF_INT>(std::labs(offset) / 60);
+        date.off_minutes = static_cast<HPDF_INT>(std::labs(offset) % 60);
+        HPDF_SetInfoDateAttr(doc_, HPDF_INFO_CREATION_DATE, date);
+        HPDF_ResetError(doc_);
+        errors_ = {};
+    }
     ~Document() {
         if (doc_) HPDF_Free(doc_);
     }
@@ -234,6 +268,22 @@ public:
         HPDF_Page_Stroke(page_);
     }
     void onPage(int index) { page_ = pages_[static_cast<std::size_t>(index)]; }
+    HPDF_Page page() const { return page_; }
+    // Text in the Symbol font (its "D" is the capital delta).
+    void symbol(float x, float y, std::string_view t, float size) {
+        if (!symbol_) symbol_ = HPDF_GetFont(doc_, "Symbol", nullptr);
+        if (!symbol_) return;
+        const std::string str(t);
+        HPDF_Page_BeginText(page_);
+        HPDF_Page_SetFontAndSize(page_, symbol_, size);
+        HPDF_Page_TextOut(page_, x, y - size, str.c_str());
+        HPDF_Page_EndText(page_);
+    }
+    float width(std::string_view t, float size) const {
+        const HPDF_TextWidth w = HPDF_Font_TextWidth(
+            font_, reinterpret_cast<const HPDF_BYTE *>(t.data()), static_cast<HPDF_UINT>(t.size()));
+        return static_cast<float>(w.width) / 1000.0f * size;
+    }
 
     // Saves as the data files are saved: to a temporary file next to the target (a link's
     // target: the link stays), with the mode of the file it replaces (a new one's from the
@@ -316,10 +366,306 @@ private:
     HPDF_Doc doc_ = nullptr;
     HPDF_Font font_ = nullptr;
     HPDF_Image logo_ = nullptr;
+    HPDF_Font symbol_ = nullptr;
     HPDF_Page page_ = nullptr;
     std::vector<HPDF_Page> pages_;
     float height_ = 842;
 };
+
+// ---- The summary pages ----------------------------------------------------------------------
+
+std::string fixed(double v, int decimals) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.*f", decimals, v);
+    return text;
+}
+
+// Seconds as "h:mm:ss" (hours as many as it takes).
+std::string hoursText(double seconds) {
+    const long long s = std::llround(seconds);
+    char text[48];
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
+    return text;
+}
+
+// A record's time as the report's table shows it: date (settings' order) and time.
+std::string recordTimeText(const RecordSet &set, int record) {
+    char date[kDateTextCap];
+    char time[kTimeTextCap];
+    cRtc2Rtc(set.RecordStore.TimeCodes[record], date, time);
+    return std::string(date) + " " + time;
+}
+
+std::string seriesName(const StatisticsColumn &c) {
+    const bool unit = !c.unit.empty() && c.title.find(c.unit) == std::string::npos;
+    return winAnsi(c.title + (unit ? " (" + c.unit + ")" : ""), 60);
+}
+
+std::string valueText(double v, const StatisticsColumn &c) {
+    return fixed(v, 2) + (c.unit.empty() ? "" : " " + winAnsi(c.unit, 12));
+}
+
+// The columns of the record set with their statistics and excursions for the report: the
+// records the data file holds, the options' limits.
+std::vector<StatisticsColumn> summaryColumns(const RecordSet &set, const ReportOptions &o) {
+    std::vector<StatisticsColumn> columns = statisticsColumns(set);
+    for (StatisticsColumn &c : columns) {
+        const auto limit = o.limits.find(c.series);
+        if (limit != o.limits.end()) c.limits = limit->second;
+    }
+    int first = 0, end = 0;
+    dataFileRows(set, first, end);
+    computeStatistics(set, columns, first, end, o.activationEnergy);
+    return columns;
+}
+
+constexpr float kLineStep = 16;
+
+// One page per series: its figures, its limits and the time beyond them, the fingerprint.
+void seriesPage(Document &doc, const ReportOptions &o, const RecordSet &set,
+                const StatisticsColumn &c, int first, int end) {
+    const ReportLayout &l = o.layout;
+    const float L = static_cast<float>(l.table.left);
+    const float H = doc.height();
+    float y = H - static_cast<float>(l.table.top) - 6;
+    doc.text(L + 6, y, "Summary: " + seriesName(c), 14);
+    y -= 26;
+    const float V = L + 190;  // the values' column
+    auto line = [&](std::string_view label, const std::string &value) {
+        doc.text(L + 6, y, label, 11);
+        doc.text(V, y, value, 11);
+        y -= kLineStep;
+    };
+    const SeriesStatistics &st = c.stats;
+    const bool any = st.count > 0;
+    line("Records",
+         std::to_string(end - first) + (end > first ? "   " + recordTimeText(set, first) + " - " +
+                                                          recordTimeText(set, end - 1)
+                                                    : std::string()));
+    line("Values", std::to_string(st.count));
+    line("Minimum",
+         any ? valueText(st.min, c) + " at " + recordTimeText(set, st.minRecord) : "---");
+    line("Maximum",
+         any ? valueText(st.max, c) + " at " + recordTimeText(set, st.maxRecord) : "---");
+    line("Mean", any ? valueText(st.mean, c) : "---");
+    line("Standard deviation", any ? fixed(st.stddev, 3) : "---");
+    if (c.temperature != TemperatureScale::None) {
+        // "MKT (ΔH/R = 10000 K)": the delta from the Symbol font.
+        doc.text(L + 6, y, "Mean kinetic temperature", 11);
+        const std::string mkt = st.mkt ? valueText(*st.mkt, c) : "---";
+        doc.text(V, y, mkt, 11);
+        float x = V + doc.width(mkt, 11) + 6;
+        doc.text(x, y, "(", 11);
+        x += doc.width("(", 11);
+        doc.symbol(x, y, "D", 11);
+        x += 7;
+        doc.text(x, y, "H/R = " + fixed(o.activationEnergy, 0) + " K)", 11);
+        y -= kLineStep;
+    }
+    y -= 8;
+    auto count = [&c](bool high) {
+        int n = 0;
+        for (const Excursion &e : c.excursions) n += e.high == high;
+        return n;
+    };
+    auto limitLine = [&](bool high) {
+        const std::optional<double> &limit = high ? c.limits.high : c.limits.low;
+        const std::optional<double> &time = high ? st.above : st.below;
+        if (!limit) {
+            line(high ? "High limit" : "Low limit", "none");
+            return;
+        }
+        line(high ? "High limit" : "Low limit", valueText(*limit, c));
+        line(high ? "Time above" : "Time below", hoursText(time ? *time : 0.0));
+        line(high ? "Excursions above" : "Excursions below", std::to_string(count(high)));
+    };
+    limitLine(true);
+    limitLine(false);
+    line("Excursions", std::to_string(c.excursions.size()));
+    y -= 8;
+    doc.text(L + 6, y, "Fingerprint (SHA-256)", 11);
+    doc.text(V, y, o.fingerprint.substr(0, 32), 11);
+    y -= 14;
+    doc.text(V, y, o.fingerprint.size() > 32 ? o.fingerprint.substr(32) : std::string(), 11);
+}
+
+// The excursion table over as many pages as it takes.
+void excursionPages(Document &doc, const ReportOptions &o, const RecordSet &set,
+                    const std::vector<StatisticsColumn> &columns) {
+    const ReportLayout &l = o.layout;
+    const float L = static_cast<float>(l.table.left);
+    const float R = static_cast<float>(l.table.left + l.table.width);
+    const float X[6] = {L + 6, L + 92, L + 152, L + 258, L + 392, L + 448};
+    const float bottom = static_cast<float>(l.table.top + l.table.height);
+    float offset = 0;
+    auto head = [&] {
+        doc.newPage();
+        const float H = doc.height();
+        float top = static_cast<float>(l.table.top);
+        doc.text(L + 6, H - top - 6, "Excursions", 14);
+        top += 30;
+        const char *titles[6] = {"Series", "Limit", "Start", "End", "Duration", "Peak"};
+        for (int k = 0; k < 6; ++k) doc.text(X[k], H - top, titles[k], 10);
+        doc.rule(L, R, H - top - 14, 1);
+        offset = top + 18;
+    };
+    head();
+    int rows = 0;
+    for (const StatisticsColumn &c : columns)
+        for (const Excursion &e : c.excursions) {
+            if (offset + kRowStep > bottom) head();
+            const float y = doc.height() - offset;
+            const std::string limit =
+                (e.high ? "> " : "< ") + fixed(e.high ? *c.limits.high : *c.limits.low, 2);
+            doc.text(X[0], y, winAnsi(c.title, 16), 9);
+            doc.text(X[1], y, limit, 9);
+            doc.text(X[2], y, recordTimeText(set, e.first), 9);
+            doc.text(
+                X[3], y,
+                e.open() ? "open at " + recordTimeText(set, e.last) : recordTimeText(set, e.back),
+                9);
+            doc.text(X[4], y, hoursText(e.seconds), 9);
+            doc.text(X[5], y, valueText(e.peak, c), 9);
+            offset += kRowStep;
+            ++rows;
+        }
+    if (rows == 0) doc.text(X[0], doc.height() - offset, "No excursion beyond the limits.", 9);
+}
+
+// A "nice" step of about `span / count`: 1, 2 or 5 times a power of ten.
+double niceStep(double span, int count) {
+    const double raw = span / std::max(count, 1);
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0, 10.0})
+        if (raw <= m * power) return m * power;
+    return 10.0 * power;
+}
+
+// The graph of the whole record set: one panel per series, each with its own value axis and its
+// limits as dashed lines, time along the bottom.
+void graphPage(Document &doc, const ReportOptions &o, const RecordSet &set,
+               const std::vector<StatisticsColumn> &columns, int first, int end) {
+    const ReportLayout &l = o.layout;
+    doc.newPage();
+    HPDF_Page page = doc.page();
+    const float H = doc.height();
+    const float L = static_cast<float>(l.table.left);
+    const float R = static_cast<float>(l.table.left + l.table.width);
+    doc.text(L + 6, H - static_cast<float>(l.table.top) - 6, "Graph of the records", 14);
+    const float top = H - static_cast<float>(l.table.top) - 36;
+    const float bottom = H - static_cast<float>(l.table.top + l.table.height) + 30;
+    const float left = L + 48, right = R - 8;
+    const int n = static_cast<int>(columns.size());
+    if (n == 0 || end <= first) return;
+    const RecordStoreT &rs = set.RecordStore;
+    const double t0 = rs.TimeCodes[first];
+    const double t1 = std::max(static_cast<double>(rs.TimeCodes[end - 1]), t0 + 1);
+    const float gap = 14;
+    const float panel = (top - bottom - gap * static_cast<float>(n - 1)) / static_cast<float>(n);
+    const bool thousandths = modelProfile(set.logger.DeviceType).series5Thousandths;
+    constexpr int kBuckets = 480;  // columns of the drawing: each draws its lowest to highest
+    for (int k = 0; k < n; ++k) {
+        const StatisticsColumn &c = columns[static_cast<std::size_t>(k)];
+        const float ptop = top - static_cast<float>(k) * (panel + gap);
+        const float pbottom = ptop - panel;
+        const double *values = rs.series(c.series);
+        const int records = std::min(end, rs.recordsIn(c.series));
+        const double scale = thousandths && c.series == 5 ? 1000.0 : 1.0;
+        // The axis covers the values and the limits.
+        double lo = c.stats.count ? c.stats.min : 0.0, hi = c.stats.count ? c.stats.max : 1.0;
+        for (const std::optional<double> &v : {c.limits.low, c.limits.high})
+            if (v) {
+                lo = std::min(lo, *v);
+                hi = std::max(hi, *v);
+            }
+        if (hi - lo < 1e-9) {
+            lo -= 1;
+            hi += 1;
+        }
+        const double step = niceStep(hi - lo, 5);
+        lo = std::floor(lo / step) * step;
+        hi = std::ceil(hi / step) * step;
+        auto yOf = [&](double v) {
+            return pbottom + static_cast<float>((v - lo) / (hi - lo)) * (ptop - pbottom);
+        };
+        auto xOf = [&](double t) {
+            return left + static_cast<float>((t - t0) / (t1 - t0)) * (right - left);
+        };
+        HPDF_Page_SetRGBStroke(page, 0, 0, 0);
+        doc.box({static_cast<int>(left), static_cast<int>(H - ptop), static_cast<int>(right - left),
+                 static_cast<int>(ptop - pbottom)},
+                0.5f);
+        for (double v = lo; v <= hi + step / 2; v += step) {
+            const float y = yOf(v);
+            doc.rule(left - 3, left, y, 0.5f);
+            doc.textRight(left - 5, y + 4, fixed(v, step < 1 ? (step < 0.1 ? 2 : 1) : 0), 7);
+        }
+        doc.text(left + 4, ptop - 2, seriesName(c), 8);
+        // The series: per column its lowest and highest value, joined; gaps break the line.
+        HPDF_Page_SetRGBStroke(page, 0.1f, 0.3f, 0.75f);
+        HPDF_Page_SetLineWidth(page, 0.6f);
+        bool drawing = false;
+        int i = first;
+        for (int b = 0; b < kBuckets && i < records; ++b) {
+            const double until = t0 + (t1 - t0) * (b + 1) / kBuckets;
+            double mn = 0, mx = 0;
+            bool any = false, gapSeen = false;
+            for (; i < records && (rs.TimeCodes[i] <= until || b == kBuckets - 1); ++i) {
+                const double v = values[i];
+                if (isStatisticsGap(v)) {
+                    gapSeen = true;
+                    continue;
+                }
+                const double w = v * scale;
+                if (!any || w < mn) mn = w;
+                if (!any || w > mx) mx = w;
+                any = true;
+            }
+            if (gapSeen && drawing) {
+                HPDF_Page_Stroke(page);
+                drawing = false;
+            }
+            if (!any) continue;
+            const float x = xOf(t0 + (t1 - t0) * (b + 0.5) / kBuckets);
+            if (!drawing) {
+                HPDF_Page_MoveTo(page, x, yOf(mn));
+                drawing = true;
+            } else {
+                HPDF_Page_LineTo(page, x, yOf(mn));
+            }
+            if (mx > mn) HPDF_Page_LineTo(page, x, yOf(mx));
+        }
+        if (drawing) HPDF_Page_Stroke(page);
+        // The limits: dashed.
+        HPDF_Page_SetRGBStroke(page, 0.8f, 0.1f, 0.1f);
+        const HPDF_UINT16 dash[] = {4, 3};
+        HPDF_Page_SetDash(page, dash, 2, 0);
+        for (const std::optional<double> &v : {c.limits.low, c.limits.high})
+            if (v) doc.rule(left, right, yOf(*v), 0.8f);
+        HPDF_Page_SetDash(page, nullptr, 0, 0);
+        HPDF_Page_SetRGBStroke(page, 0, 0, 0);
+    }
+    // Time along the bottom: the first, middle and last record's time.
+    const float y = bottom - 4;
+    doc.text(left, y, recordTimeText(set, first), 7);
+    doc.textCentred(left, right, y, recordTimeText(set, (first + end - 1) / 2), 7);
+    doc.textRight(right, y, recordTimeText(set, end - 1), 7);
+}
+
+void summaryPages(Document &doc, const ReportOptions &o, const RecordSet &set) {
+    const std::vector<StatisticsColumn> columns = summaryColumns(set, o);
+    int first = 0, end = 0;
+    dataFileRows(set, first, end);
+    for (const StatisticsColumn &c : columns) {
+        doc.newPage();
+        seriesPage(doc, o, set, c, first, end);
+    }
+    excursionPages(doc, o, set, columns);
+    graphPage(doc, o, set, columns, first, end);
+}
+
+ReportOutcome writeReport(const std::string &dataPath, const std::string &pdfPath,
+                          const ReportOptions &options, const RecordSet *set);
 
 }  // namespace
 
@@ -342,6 +688,13 @@ int reportColumnCount(int dataSelection, int channelCount) {
 
 ReportOutcome writeReportFromDataFile(const std::string &dataPath, const std::string &pdfPath,
                                       const ReportOptions &options) {
+    return writeReport(dataPath, pdfPath, options, nullptr);
+}
+
+namespace {
+
+ReportOutcome writeReport(const std::string &dataPath, const std::string &pdfPath,
+                          const ReportOptions &options, const RecordSet *set) {
     ReportOutcome outcome;
     std::ifstream in(dataPath, std::ios::binary);
     if (!in) {
@@ -353,6 +706,7 @@ ReportOutcome writeReportFromDataFile(const std::string &dataPath, const std::st
         outcome.error = "the PDF library cannot start";
         return outcome;
     }
+    doc.describe(options);
     const ReportLayout &l = options.layout;
     const std::size_t n = static_cast<std::size_t>(std::clamp(options.columns, 0, 5));
     const float L = static_cast<float>(l.table.left);
@@ -427,6 +781,7 @@ ReportOutcome writeReportFromDataFile(const std::string &dataPath, const std::st
     }
     if (row > 0) lastTime = (lastDate + "(" + lastClock + ")").substr(0, kTimeCap);
     tableFrame(counter);
+    if (options.summary && set) summaryPages(doc, options, *set);
 
     // Page numbers and the summary, now that the page count is known.
     const int pages = doc.pageCount();
@@ -439,6 +794,8 @@ ReportOutcome writeReportFromDataFile(const std::string &dataPath, const std::st
         char number[48];
         std::snprintf(number, sizeof number, "Page %d of %d", p, pages);
         doc.text(L, footer, number, 9);
+        if (options.summary && !options.fingerprint.empty())
+            doc.text(L, footer - 11, "Records SHA-256 " + shortFingerprint(options.fingerprint), 7);
         doc.text(x0, A - 3, summary[1], 9);
         doc.text(x0, A - 15, "Logger Start :", 9);
         doc.textRight(R - 4, A - 15, firstTime, 9);
@@ -452,6 +809,8 @@ ReportOutcome writeReportFromDataFile(const std::string &dataPath, const std::st
     outcome.pages = pages;
     return outcome;
 }
+
+}  // namespace
 
 ReportOutcome writeRecordSetReport(const RecordSet &set, const std::string &pdfPath,
                                    const ReportOptions &options) {
@@ -485,7 +844,13 @@ ReportOutcome writeRecordSetReport(const RecordSet &set, const std::string &pdfP
     }
     char proc[64];
     std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fileno(file));
-    outcome = writeReportFromDataFile(proc, pdfPath, options);
+    ReportOptions o = options;
+    if (o.fingerprint.empty()) o.fingerprint = recordsFingerprint(set);
+    if (o.identifier.empty())
+        o.identifier.assign(
+            set.logger.LoggerIdentifier,
+            strnlen(set.logger.LoggerIdentifier, sizeof set.logger.LoggerIdentifier));
+    outcome = writeReport(proc, pdfPath, o, &set);
     std::fclose(file);
     return outcome;
 }
@@ -497,5 +862,17 @@ ReportOptions currentReportOptions(const RecordSet &set, const std::string &prog
     o.columns = reportColumnCount(set.logger.DataSelection, set.logger.ChannelCount);
     const std::time_t now = std::time(nullptr);
     localtime_r(&now, &o.printed);
+    o.activationEnergy = GeneralSettings.ActivationEnergy;
+    IniText ini;
+    if (ini.readFile(GeneralSettings.SettingsPath)) {
+        const std::string summary = ini.value("Report", "Summary").value_or("0");
+        o.summary =
+            summary == "1" || IniNameEquals(summary, "yes") || IniNameEquals(summary, "true");
+    }
+    const SeriesLimitSettings limits = readLimitSettings(GeneralSettings.SettingsPath);
+    for (const StatisticsColumn &c : statisticsColumns(set)) {
+        const StatisticsLimits l = limitsOf(limits, c.title);
+        if (l.low || l.high) o.limits[c.series] = l;
+    }
     return o;
 }

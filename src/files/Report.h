@@ -8,9 +8,11 @@
 #pragma once
 
 #include <ctime>
+#include <map>
 #include <string>
 
 #include "measure/RecordSet.h"
+#include "measure/Statistics.h"
 
 // A rectangle of the page layout in points from the page's top-left corner.
 struct ReportBox {
@@ -42,7 +44,18 @@ struct ReportOptions {
     std::string logoPath;  // PNG; a logo that cannot be loaded leaves the pages without it
     std::string address;   // the address line under the title
     int columns = 0;       // value columns (reportColumnCount)
-    std::tm printed{};     // the print time of the footer
+    std::tm printed{};     // the print time of the footer and the document's creation date
+    // The records' fingerprint (files/Fingerprint.h): the document's Keywords; printed in the
+    // footer (its first 16 hex digits) and whole on the summary page when the summary is asked
+    // for. writeRecordSetReport fills it from the record set.
+    std::string fingerprint;
+    std::string identifier;  // the logger's identifier: the document's Author
+    // After the table (report of a record set only): a summary page per series (its figures,
+    // MKT, time beyond its limits), the excursion table and the graph of the records with
+    // their limits.
+    bool summary = false;
+    std::map<int, StatisticsLimits> limits;              // by series (1 .. 6), in the set's unit
+    double activationEnergy = kDefaultActivationEnergy;  // ΔH/R of the MKT, kelvin
 };
 
 struct ReportOutcome {
@@ -51,9 +64,11 @@ struct ReportOutcome {
     int pages = 0;
 };
 
-// The report of a data file (as temp_SaveFile writes it) into `pdfPath`. The document is written
-// to a temporary file next to the target and renamed into place, so a failure leaves no partial
-// report and an existing file as it was.
+// The report of a data file (as temp_SaveFile writes it) into `pdfPath`. Every report carries its
+// document information: Title, Subject, Author (the identifier), Creator ("Varnex" and the
+// version), CreationDate (the print time) and, when there is a fingerprint, Keywords. The document
+// is written to a temporary file next to the target and renamed into place, so a failure leaves no
+// partial report and an existing file as it was.
 ReportOutcome writeReportFromDataFile(const std::string &dataPath, const std::string &pdfPath,
                                       const ReportOptions &options);
 
@@ -63,5 +78,6 @@ ReportOutcome writeRecordSetReport(const RecordSet &set, const std::string &pdfP
                                    const ReportOptions &options);
 
 // The options of a report of a record set made now: the logo of the program directory, the
-// address line of the settings, the columns of the set's selection and model.
+// address line of the settings, the columns of the set's selection and model, the summary
+// when [Report] Summary = 1, the limits of [Limits] and the activation energy of the settings.
 ReportOptions currentReportOptions(const RecordSet &set, const std::string &programDir);

@@ -107,6 +107,41 @@ SeriesStatistics seriesStatistics(const SeriesStatisticsInput &in) {
     return s;
 }
 
+std::vector<Excursion> seriesExcursions(const SeriesStatisticsInput &in) {
+    std::vector<Excursion> out;
+    if (!in.values || in.end <= in.first || (!in.limits.high && !in.limits.low)) return out;
+    Excursion *run = nullptr;  // the run under way
+    for (int i = in.first; i < in.end; ++i) {
+        if (isStatisticsGap(in.values[i])) continue;
+        const double v = in.values[i] * in.scale;
+        const bool high = in.limits.high && v > *in.limits.high;
+        const bool low = in.limits.low && v < *in.limits.low;
+        if (run && !(run->high ? high : low)) {
+            run->back = i;
+            run = nullptr;
+        }
+        if (!high && !low) continue;
+        if (!run) {
+            out.push_back({});
+            run = &out.back();
+            run->high = high;
+            run->first = i;
+            run->peak = v;
+            run->peakRecord = i;
+        }
+        run->last = i;
+        if (high ? v > run->peak : v < run->peak) {
+            run->peak = v;
+            run->peakRecord = i;
+        }
+        double span = in.sampleInterval > 0 ? in.sampleInterval : 0;
+        if (in.timeCodes && i + 1 < in.end && in.timeCodes[i + 1] > in.timeCodes[i])
+            span = static_cast<double>(in.timeCodes[i + 1] - in.timeCodes[i]);
+        run->seconds += span;
+    }
+    return out;
+}
+
 std::vector<StatisticsColumn> statisticsColumns(const RecordSet &set) {
     const LoggerInfo &logger = set.logger;
     const int type = logger.DeviceType;
@@ -164,5 +199,6 @@ void computeStatistics(const RecordSet &set, std::vector<StatisticsColumn> &colu
         in.sampleInterval = set.logger.SampleInterval;
         in.limits = c.limits;
         c.stats = seriesStatistics(in);
+        c.excursions = seriesExcursions(in);
     }
 }

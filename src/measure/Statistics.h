@@ -54,6 +54,23 @@ bool isStatisticsGap(double value);
 // later than its own, count the sample interval. Gaps count nothing.
 SeriesStatistics seriesStatistics(const SeriesStatisticsInput &in);
 
+// An excursion: a run of values of one series beyond one of its limits. A gap (no value) within
+// the run splits nothing and counts no time; the run ends at the first value back within the
+// limit (or beyond the other one).
+struct Excursion {
+    bool high = true;         // above the high limit; false: below the low one
+    int first = 0, last = 0;  // its first and its last record beyond the limit
+    int back = -1;            // the first record back within the limit; -1: still open
+    double seconds = 0.0;     // time beyond the limit, counted as time above/below counts it
+    double peak = 0.0;        // the highest (lowest) value of the run
+    int peakRecord = 0;
+    bool open() const { return back < 0; }
+};
+
+// The excursions of one series, in time order; their seconds add up to the series' time above
+// and below.
+std::vector<Excursion> seriesExcursions(const SeriesStatisticsInput &in);
+
 // Mean kinetic temperature in kelvin of temperatures in kelvin: ΔH/R divided by
 // -ln(mean of exp(-ΔH/R / T)). Nothing for no values, a temperature at or below 0 K or an
 // activation energy that is not positive.
@@ -67,6 +84,7 @@ struct StatisticsColumn {
     TemperatureScale temperature = TemperatureScale::None;
     StatisticsLimits limits;
     SeriesStatistics stats;
+    std::vector<Excursion> excursions;  // filled by computeStatistics when a limit is given
 };
 
 // The series of a record set (its model, selection, unit) in the data file's column order, with

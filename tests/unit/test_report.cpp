@@ -11,6 +11,7 @@
 #include "DomainTest.h"
 #include "devices/meter.h"
 #include "files/DataFile.h"
+#include "files/Fingerprint.h"
 #include "files/Report.h"
 #include "locale/Catalogue.h"
 #include "measure/RecordStore.h"
@@ -28,6 +29,20 @@ std::string run(const std::string &command) {
         pclose(p);
     }
     return out;
+}
+
+// The line of a page that holds `label`, with every run of blanks as one blank and none at its
+// ends ("" when none).
+std::string lineWith(const std::string &text, const std::string &label) {
+    std::string page;
+    for (char c : text)
+        if (c != ' ' || (!page.empty() && page.back() != ' ' && page.back() != '\n')) page += c;
+    const std::size_t at = page.find(label);
+    if (at == std::string::npos) return {};
+    const std::size_t begin = page.rfind('\n', at) + 1;
+    std::string line = page.substr(begin, page.find('\n', at) - begin);
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
 }
 
 int count(const std::string &text, const std::string &part) {
@@ -186,6 +201,87 @@ TEST_F(Report, Failures) {
     ASSERT_TRUE(report(options()).ok);
     EXPECT_EQ(pages(), 1);
     EXPECT_EQ(text(1).find("2020-01-01"), std::string::npos);
+}
+
+TEST_F(Report, DocumentInformationOnEveryReportAndThePagesUnchangedWithoutTheSummary) {
+    fill(2, 0x03, 40);
+    ASSERT_TRUE(report(options()).ok);
+    const std::string info = run("pdfinfo '" + pdf() + "'");
+    EXPECT_NE(info.find("Title:           QTS Data Logger - Final report\n"), std::string::npos)
+        << info;
+    EXPECT_NE(info.find("Subject:         Records of logger FRIDGE-7\n"), std::string::npos);
+    EXPECT_NE(info.find("Author:          FRIDGE-7\n"), std::string::npos);
+    EXPECT_NE(info.find("Creator:         Varnex 3.4\n"), std::string::npos);
+    EXPECT_NE(info.find("Keywords:        " + recordsFingerprint(records()) + "\n"),
+              std::string::npos);
+    EXPECT_NE(info.find("CreationDate:    Tue Dec 15 09:05:"), std::string::npos) << info;
+    // The visible pages are the plain report's: no fingerprint, no summary pages.
+    EXPECT_EQ(pages(), 1);
+    EXPECT_EQ(text().find("SHA-256"), std::string::npos);
+}
+
+// tests/data/audit/fridge_excursions.csv (see test_limits.cpp for the hand-checked figures):
+// the summary pages in °C and in °F, read back as text.
+TEST_F(Report, SummaryPagesOfTheHandCheckedFile) {
+    struct Case {
+        const char *file;
+        double low, high;
+        std::vector<std::string> lines;  // page 2 (the temperature's summary)
+        std::vector<std::string> excursions;
+    };
+    const std::vector<Case> cases = {
+        {"fridge_excursions.csv",
+         2,
+         8,
+         {"Summary: Temperature (\u00b0C)", "Records 12 03-07-2024 10:00:00 - 03-07-2024 10:11:00",
+          "Values 11", "Minimum 1.00 \u00b0C at 03-07-2024 10:06:00",
+          "Maximum 10.50 \u00b0C at 03-07-2024 10:04:00", "Mean 6.18 \u00b0C",
+          "Standard deviation 3.141", "Mean kinetic temperature 6.70 \u00b0C (\u2206H/R = 10000 K)",
+          "High limit 8.00 \u00b0C", "Time above 0:04:00", "Excursions above 2",
+          "Low limit 2.00 \u00b0C", "Time below 0:02:00", "Excursions below 1", "Excursions 3"},
+         {"Temperature > 8.00 03-07-2024 10:02:00 03-07-2024 10:05:00 0:02:00 10.50 \u00b0C",
+          "Temperature < 2.00 03-07-2024 10:06:00 03-07-2024 10:08:00 0:02:00 1.00 \u00b0C",
+          "Temperature > 8.00 03-07-2024 10:10:00 open at 03-07-2024 10:11:00 0:02:00 9.50 "
+          "\u00b0C",
+          "Humidity > 65.00 03-07-2024 10:03:00 03-07-2024 10:05:00 0:02:00 70.00 %RH"}},
+        {"fridge_excursions_f.csv",
+         35.6,
+         46.4,
+         {"Summary: Temperature (\u00b0F)", "Mean 43.13 \u00b0F", "Standard deviation 5.653",
+          "Mean kinetic temperature 44.05 \u00b0F (\u2206H/R = 10000 K)", "Time above 0:04:00",
+          "Time below 0:02:00", "Excursions 3"},
+         {"Temperature > 46.40 03-07-2024 10:02:00 03-07-2024 10:05:00 0:02:00 50.90 \u00b0F",
+          "Temperature > 46.40 03-07-2024 10:10:00 open at 03-07-2024 10:11:00 0:02:00 49.10 "
+          "\u00b0F"}},
+    };
+    GeneralSettings.DateOrder = DateOrderMonthFirst;  // the files'
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string path = std::string(VRX_SOURCE_DIR) + "/tests/data/audit/" + c.file;
+        ASSERT_EQ(readDataFile(records(), path.c_str()), DataFileOk);
+        ReportOptions o = options();
+        o.summary = true;
+        o.limits[1].low = c.low;
+        o.limits[1].high = c.high;
+        o.limits[2].high = 65;
+        ASSERT_TRUE(report(o).ok);
+        // The table, a page per series, the excursions, the graph.
+        ASSERT_EQ(pages(), 5);
+        const std::string summary = text(2);
+        for (const std::string &line : c.lines) EXPECT_EQ(lineWith(summary, line), line);
+        // The whole fingerprint on the summary page, its first 16 digits in every footer.
+        const std::string fingerprint = recordsFingerprint(records());
+        EXPECT_NE(summary.find(fingerprint.substr(0, 32)), std::string::npos);
+        EXPECT_NE(summary.find(fingerprint.substr(32)), std::string::npos);
+        for (int p = 1; p <= 5; ++p)
+            EXPECT_EQ(lineWith(text(p), "Records SHA-256 " + fingerprint.substr(0, 16)),
+                      "Records SHA-256 " + fingerprint.substr(0, 16))
+                << p;
+        const std::string table = text(4);
+        for (const std::string &line : c.excursions)
+            EXPECT_EQ(lineWith(table, line.substr(0, 40)), line);
+        EXPECT_EQ(lineWith(text(3), "Time above"), "Time above 0:02:00");  // humidity
+    }
 }
 
 }  // namespace

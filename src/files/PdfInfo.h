@@ -1,0 +1,17 @@
+// Reads an entry of a PDF's document information (the Info dictionary) without a PDF library:
+// the reports write it as a plain dictionary, never inside a compressed stream.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// The text of entry `key` ("Keywords") of the document's information: the last one in the file
+// (an updated document appends its new dictionary). Literal strings with their escapes and hex
+// strings are read; a UTF-16 text keeps its ASCII characters. Nothing when the file has no
+// such entry; `error` says why not when the file cannot be read.
+std::optional<std::string> pdfInfoEntry(const std::string &path, std::string_view key,
+                                        std::string &error);
+
+// The same for a document already in memory.
+std::optional<std::string> pdfInfoEntryOf(std::string_view pdf, std::string_view key);

@@ -1,0 +1,42 @@
+// Limits per series, set once and used everywhere (the statistics, the report's summary, the
+// graph): the [Limits] section of local.ini names a series by its column title and gives its
+// range in the unit of the record set, "low..high" with either end left out:
+//   [Limits]
+//   Temperature = 2..8
+//   Humidity = ..65
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "measure/Statistics.h"
+
+inline constexpr const char *kLimitsSection = "Limits";
+
+// "2..8", "..65", "-5..": the limits; "" or ".." gives none. Nothing for any other text (a
+// number missing its "..", a low limit above the high one, a value that is not a number).
+std::optional<StatisticsLimits> parseLimitRange(std::string_view text);
+// The limits as [Limits] writes them ("2..8", "..65"; "" for none), numbers in their shortest
+// form with a decimal point.
+std::string limitRangeText(const StatisticsLimits &limits);
+
+// The series and their limits as [Limits] names them, in file order.
+using SeriesLimitSettings = std::vector<std::pair<std::string, StatisticsLimits>>;
+// [Limits] of the settings file at `iniPath`; entries that are no range are left out (their
+// text in `rejected`, "Key = value", when asked).
+SeriesLimitSettings readLimitSettings(const std::string &iniPath,
+                                      std::vector<std::string> *rejected = nullptr);
+// The limits of the series with this column title (letter case and surrounding blanks
+// ignored); none when [Limits] does not name it.
+StatisticsLimits limitsOf(const SeriesLimitSettings &settings, std::string_view title);
+// Sets (or, for no limits, removes) the series' entry in [Limits] of the settings file,
+// keeping every other line as it stands; the file is replaced through a temporary file. False
+// when it cannot be read or written.
+bool saveLimitSetting(const std::string &iniPath, std::string_view title,
+                      const StatisticsLimits &limits);
+// The same on the text of a settings file: the new text.
+std::string withLimitSetting(std::string_view iniText, std::string_view title,
+                             const StatisticsLimits &limits);
