@@ -586,6 +586,50 @@ int GraphCtl::plotPoint(double px, double py, int colour) {
     return addPlot(std::move(p), VAL_PLOT_POINT, colour);
 }
 
+int GraphCtl::plotLine(double x1, double y1, double x2, double y2, PlotLineStyle line, int colour) {
+    if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
+        return UIE_BAD_VALUE;
+    if (x2 < x1) {
+        std::swap(x1, x2);
+        std::swap(y1, y2);
+    }
+    QCPGraph *g = plot_->addGraph(keyAxis(activeX_), valueAxis(activeY_));
+    g->setData(QVector<double>{x1, x2}, QVector<double>{y1, y2}, true);
+    g->setPen(QPen(plotColour(colour), 1, penStyle(line)));
+    g->setLineStyle(QCPGraph::lsLine);
+    Plot p;
+    p.line = line;
+    p.graph = g;
+    return addPlot(std::move(p), VAL_PLOT_LINE, colour);
+}
+
+int GraphCtl::plotBand(double x1, double x2, int colour) {
+    if (!std::isfinite(x1) || !std::isfinite(x2)) return UIE_BAD_VALUE;
+    if (x2 < x1) std::swap(x1, x2);
+    auto *r = new QCPItemRect(plot_);
+    for (QCPItemPosition *at : {r->topLeft, r->bottomRight}) {
+        at->setAxes(keyAxis(activeX_), valueAxis(activeY_));
+        at->setTypeX(QCPItemPosition::ptPlotCoords);
+        at->setTypeY(QCPItemPosition::ptAxisRectRatio);
+    }
+    r->topLeft->setCoords(x1, 0);
+    r->bottomRight->setCoords(x2, 1);
+    QColor c = plotColour(colour);
+    c.setAlpha(48);
+    r->setBrush(c);
+    r->setPen(Qt::NoPen);
+    r->setSelectable(false);
+    // Behind the curves.
+    if (plot_->layer(QStringLiteral("background"))) r->setLayer(QStringLiteral("background"));
+    Plot p;
+    p.band = r;
+    p.x = x1;
+    p.y = 0;
+    p.x2 = x2;
+    p.y2 = 1;
+    return addPlot(std::move(p), VAL_PLOT_BAND, colour);
+}
+
 int GraphCtl::plotText(double px, double py, std::string_view text, int colour) {
     auto *t = new QCPItemText(plot_);
     t->position->setAxes(keyAxis(activeX_), valueAxis(activeY_));
@@ -609,8 +653,10 @@ int GraphCtl::plotText(double px, double py, std::string_view text, int colour) 
 
 int GraphCtl::deletePlot(int handle) {
     if (handle == -1) {
-        for (auto &[h, p] : plots_)
+        for (auto &[h, p] : plots_) {
             if (p.text) plot_->removeItem(p.text);
+            if (p.band) plot_->removeItem(p.band);
+        }
         plot_->clearGraphs();
         plots_.clear();
         pools_.clear();
@@ -626,7 +672,9 @@ int GraphCtl::deletePlot(int handle) {
     plots_.erase(it);
     if (p.kind == VAL_PLOT_TEXT) {
         plot_->removeItem(p.text);
-    } else if (p.kind == VAL_PLOT_CURVE) {
+    } else if (p.kind == VAL_PLOT_BAND) {
+        plot_->removeItem(p.band);
+    } else if (p.kind == VAL_PLOT_CURVE || p.kind == VAL_PLOT_LINE) {
         plot_->removeGraph(p.graph);
     } else {
         // Remove the point's key from its pool, then put back the others sharing that key.
@@ -697,7 +745,13 @@ int GraphCtl::info(int handle, GraphPlotInfo &out) const {
     out.style = p.style;
     out.lineStyle = p.line;
     out.text = p.label;
-    if (p.kind == VAL_PLOT_CURVE) {
+    if (p.kind == VAL_PLOT_BAND) {
+        out.count = 2;
+        out.firstX = p.x;
+        out.firstY = p.y;
+        out.lastX = p.x2;
+        out.lastY = p.y2;
+    } else if (p.kind == VAL_PLOT_CURVE || p.kind == VAL_PLOT_LINE) {
         const auto &d = *p.graph->data();
         out.count = d.size();
         if (!d.isEmpty()) {
@@ -720,7 +774,12 @@ int GraphCtl::data(int handle, std::vector<double> &xs, std::vector<double> &ys)
     xs.clear();
     ys.clear();
     const Plot &p = it->second;
-    if (p.kind != VAL_PLOT_CURVE) {
+    if (p.kind == VAL_PLOT_BAND) {
+        xs = {p.x, p.x2};
+        ys = {p.y, p.y2};
+        return 0;
+    }
+    if (p.kind != VAL_PLOT_CURVE && p.kind != VAL_PLOT_LINE) {
         xs.push_back(p.x);
         ys.push_back(p.y);
         return 0;

@@ -18,6 +18,7 @@ class QCustomPlot;
 class QCPAxis;
 class QCPGraph;
 class QCPItemText;
+class QCPItemRect;
 class QCPItemStraightLine;
 class QCPTextElement;
 class QMenu;
@@ -64,6 +65,8 @@ public:
     int plotY(const double *y, int count, PlotStyle style, PlotLineStyle line, int colour);
     int plotPoint(double x, double y, int colour);
     int plotText(double x, double y, std::string_view text, int colour);
+    int plotLine(double x1, double y1, double x2, double y2, PlotLineStyle line, int colour);
+    int plotBand(double x1, double x2, int colour);
     int deletePlot(int handle);
     int numPlots() const { return static_cast<int>(plots_.size()); }
     int setScaling(int axis, bool yAxis, AxisScaling mode, double min, double max);
@@ -95,7 +98,9 @@ private:
         PlotLineStyle line = VAL_SOLID;
         QCPGraph *graph = nullptr;  // curve, or the pool a point lives in
         QCPItemText *text = nullptr;
-        double x = 0, y = 0;  // point or text position
+        QCPItemRect *band = nullptr;
+        double x = 0, y = 0;    // point or text position, a band's left edge
+        double x2 = 0, y2 = 0;  // a band's right edge
         std::string label;
     };
     // Records a new plot on the active axis pair and returns its handle.

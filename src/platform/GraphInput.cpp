@@ -177,7 +177,9 @@ double GraphCtl::snap(double px) const {
     if (!std::isfinite(px)) px = 0;
     double lo = std::numeric_limits<double>::max(), hi = std::numeric_limits<double>::lowest();
     for (const auto &[h, p] : plots_) {
-        if (p.kind == VAL_PLOT_TEXT || !p.graph || p.graph->data()->isEmpty()) continue;
+        if (p.kind == VAL_PLOT_TEXT || p.kind == VAL_PLOT_BAND || !p.graph ||
+            p.graph->data()->isEmpty())
+            continue;
         lo = std::min(lo, p.graph->data()->constBegin()->key);
         hi = std::max(hi, (p.graph->data()->constEnd() - 1)->key);
     }

@@ -233,6 +233,13 @@ enum AxisScaling : int { VAL_MANUAL = 0, VAL_AUTOSCALE = 1 };
 int PlotY(int panel, int control, const double *y, int count, PlotStyle style,
           PlotLineStyle lineStyle, int colour);
 int PlotPoint(int panel, int control, double x, double y, int colour);
+// A straight line from (x1, y1) to (x2, y2) on the active axis pair (a limit, a reference); it
+// counts for the axes' own scaling but is no curve the cursors read.
+int PlotLine(int panel, int control, double x1, double y1, double x2, double y2,
+             PlotLineStyle lineStyle, int colour);
+// A shaded band from x1 to x2 over the plot area's whole height on the active X axis, the colour
+// drawn translucent behind the curves.
+int PlotBand(int panel, int control, double x1, double x2, int colour);
 int PlotText(int panel, int control, double x, double y, std::string_view text, int colour);
 int DeleteGraphPlot(int panel, int control, int plotHandle);  // -1: all plots
 int SetAxisScalingMode(int panel, int control, int axis /* VAL_LEFT_YAXIS.. */, bool yAxis,
@@ -256,7 +263,13 @@ int GetGraphCursor(int panel, int control, int cursor, double &x, double &y);
 int GetNumGraphPlots(int panel, int control, int &count);
 
 // Read-back of what a graph holds (tests, image export): one entry per plot handle.
-enum GraphPlotKind : int { VAL_PLOT_CURVE = 0, VAL_PLOT_POINT = 1, VAL_PLOT_TEXT = 2 };
+enum GraphPlotKind : int {
+    VAL_PLOT_CURVE = 0,
+    VAL_PLOT_POINT = 1,
+    VAL_PLOT_TEXT = 2,
+    VAL_PLOT_LINE = 3,  // PlotLine: first and last are its ends
+    VAL_PLOT_BAND = 4,  // PlotBand: firstX and lastX are its edges
+};
 struct GraphPlotInfo {
     int handle = 0;
     GraphPlotKind kind = VAL_PLOT_CURVE;

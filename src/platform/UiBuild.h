@@ -111,6 +111,8 @@ public:
     // Starts a menu inside the current one; the items that follow go into it until endSubmenu.
     void submenu(int id, std::string_view title);
     void endSubmenu();
+    // An item that is checked or not, each choice toggling it before its callback runs.
+    void checkItem(int id, std::string_view label, MenuCallbackPtr cb, bool checked);
 
 private:
     vrxui::MenuBarData &b_;

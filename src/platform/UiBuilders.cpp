@@ -378,6 +378,14 @@ void MenuBarBuilder::item(int id, std::string_view label, MenuCallbackPtr cb,
     });
 }
 
+void MenuBarBuilder::checkItem(int id, std::string_view label, MenuCallbackPtr cb, bool checked) {
+    item(id, label, cb);
+    const auto e = b_.entries.find(id);
+    if (e == b_.entries.end() || e->second.cb != cb) return;
+    e->second.action->setCheckable(true);
+    e->second.action->setChecked(checked);
+}
+
 void MenuBarBuilder::separator(int id) {
     if (!b_.current || (id > 0 && b_.entries.count(id))) {
         b_.buildError = true;

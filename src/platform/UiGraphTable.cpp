@@ -50,6 +50,15 @@ int PlotPoint(int panel, int control, double x, double y, int colour) {
     VRX_GRAPH_OR_RETURN(g);
     return g->plotPoint(x, y, colour);
 }
+int PlotLine(int panel, int control, double x1, double y1, double x2, double y2,
+             PlotLineStyle lineStyle, int colour) {
+    VRX_GRAPH_OR_RETURN(g);
+    return g->plotLine(x1, y1, x2, y2, lineStyle, colour);
+}
+int PlotBand(int panel, int control, double x1, double x2, int colour) {
+    VRX_GRAPH_OR_RETURN(g);
+    return g->plotBand(x1, x2, colour);
+}
 int PlotText(int panel, int control, double x, double y, std::string_view text, int colour) {
     VRX_GRAPH_OR_RETURN(g);
     return g->plotText(x, y, text, colour);

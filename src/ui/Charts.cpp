@@ -1,13 +1,18 @@
 #include "ui/Charts.h"
 
 #include <cstdio>
+#include <map>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "core/Startup.h"
 #include "core/Vrx.h"
 #include "devices/ModelTable.h"
 #include "locale/Access.h"
 #include "locale/Local.h"
+#include "measure/Limits.h"
+#include "measure/Statistics.h"
 #include "platform/Ui.h"
 #include "ui/CursorReadout.h"
 #include "ui/DataTable.h"
@@ -33,6 +38,46 @@ void activate(int xAxis, int yAxis) {
     SetCtrlAttribute(panel(), kGraph, ATTR_ACTIVE_YAXIS, yAxis);
 }
 
+// The limits of the series on the graph for this drawing, by series: [Limits] of the settings
+// by the series' column titles, with the excursions beyond them; empty while View > Limits is
+// unchecked.
+std::map<int, StatisticsColumn> &limitColumns() {
+    static std::map<int, StatisticsColumn> columns;
+    return columns;
+}
+
+void readLimits() {
+    std::map<int, StatisticsColumn> &out = limitColumns();
+    out.clear();
+    if (!graphLimitsShown()) return;
+    const SeriesLimitSettings settings = readLimitSettings(GeneralSettings.SettingsPath);
+    if (settings.empty()) return;
+    std::vector<StatisticsColumn> columns = statisticsColumns(windowRecords());
+    for (StatisticsColumn &c : columns) c.limits = limitsOf(settings, c.title);
+    computeStatistics(windowRecords(), columns, 0, windowRecords().RecordStore.RecordCount,
+                      GeneralSettings.ActivationEnergy);
+    for (StatisticsColumn &c : columns)
+        if (c.limits.low || c.limits.high) out[c.series] = std::move(c);
+}
+
+// Series k's limits on the active axis pair: a dashed line per limit across its records and the
+// time beyond them shaded.
+void drawLimits(int k, int n) {
+    const auto it = limitColumns().find(k);
+    if (it == limitColumns().end() || n <= 0) return;
+    const StatisticsColumn &c = it->second;
+    // The graph shows the stored values; the limits are in the values as shown.
+    const double scale =
+        modelProfile(windowRecords().logger.DeviceType).series5Thousandths && k == 5 ? 1000.0 : 1.0;
+    for (const std::optional<double> &limit : {c.limits.low, c.limits.high})
+        if (limit)
+            PlotLine(panel(), kGraph, 0, *limit / scale, n - 1, *limit / scale, VAL_DASH,
+                     colourOf(k));
+    for (const Excursion &e : c.excursions)
+        PlotBand(panel(), kGraph, e.first, e.open() ? e.last + 1 : e.back,
+                 e.high ? 0xE03030 : 0x3060E0);
+}
+
 // One array plot of series k on the active axis pair, labelled at its first or last point.
 void drawSeries(int k, PlotLineStyle line, bool labelAtEnd, const std::string &label) {
     const RecordStoreT &rs = windowRecords().RecordStore;
@@ -40,6 +85,8 @@ void drawSeries(int k, PlotLineStyle line, bool labelAtEnd, const std::string &l
     const int n = rs.recordsIn(k);
     if (!y || n <= 0) return;
     PlotY(panel(), kGraph, y, n, VAL_CONNECTED_POINTS, line, colourOf(k));
+    // A copy of a series drawn once more (no label) gets no second set of limits.
+    if (!label.empty()) drawLimits(k, n);
     if (label.empty()) return;
     const int at = labelAtEnd ? n - 1 : 0;
     PlotText(panel(), kGraph, at, static_cast<float>(y[at]), label, colourOf(k));
@@ -75,6 +122,18 @@ void xLabelString() {
     SetCtrlAttribute(panel(), kGraph, ATTR_XAXIS_GAIN,
                      static_cast<double>(windowRecords().logger.SampleInterval));
 }
+
+bool graphLimitsShown() {
+    int checked = 1;
+    // Without the menu bar (a window built without it) the limits are shown.
+    if (AppState.MainMenuBar > 0 &&
+        GetMenuBarAttribute(AppState.MainMenuBar, MAINMENUBAR_VIEW_LIMITS, ATTR_MENU_CHECKED,
+                            checked) != 0)
+        checked = 1;
+    return checked != 0;
+}
+
+void MMenuLimitsCallBack(int, int, void *, int) { updateMonitorCharts(); }
 
 void update2ndChart() {
     const ChartComposition &row = rowOf(windowRecords().logger.DeviceType);
@@ -118,6 +177,7 @@ void updateMonitorCharts() {
     SetCtrlAttribute(panel(), kGraph, ATTR_MENU_REMOVE_CURSOR2_TEXT, Txt("STAT4"));
     DeleteGraphPlot(panel(), kGraph, -1);
     clrCursorLocation();
+    readLimits();
 
     if (!(sel & 0x01)) {
         PlotPoint(panel(), kGraph, 0.0, 2.5, VAL_TRANSPARENT);

@@ -7,6 +7,11 @@ void updateMonitorCharts();
 // The bottom axis: time labels or record numbers.
 void xLabelString();
 
+// View > Limits: each series' limits of [Limits] as dashed lines on its axis, the time beyond
+// them shaded (red above, blue below). Checked at the start; unchecking hides them.
+bool graphLimitsShown();
+void MMenuLimitsCallBack(int menuBar, int menuItem, void *data, int panel);
+
 // Graph, chart offset and gain, and the Y-axis dialog's controls.
 int mDataChartCallBack(int panel, int control, int event, void *data, int e1, int e2);
 int sChartOffsetCallBack(int panel, int control, int event, void *data, int e1, int e2);

@@ -43,6 +43,13 @@ int cCreate_PDFCallBack(int, int, int event, void *, int, int) {
 
     ReportOptions options = currentReportOptions(windowRecords(), ProjectDir());
     if (!reportTemplateLayout(options.layout)) return 0;
+    // The summary pages: always with [Report] Summary = 1, else the user's choice.
+    if (!options.summary)
+        options.summary =
+            ConfirmPopup("Summary page",
+                         "Add a summary page per series after the table (limits, time beyond "
+                         "them, excursions, mean kinetic temperature) with the graph and the "
+                         "records' fingerprint?") == 1;
     sendUserMessage(Txt("MSG13"));
     const ReportOutcome outcome = writeRecordSetReport(windowRecords(), path, options);
     if (!outcome.ok) {

@@ -11,19 +11,29 @@
 
 #include "core/Vrx.h"
 #include "locale/Catalogue.h"
+#include "measure/Limits.h"
 #include "measure/Statistics.h"
 #include "platform/Ui.h"
 #include "time/Clock.h"
+#include "ui/Charts.h"
 #include "ui/panels/Panels.h"
 
 namespace {
 
 int dialog = 0;  // the open dialog (0: none)
 
-// The limits entered, by series, for the program run.
-std::map<int, StatisticsLimits> &limitsBySeries() {
-    static std::map<int, StatisticsLimits> limits;
-    return limits;
+// The column title of a series of the window's records ("" when it has none).
+std::string titleOf(int series) {
+    for (const StatisticsColumn &c : statisticsColumns(windowRecords()))
+        if (c.series == series) return c.title;
+    return {};
+}
+
+// The limits of a series: [Limits] of the settings, by its column title.
+StatisticsLimits limitsOfSeries(int series) {
+    const std::string title = titleOf(series);
+    if (title.empty()) return {};
+    return limitsOf(readLimitSettings(GeneralSettings.SettingsPath), title);
 }
 
 std::string number(double v, int decimals) {
@@ -86,7 +96,7 @@ void refresh() {
 void showLimits() {
     int series = 0;
     if (GetCtrlVal(dialog, STATWINDOW_SERIES, series) != 0) return;
-    const StatisticsLimits &l = limitsBySeries()[series];
+    const StatisticsLimits l = limitsOfSeries(series);
     SetCtrlVal(dialog, STATWINDOW_HIGHLIMIT, l.high ? number(*l.high, 2) : std::string());
     SetCtrlVal(dialog, STATWINDOW_LOWLIMIT, l.low ? number(*l.low, 2) : std::string());
 }
@@ -113,7 +123,8 @@ bool readLimit(int control, std::optional<double> &limit) {
 
 std::string statisticsText(int first, int end) {
     std::vector<StatisticsColumn> columns = statisticsColumns(windowRecords());
-    for (StatisticsColumn &c : columns) c.limits = limitsBySeries()[c.series];
+    const SeriesLimitSettings limits = readLimitSettings(GeneralSettings.SettingsPath);
+    for (StatisticsColumn &c : columns) c.limits = limitsOf(limits, c.title);
     computeStatistics(windowRecords(), columns, first, end, GeneralSettings.ActivationEnergy);
 
     std::string text = std::string(Txt("STAT20")) + ": " + std::to_string(std::max(0, end - first));
@@ -208,15 +219,28 @@ int StatisticsLimitCallBack(int, int control, int event, void *, int, int) {
     if (event != EVENT_COMMIT && event != EVENT_LOST_FOCUS) return 0;
     int series = 0;
     if (GetCtrlVal(dialog, STATWINDOW_SERIES, series) != 0) return 0;
-    StatisticsLimits &l = limitsBySeries()[series];
+    StatisticsLimits l = limitsOfSeries(series);
     std::optional<double> value;
     if (!readLimit(control, value)) {
         // Not a number: the entry goes back to the limit in force.
         showLimits();
         return 0;
     }
-    (control == STATWINDOW_HIGHLIMIT ? l.high : l.low) = value;
+    std::optional<double> &changed = control == STATWINDOW_HIGHLIMIT ? l.high : l.low;
+    if (changed == value) return 0;
+    changed = value;
+    // A low limit above the high one is no range: the entry goes back.
+    const std::string title = titleOf(series);
+    if (title.empty() || (l.low && l.high && *l.low > *l.high)) {
+        showLimits();
+        return 0;
+    }
+    // Set once, used everywhere: [Limits] of local.ini, the report, the graph.
+    if (!saveLimitSetting(GeneralSettings.SettingsPath, title, l))
+        MessagePopup(Txt("STAT1"),
+                     std::string("The limits cannot be saved to ") + GeneralSettings.SettingsPath);
     refresh();
+    updateMonitorCharts();
     return 0;
 }
 

@@ -52,7 +52,7 @@ TEST_F(ReportCommand, WritesTheReportAndOpensIt) {
     EXPECT_EQ(layout.title.left, kReportLayout.title.left);
 
     const std::string file = home().file("out.pdf");
-    user().file(file);
+    user().file(file).no();  // no summary page
     report();
     EXPECT_TRUE(fs::exists(file));
     ASSERT_EQ(user().count("open"), 1u);
@@ -66,7 +66,7 @@ TEST_F(ReportCommand, CancelWritesNothingAndAFailureOpensNothing) {
     EXPECT_EQ(user().count("open"), 0u);
 
     const std::string file = home().file("gone/out.pdf");
-    user().file(file);
+    user().file(file).no();
     report();
     EXPECT_EQ(user().count("open"), 0u);
     const vrxtest::Popup *popup = user().last("message");
@@ -74,6 +74,39 @@ TEST_F(ReportCommand, CancelWritesNothingAndAFailureOpensNothing) {
     EXPECT_EQ(popup->title, Txt("WARN6"));
     EXPECT_NE(popup->text.find(file), std::string::npos);
     EXPECT_FALSE(fs::exists(file));
+}
+
+int pdfPages(const std::string &pdf) {
+    std::string info;
+    if (std::FILE *p = popen(("pdfinfo '" + pdf + "'").c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) info.append(buf, n);
+        pclose(p);
+    }
+    const std::size_t at = info.find("Pages:");
+    return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
+}
+
+TEST_F(ReportCommand, TheSummaryPageIsTheUsersChoiceUnlessTheSettingsAskForIt) {
+    // Asked: the table's page, one a series, the excursions and the graph.
+    const std::string file = home().file("summary.pdf");
+    user().file(file).yes();
+    report();
+    ASSERT_EQ(user().count("confirm"), 1u);
+    EXPECT_EQ(user().last("confirm")->title, "Summary page");
+    EXPECT_EQ(pdfPages(file), 5);
+    user().file(file).no();
+    report();
+    EXPECT_EQ(pdfPages(file), 1);
+    // [Report] Summary = 1: always, and no question.
+    std::string ini = home().read("local.ini");
+    ini.insert(ini.find("[Report]") + 8, "\nSummary = 1");
+    home().write("local.ini", ini);
+    user().file(file);
+    report();
+    EXPECT_EQ(user().count("confirm"), 2u);
+    EXPECT_EQ(pdfPages(file), 5);
 }
 
 }  // namespace

@@ -130,4 +130,84 @@ TEST_F(StatisticsView, DialogFromTheViewMenuWithLimitsRangeAndCopy) {
     EXPECT_EQ(statisticsWindow(), 0);
 }
 
+// The plots of a kind on the main graph.
+std::vector<GraphPlotInfo> plotsOf(GraphPlotKind kind) {
+    std::vector<int> handles;
+    GetGraphPlotHandles(AppState.MainWindow, G, handles);
+    std::vector<GraphPlotInfo> out;
+    for (int h : handles) {
+        GraphPlotInfo p;
+        GetGraphPlotInfo(AppState.MainWindow, G, h, p);
+        if (p.kind == kind) out.push_back(p);
+    }
+    return out;
+}
+
+TEST_F(StatisticsView, LimitsSetOnceInLocalIniShowOnTheGraphAndInTheDialog) {
+    home().write("local.ini", home().read("local.ini") + "\n[Limits]\nTemperature = 21..25\n");
+    updateMonitorCharts();
+    // A dashed line per limit on the temperature's own axis, across its records; the axis
+    // reaches both.
+    std::vector<GraphPlotInfo> lines = plotsOf(VAL_PLOT_LINE);
+    ASSERT_EQ(lines.size(), 2u);
+    const GraphPlotInfo series = plotsOf(VAL_PLOT_CURVE).front();
+    for (const GraphPlotInfo &l : lines) {
+        EXPECT_EQ(l.yAxis, series.yAxis);
+        EXPECT_EQ(l.xAxis, series.xAxis);
+        EXPECT_EQ(l.lineStyle, VAL_DASH);
+        EXPECT_EQ(l.firstY, l.lastY);
+        EXPECT_EQ(l.firstX, 0);
+        EXPECT_EQ(l.lastX, 4);
+    }
+    EXPECT_EQ(lines[0].firstY, 21);
+    EXPECT_EQ(lines[1].firstY, 25);
+    AxisScaling mode;
+    double lo = 0, hi = 0;
+    GetAxisScalingMode(AppState.MainWindow, G, VAL_LEFT_YAXIS, true, mode, lo, hi);
+    EXPECT_LT(lo, 20);
+    EXPECT_GT(hi, 30);
+    // The time beyond them shaded: 20 below (record 0 until 22 at record 1), 30 above, still
+    // beyond at the last record (its interval).
+    const std::vector<GraphPlotInfo> bands = plotsOf(VAL_PLOT_BAND);
+    ASSERT_EQ(bands.size(), 2u);
+    EXPECT_EQ(bands[0].firstX, 0);
+    EXPECT_EQ(bands[0].lastX, 1);
+    EXPECT_EQ(bands[1].firstX, 4);
+    EXPECT_EQ(bands[1].lastX, 5);
+
+    // The dialog shows them; a limit edited there is saved and drawn.
+    ASSERT_EQ(UserChooseMenuItem(AppState.MainMenuBar, MAINMENUBAR_VIEW_STATISTICS), 0);
+    const int dialog = statisticsWindow();
+    ASSERT_EQ(UserSelectIndex(dialog, STATWINDOW_SERIES, 0), 0);
+    std::string high, low;
+    GetCtrlVal(dialog, STATWINDOW_HIGHLIMIT, high);
+    GetCtrlVal(dialog, STATWINDOW_LOWLIMIT, low);
+    EXPECT_EQ(high, "25.00");
+    EXPECT_EQ(low, "21.00");
+    ASSERT_EQ(UserSetText(dialog, STATWINDOW_HIGHLIMIT, "23"), 0);
+    EXPECT_NE(home().read("local.ini").find("[Limits]\nTemperature = 21..23\n"), std::string::npos)
+        << home().read("local.ini");
+    EXPECT_NE(home().read("local.ini").find("[General]"), std::string::npos);
+    lines = plotsOf(VAL_PLOT_LINE);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[1].firstY, 23);
+    // The humidity has none; one set there goes beside the temperature's.
+    ASSERT_EQ(UserSelectIndex(dialog, STATWINDOW_SERIES, 1), 0);
+    GetCtrlVal(dialog, STATWINDOW_HIGHLIMIT, high);
+    EXPECT_EQ(high, "");
+    ASSERT_EQ(UserSetText(dialog, STATWINDOW_HIGHLIMIT, "53.5"), 0);
+    EXPECT_NE(home().read("local.ini").find("Temperature = 21..23\nHumidity = ..53.5\n"),
+              std::string::npos);
+    EXPECT_EQ(plotsOf(VAL_PLOT_LINE).size(), 3u);
+
+    // View > Limits hides them and shows them again.
+    ASSERT_EQ(UserChooseMenuItem(AppState.MainMenuBar, MAINMENUBAR_VIEW_LIMITS), 0);
+    EXPECT_FALSE(graphLimitsShown());
+    EXPECT_TRUE(plotsOf(VAL_PLOT_LINE).empty());
+    EXPECT_TRUE(plotsOf(VAL_PLOT_BAND).empty());
+    ASSERT_EQ(UserChooseMenuItem(AppState.MainMenuBar, MAINMENUBAR_VIEW_LIMITS), 0);
+    EXPECT_TRUE(graphLimitsShown());
+    EXPECT_EQ(plotsOf(VAL_PLOT_LINE).size(), 3u);
+}
+
 }  // namespace

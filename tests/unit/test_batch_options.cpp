@@ -75,8 +75,8 @@ TEST(BatchArguments, UsageErrorsNameTheirCause) {
 }
 
 TEST(BatchArguments, OnlyCommandsLeaveTheWindow) {
-    for (const char *a : {"info", "download", "monitor", "setup", "report", "stats", "help",
-                          "--help", "-h", "--version", "-V"})
+    for (const char *a : {"info", "download", "monitor", "setup", "report", "stats", "verify",
+                          "help", "--help", "-h", "--version", "-V"})
         EXPECT_TRUE(isBatchCommand(a)) << a;
     // Qt's options and a data file handed over by a file manager open the window.
     for (const char *a : {"-style", "-platform", "data.csv", "/home/lab/May.csv", "", "Info"})

@@ -231,6 +231,7 @@ void BuildMainMenuBar(MenuBarBuilder &m) {
     m.menu(MAINMENUBAR_VIEW, "View");
     m.item(MAINMENUBAR_VIEW_DATATABLE, "Data Table", MMenuDataTableCallBack, "Ctrl+T");
     m.item(MAINMENUBAR_VIEW_STATISTICS, "Statistics...", MMenuStatisticsCallBack);
+    m.checkItem(MAINMENUBAR_VIEW_LIMITS, "Limits", MMenuLimitsCallBack, true);
     m.submenu(MAINMENUBAR_VIEW_LANGUAGE, "Language");
     const std::vector<LanguageChoice> languages = languageChoices(ProjectDir());
     for (int k = 0; k < kLanguageMenuItems && k < static_cast<int>(languages.size()); ++k)

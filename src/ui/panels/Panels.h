@@ -120,6 +120,7 @@ inline constexpr int MAINMENUBAR_VIEW_LANGUAGE = 23;    // submenu, "LANG1"
 // Its items: one per language file of the program directory, each named by the file.
 inline constexpr int MAINMENUBAR_VIEW_LANGUAGE_FIRST = 24;
 inline constexpr int kLanguageMenuItems = 8;
+inline constexpr int MAINMENUBAR_VIEW_LIMITS = 40;  // (fixed label) limit lines, checked
 
 // ---- StatWindow: the statistics of the record set -----------------------------------------
 inline constexpr int STATWINDOW_TEXT = 2;            // the numbers, selectable text
