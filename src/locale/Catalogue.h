@@ -40,7 +40,7 @@ std::string textWithNumbers(std::string_view text, std::initializer_list<long> n
 
 // The texts for assistive technology and the access keys: "ACC1" .. "ACC<count>" of
 // [Accessibility] (a language file without the section leaves them empty, not "---").
-inline constexpr int kAccessTextCount = 61;
+inline constexpr int kAccessTextCount = 62;
 
 // The pattern with %1 .. %9 replaced by the arguments, each once, as they are (a '%' in an
 // argument stays a '%'); a number without an argument leaves nothing.

@@ -123,6 +123,13 @@ protected:
                       << ' ' << seriesAt(static_cast<int>(p.firstX), p.firstY, true) << ' '
                       << colourName(p.colour);
                     break;
+                case VAL_PLOT_LINE:
+                    o << "line " << axes(p.xAxis, p.yAxis) << " y=" << p.firstY << ' '
+                      << colourName(p.colour);
+                    break;
+                case VAL_PLOT_BAND:
+                    o << "band " << p.firstX << ".." << p.lastX;
+                    break;
             }
             out.push_back(o.str());
         }
