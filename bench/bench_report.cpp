@@ -1,6 +1,8 @@
 // The PDF report of 32,400 DeviceType 2 records (two channels, about 612 pages): whole time of
 // writing the temporary data file, streaming it into the document and saving it, and the peak
-// resident memory. VRX_BENCH_SMOKE=1 uses 1,000 records; VRX_BENCH_KEEP=FILE keeps the report.
+// resident memory; then the same report with the summary pages (limits on both series, some
+// 70 excursions, the graph) and the records' fingerprint alone. VRX_BENCH_SMOKE=1 uses 1,000
+// records; VRX_BENCH_KEEP=FILE keeps the reports (FILE and FILE with "-summary.pdf").
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include "SimClient.h"
 
 #include "devices/meter.h"
+#include "files/Fingerprint.h"
 #include "files/Report.h"
 #include "locale/Catalogue.h"
 #include "measure/RecordSet.h"
@@ -43,20 +46,35 @@ int main() {
     rs.RecordCount = records;
     set.RangeEnd = records;
 
+    // A few gaps, as a logger's missed readings leave them.
+    for (int i = 1000; i < records; i += 5000) rs.series(1)[i] = kNoValue;
+
     const char *keep = std::getenv("VRX_BENCH_KEEP");
     const std::string pdf = keep ? keep : home.file("bench.pdf");
-    const ReportOptions options = currentReportOptions(set, home.path().string());
     const long rssBefore = statusKb("VmRSS");
+    auto report = [&](const char *what, const std::string &path, const ReportOptions &options) {
+        const double t0 = nowMs();
+        const ReportOutcome r = writeRecordSetReport(set, path, options);
+        const double ms = nowMs() - t0;
+        if (!r.ok) {
+            std::fprintf(stderr, "bench_report: %s\n", r.error.c_str());
+            return false;
+        }
+        std::printf("bench_report%s: %d records, %d pages, %.0f KB: %.0f ms%s\n", what, records,
+                    r.pages, static_cast<double>(std::filesystem::file_size(path)) / 1024.0, ms,
+                    smoke ? " (smoke)" : "");
+        return true;
+    };
+    ReportOptions options = currentReportOptions(set, home.path().string());
+    if (!report("", pdf, options)) return 1;
+    options.summary = true;
+    options.limits[1].low = 19.0;
+    options.limits[1].high = 23.0;
+    options.limits[2].high = 62.0;
+    if (!report(" --summary", pdf.substr(0, pdf.size() - 4) + "-summary.pdf", options)) return 1;
     const double t0 = nowMs();
-    const ReportOutcome r = writeRecordSetReport(set, pdf, options);
-    const double ms = nowMs() - t0;
-    if (!r.ok) {
-        std::fprintf(stderr, "bench_report: %s\n", r.error.c_str());
-        return 1;
-    }
-    std::printf("bench_report: %d records, %d pages, %.0f KB: %.0f ms%s\n", records, r.pages,
-                static_cast<double>(std::filesystem::file_size(pdf)) / 1024.0, ms,
-                smoke ? " (smoke)" : "");
+    const std::string fingerprint = recordsFingerprint(set);
+    std::printf("  fingerprint %s: %.0f ms\n", fingerprint.substr(0, 16).c_str(), nowMs() - t0);
     std::printf("  resident memory: %.1f MB before, peak %.1f MB\n", rssBefore / 1024.0,
                 statusKb("VmHWM") / 1024.0);
     return 0;

@@ -552,7 +552,7 @@ void graphPage(Document &doc, const ReportOptions &o, const RecordSet &set,
     const float L = static_cast<float>(l.table.left);
     const float R = static_cast<float>(l.table.left + l.table.width);
     doc.text(L + 6, H - static_cast<float>(l.table.top) - 6, "Graph of the records", 14);
-    const float top = H - static_cast<float>(l.table.top) - 36;
+    const float top = H - static_cast<float>(l.table.top) - 46;
     const float bottom = H - static_cast<float>(l.table.top + l.table.height) + 30;
     const float left = L + 48, right = R - 8;
     const int n = static_cast<int>(columns.size());
@@ -560,7 +560,7 @@ void graphPage(Document &doc, const ReportOptions &o, const RecordSet &set,
     const RecordStoreT &rs = set.RecordStore;
     const double t0 = rs.TimeCodes[first];
     const double t1 = std::max(static_cast<double>(rs.TimeCodes[end - 1]), t0 + 1);
-    const float gap = 14;
+    const float gap = 24;  // room for the next panel's name above it
     const float panel = (top - bottom - gap * static_cast<float>(n - 1)) / static_cast<float>(n);
     const bool thousandths = modelProfile(set.logger.DeviceType).series5Thousandths;
     constexpr int kBuckets = 480;  // columns of the drawing: each draws its lowest to highest
@@ -600,7 +600,7 @@ void graphPage(Document &doc, const ReportOptions &o, const RecordSet &set,
             doc.rule(left - 3, left, y, 0.5f);
             doc.textRight(left - 5, y + 4, fixed(v, step < 1 ? (step < 0.1 ? 2 : 1) : 0), 7);
         }
-        doc.text(left + 4, ptop - 2, seriesName(c), 8);
+        doc.text(left, ptop + 11, seriesName(c), 8);  // above its frame
         // The series: per column its lowest and highest value, joined; gaps break the line.
         HPDF_Page_SetRGBStroke(page, 0.1f, 0.3f, 0.75f);
         HPDF_Page_SetLineWidth(page, 0.6f);
