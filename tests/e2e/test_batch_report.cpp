@@ -78,7 +78,7 @@ TEST_F(BatchReport, WritesTheWindowsReportOfADataFile) {
         // Another logger is connected meanwhile: the report still names the file's.
         copyCommandText(windowLink().info().LoggerIdentifier, "OTHER-1");
         const std::string window = home().file("window.pdf");
-        user().file(window);
+        user().file(window).no();  // no summary page
         cCreate_PDFCallBack(AppState.MainWindow, MAINWINDOW_REPORTBUTTON, EVENT_COMMIT, nullptr, 0,
                             0);
         ASSERT_TRUE(fs::exists(window));
@@ -86,6 +86,19 @@ TEST_F(BatchReport, WritesTheWindowsReportOfADataFile) {
         EXPECT_NE(text.find("Page 1 of 1"), std::string::npos);
         EXPECT_NE(text.find("ID1= LAB-7"), std::string::npos) << "the file's logger";
         EXPECT_EQ(text, pdfText(window));
+
+        // With the summary pages: the same pages again.
+        ASSERT_EQ(batchtest::runVrx({"report", "--summary", "--input", input, "--output", headless,
+                                     "--settings", home().path().string()},
+                                    home().path().string(), 60)
+                      .status,
+                  0);
+        user().file(window).yes();
+        cCreate_PDFCallBack(AppState.MainWindow, MAINWINDOW_REPORTBUTTON, EVENT_COMMIT, nullptr, 0,
+                            0);
+        const std::string summary = pdfText(headless);
+        EXPECT_NE(summary.find("Fingerprint (SHA-256)"), std::string::npos);
+        EXPECT_EQ(summary, pdfText(window));
     }
 }
 
