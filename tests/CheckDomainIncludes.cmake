@@ -2,7 +2,8 @@
 # platform/ (except the plain ini reader and the reply parser), or a Qt header.
 #   cmake -DSOURCE_DIR=<repo>/src -P CheckDomainIncludes.cmake
 file(GLOB_RECURSE domain_files
-  ${SOURCE_DIR}/devices/* ${SOURCE_DIR}/measure/* ${SOURCE_DIR}/files/* ${SOURCE_DIR}/time/*)
+  ${SOURCE_DIR}/devices/* ${SOURCE_DIR}/measure/* ${SOURCE_DIR}/files/* ${SOURCE_DIR}/time/*
+  ${SOURCE_DIR}/archive/*)
 list(APPEND domain_files
   ${SOURCE_DIR}/core/DomainEvents.h ${SOURCE_DIR}/core/DomainEvents.cpp
   ${SOURCE_DIR}/locale/Catalogue.h ${SOURCE_DIR}/locale/Catalogue.cpp
