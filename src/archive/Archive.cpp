@@ -302,13 +302,13 @@ bool Archive::exec(const char *sql) {
     return false;
 }
 
-bool Archive::open(const std::string &path) {
+bool Archive::open(const std::string &path, bool create) {
     error_.clear();
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
     const int rc = sqlite3_open_v2(path.c_str(), &db_,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
-                                       SQLITE_OPEN_NOFOLLOW | SQLITE_OPEN_EXRESCODE,
+                                   SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) |
+                                       SQLITE_OPEN_EXRESCODE,
                                    nullptr);
     if (rc != SQLITE_OK) {
         error_ = "cannot open " + path + ": " +
@@ -464,7 +464,7 @@ bool Archive::add(const RecordSet &set, const Provenance &p, AddResult &result) 
                 .bind(3, p.programVersion)
                 .bind(4, p.archivedAt ? p.archivedAt : static_cast<int64_t>(std::time(nullptr)))
                 .bind(5, sourceName(set.source))
-                .bind(6, set.origin)
+                .bind(6, p.origin.empty() ? set.origin : p.origin)
                 .bind(7, int64_t{info.SampleInterval})
                 .bind(8, std::string(imperial ? "imperial" : "metric"))
                 .bind(9, int64_t{info.DataSelection})

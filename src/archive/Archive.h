@@ -38,6 +38,7 @@ Location configuredLocation(const std::string &programDir);
 struct Provenance {
     std::string host;  // empty: this PC's host name
     std::string programVersion;
+    std::string origin;    // where the records came from (a port); empty: the set's origin
     bool complete = true;  // false: an interrupted download
     int64_t archivedAt = 0;  // UTC seconds; 0: now
 };
@@ -90,7 +91,8 @@ public:
 
     // Opens the SQLite file (created when missing, migrated to kSchemaVersion, WAL mode).
     // False with error() when it cannot be opened or is newer than this build.
-    bool open(const std::string &path);
+    // With `create` false a missing file is an error (reading an archive never makes one).
+    bool open(const std::string &path, bool create = true);
     const std::string &error() const { return error_; }
     int schemaVersion();
 

@@ -38,7 +38,9 @@ enum class BatchCommand {
     Report,
     Ports,
     Stats,
-    Verify
+    Verify,
+    Archive,
+    History
 };
 
 // A date and time as the command line gives it (YYYY-MM-DD HH:MM:SS); the fields are only
@@ -85,6 +87,16 @@ struct BatchStatsEntries {
     std::vector<Limit> high, low;
 };
 
+// archive and history: the archive named and what history shows.
+struct BatchArchiveEntries {
+    std::vector<std::string> inputs;  // archive: the data files added
+    std::string database;             // --database: another archive than local.ini's
+    std::string action;               // history: list, export or loggers
+    long download = 0;                // history export --download N
+    std::string logger;               // history list --logger ID
+    BatchDateTime from, to;           // history list --from / --to
+};
+
 struct BatchOptions {
     BatchCommand command = BatchCommand::None;
     std::string helpTopic;   // Help: the command asked about ("" for the overview)
@@ -104,6 +116,7 @@ struct BatchOptions {
     long count = 0;  // monitor: stop after this many readings (0: at the logger's end)
     BatchSetupEntries setup;
     BatchStatsEntries stats;
+    BatchArchiveEntries archive;
 };
 
 inline constexpr double kBatchDefaultTimeout = 300.0;

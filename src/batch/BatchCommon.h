@@ -52,7 +52,7 @@ struct CommandEntry {
 
 // Each command's file defines its own.
 extern const CommandEntry kInfoCommand, kDownloadCommand, kMonitorCommand, kSetupCommand,
-    kReportCommand, kPortsCommand, kStatsCommand, kVerifyCommand;
+    kReportCommand, kPortsCommand, kStatsCommand, kVerifyCommand, kArchiveCommand, kHistoryCommand;
 
 // The values the options take. Each returns false for a text that is not one.
 // A whole number, the whole text (no blank in front); base 16 takes an optional 0x.
@@ -181,6 +181,15 @@ DataFileNotes &inputNotes();
 // The records read: their number and their times (rising through a record set).
 int recordCount();
 uint32_t recordTime(int record);
+
+// ---- The archive ----------------------------------------------------------------------------
+
+// Adds a record set to the archive [Archive] of local.ini names (when it is enabled), and says
+// on standard error what was added (unless --quiet) or why nothing could be. Archiving never
+// changes the exit status of the command.
+void archiveRecords(const RecordSet &set, bool complete, const std::string &origin);
+// The record set of the link (a download, complete or interrupted) into the archive.
+void archiveDownload(bool complete);
 
 // ---- The logger on the link -----------------------------------------------------------------
 

@@ -44,6 +44,7 @@ public:
     bool beforeChecks() override {
         if (interrupted()) {
             stopLogger();
+            if (downloading_) archiveDownload(false);
             fail(128 + interruptingSignal(),
                  "interrupted: the logger was told to stop; " + run().opt.output + " not written");
             return true;
@@ -55,14 +56,17 @@ public:
 
     void watch(int64_t now) override {
         if (!downloading_) return;
-        if (now - std::max(lastRecordAt_, since_) > kQuietMs)
+        if (now - std::max(lastRecordAt_, since_) > kQuietMs) {
+            archiveDownload(false);
             fail(BatchIncomplete, "the logger sent fewer values than it announced: " + received() +
                                       ", then nothing for " + std::to_string(kQuietMs / 1000) +
                                       " s");
+        }
     }
 
     void lineLost() override {
         if (saveWhenComplete()) return;
+        if (downloading_) archiveDownload(false);
         fail(BatchLinkLost, "lost the connection to the logger on " + run().opt.port +
                                 (downloading_ ? " (hang-up) after " + received() : " (hang-up)"));
     }
@@ -154,7 +158,12 @@ private:
 
     void save() {
         const BatchOptions &o = run().opt;
-        if (!saveRecords(o.output, true)) return;
+        // The records go into the archive whether or not the file could be written: nothing
+        // downloaded is lost, and a failing archive changes nothing of the download.
+        if (!saveRecords(o.output, true)) {
+            archiveDownload(complete_);
+            return;
+        }
         if (!o.quiet) {
             const RecordCounts counts = recordCounts();
             const LoggerStatus logger = loggerStatus();
@@ -167,6 +176,7 @@ private:
                 printLine("note: the logger sent " + std::to_string(extraRecords_) +
                           " more record(s) than it announced; they are not in the file");
         }
+        archiveDownload(complete_);
         finish(BatchOk);
     }
 

@@ -20,6 +20,8 @@ Commands:
   ports      list the serial ports as COM numbers, who may open them and who holds them
   stats      print the statistics of a data file's series
   verify     check that a data file holds the records a PDF report was made of
+  archive    add data files to the archive of downloads
+  history    list the archived downloads and loggers, export a download as a data file
   help       print the help of a command
 
 Options:
@@ -253,6 +255,74 @@ Exit status:
 Every failure prints a one-line reason on standard error; a failed download leaves no new file
 and an existing FILE as it was. FILE may be a symbolic link (its target is written); an existing
 FILE that is no regular file (a directory, device, FIFO or socket) is refused.
+
+Every download, complete or interrupted, is also kept in the archive (see 'vrx help archive'):
+after the file is written (or could not be), one "archive: ..." line on standard error says
+what was added. An archive that cannot be written (locked, disk full, no permission) is named
+there too; it never changes the exit status.
+)";
+
+constexpr const char *kArchiveHelp =
+    R"(Usage: vrx archive --input FILE.csv [FILE.csv]... [--database DB] [--quiet] [--settings DIR]
+
+Adds data files to the archive, each read as the window's Open command reads it and kept with
+the identity it names (model, identifier, unit system). Each reading is kept once per logger,
+series and time: a file that overlaps what is archived adds only its new readings, and the
+same records twice add nothing (and say so). One line per file on standard output:
+  FILE: download N: R records, V readings (W new)
+  FILE: the same records are already archived as download N: nothing added
+
+The archive is the SQLite database [Archive] "Database" of local.ini names: empty for
+archive.db in the program directory, or sqlite:PATH. [Archive] "Enabled = 0" stops
+vrx download from archiving (vrx archive always adds what it is given). A PostgreSQL
+connection string is refused by this build. Times are kept in UTC with the offset of the
+PC's zone the logger's clock was read in (that of the first record), so a series across a
+daylight-saving change neither loses nor doubles an hour.
+
+Options:
+  -i, --input FILE   a data file to add; more files may follow (FILE.csv b.csv ...) or
+                     --input may be given again
+  --database DB      sqlite:PATH or a file: another archive than local.ini's
+  -q, --quiet        no progress on standard error
+  --settings DIR     use DIR as the program directory (local.ini and its [Archive], the
+                     language file) instead of the window's ($VRX_HOME, the program's folder,
+                     ~/.local/share/varnex)
+  -h, --help         print this help and exit
+
+Exit status: 0 every file was added (or was already there), 2 bad command line, 8 the archive
+cannot be opened or written, 10 a file cannot be read or is not a data file (the others are
+still added).
+)";
+
+constexpr const char *kHistoryHelp =
+    R"(Usage: vrx history list [--logger ID] [--from TIME] [--to TIME] [--json] [--database DB]
+       vrx history export --download N --output FILE.csv [--database DB]
+       vrx history loggers [--json] [--database DB]
+
+Shows what the archive (see 'vrx help archive') holds.
+  list     the downloads, oldest first: number, logger, model, first and last record (the
+           logger's clock with its UTC offset), records and where they came from; --logger
+           keeps one logger's, --from and --to (YYYY-MM-DD HH:MM:SS, the PC's local time)
+           those whose records reach into the range
+  export   download N written as the data file the window's save writes for its records:
+           byte for byte the file of that download but the date of saving
+  loggers  each logger: model, firmware, number of downloads, last download and the whole
+           days since it
+
+Options:
+  --logger ID         list: the logger's identifier
+  --from TIME         list: downloads with records at or after TIME
+  --to TIME           list: downloads with records at or before TIME
+  --download N        export: the download's number (as list shows it)
+  -o, --output FILE   export: the data file to write
+  --json              list, loggers: one JSON object {"downloads": [...]} or {"loggers": [...]}
+  --database DB       sqlite:PATH or a file: another archive than local.ini's
+  -q, --quiet         no progress on standard error
+  --settings DIR      use DIR as the program directory instead of the window's
+  -h, --help          print this help and exit
+
+Exit status: 0 done, 2 bad command line, 8 the export cannot be written, 10 the archive cannot
+be opened or holds no such download.
 )";
 
 constexpr const char *kMonitorHead =
@@ -366,9 +436,12 @@ std::string batchHelpText(std::string_view topic) {
     if (topic == "ports") return kPortsHelp;
     if (topic == "stats") return kStatsHelp;
     if (topic == "verify") return kVerifyHelp;
+    if (topic == "archive") return kArchiveHelp;
+    if (topic == "history") return kHistoryHelp;
     if (topic == "help")
         return "Usage: vrx help [COMMAND]\n\nPrints the help of COMMAND (info, download, "
-               "monitor, setup, report, ports, stats, verify), or the overview.\n";
+               "monitor, setup, report, ports, stats, verify, archive, history), or the "
+               "overview.\n";
     return {};
 }
 

@@ -414,6 +414,11 @@ bool saveRecords(const std::string &path, bool announce) {
     return true;
 }
 
+void archiveDownload(bool complete) {
+    if (link().records.RecordStore.RecordCount <= 0) return;
+    archiveRecords(link().records, complete, run().opt.port);
+}
+
 int startLiveMonitoring(int interval, char unit) {
     const LoggerInfo &s = info();
     const ModelProfile &profile = modelProfile(s.DeviceType);

@@ -137,9 +137,9 @@ std::string checkPort(const BatchOptions &o) {
 
 namespace {
 
-const CommandEntry *const kCommands[] = {&kInfoCommand,  &kDownloadCommand, &kMonitorCommand,
-                                         &kSetupCommand, &kReportCommand,   &kPortsCommand,
-                                         &kStatsCommand, &kVerifyCommand};
+const CommandEntry *const kCommands[] = {
+    &kInfoCommand,  &kDownloadCommand, &kMonitorCommand, &kSetupCommand,   &kReportCommand,
+    &kPortsCommand, &kStatsCommand,    &kVerifyCommand,  &kArchiveCommand, &kHistoryCommand};
 
 const CommandEntry *commandNamed(std::string_view name) {
     for (const CommandEntry *entry : kCommands)
@@ -326,7 +326,29 @@ bool parseBatchArguments(int argc, const char *const *argv, BatchOptions &o, std
                 std::string(first) + "'";
         return false;
     }
-    return batch::parseCommand(*entry, argc, argv, o, error);
+    // history: the action is the word after the command. archive: the files a shell's pattern
+    // gives follow one --input (each bare word after its value is one more input).
+    std::vector<const char *> args(argv, argv + argc);
+    if (entry->command == BatchCommand::History && args.size() > 2 && args[2][0] != '-') {
+        o.archive.action = args[2];
+        args.erase(args.begin() + 2);
+    }
+    if (entry->command == BatchCommand::Archive) {
+        bool afterInput = false;
+        for (std::size_t i = 2; i < args.size(); ++i) {
+            const std::string_view arg = args[i];
+            if (arg == "-i" || arg == "--input") {
+                if (++i < args.size()) afterInput = true;
+            } else if (afterInput && !arg.empty() && arg[0] != '-') {
+                args.insert(args.begin() + static_cast<std::ptrdiff_t>(i), "--input");
+                ++i;
+            } else {
+                afterInput = false;
+                if (arg == "--database") ++i;
+            }
+        }
+    }
+    return batch::parseCommand(*entry, static_cast<int>(args.size()), args.data(), o, error);
 }
 
 int runBatchProgram(int argc, char **argv) {

@@ -1,0 +1,212 @@
+// vrx history: what the archive holds. list: the downloads (of a logger, of a time range);
+// export: one download written as the data file the window's save writes for its records;
+// loggers: each logger with its last download and the days since.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "archive/Archive.h"
+#include "batch/BatchCommon.h"
+#include "platform/Ui.h"
+
+namespace batch {
+
+namespace {
+
+std::string takeDatabase(const std::string &value, BatchOptions &o) {
+    if (value.empty()) return "--database needs sqlite:PATH or a file";
+    o.archive.database = value;
+    return {};
+}
+
+std::string takeTime(const char *option, const std::string &value, BatchDateTime &t) {
+    if (!dateTime(value, t))
+        return std::string(option) + " '" + value + "': expected YYYY-MM-DD HH:MM:SS";
+    return {};
+}
+
+constexpr OptionRow kOptions[] = {
+    {"--database", true, takeDatabase},
+    kJsonOption,
+    kSettingsOption,
+    kQuietOption,
+    kOutputOption,
+    {"--download", true,
+     [](const std::string &v, BatchOptions &o) -> std::string {
+         if (!wholeNumber(v, o.archive.download) || o.archive.download < 1)
+             return "--download '" + v + "': expected a download number";
+         return {};
+     }},
+    {"--logger", true,
+     [](const std::string &v, BatchOptions &o) -> std::string {
+         o.archive.logger = v;
+         return {};
+     }},
+    {"--from", true,
+     [](const std::string &v, BatchOptions &o) { return takeTime("--from", v, o.archive.from); }},
+    {"--to", true,
+     [](const std::string &v, BatchOptions &o) { return takeTime("--to", v, o.archive.to); }},
+};
+
+std::string checkHistory(const BatchOptions &o) {
+    const BatchArchiveEntries &a = o.archive;
+    if (a.action.empty()) return "missing what to show: list, export or loggers";
+    if (a.action != "list" && a.action != "export" && a.action != "loggers")
+        return "unknown history action '" + a.action + "' (list, export or loggers)";
+    const bool listing = a.action == "list";
+    if (!listing && (!a.logger.empty() || a.from.given || a.to.given))
+        return "--logger, --from and --to belong to history list";
+    if (a.action != "export" && (a.download || !o.output.empty()))
+        return "--download and --output belong to history export";
+    if (a.action == "export" && !a.download) return "missing --download N";
+    if (a.action == "export" && o.output.empty()) return "missing --output FILE";
+    if (a.from.given && a.to.given && laterThan(a.from, a.to)) return "--from is later than --to";
+    return {};
+}
+
+int64_t utcOf(const BatchDateTime &t) {
+    return archive::utcOfLocal(t.year, t.month, t.day, t.hour, t.minute, t.second);
+}
+
+// A UTC time as the PC's local date and time with its offset.
+std::string localText(int64_t utc) {
+    const time_t t = static_cast<time_t>(utc);
+    struct tm f {};
+    localtime_r(&t, &f);
+    return archive::wallText(utc, static_cast<int>(f.tm_gmtoff));
+}
+
+int listDownloads(archive::Archive &db, const BatchOptions &o) {
+    archive::ListFilter filter;
+    filter.logger = o.archive.logger;
+    if (o.archive.from.given) filter.from = utcOf(o.archive.from);
+    if (o.archive.to.given) filter.to = utcOf(o.archive.to);
+    std::vector<archive::DownloadRow> rows;
+    if (!db.list(filter, rows)) {
+        std::fprintf(stderr, "%s: %s\n", run().name.c_str(), db.error().c_str());
+        return BatchFailed;
+    }
+    if (o.json) {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const archive::DownloadRow &r : rows)
+            list.push_back({{"download", r.id},
+                            {"logger", r.identifier},
+                            {"model", r.model},
+                            {"archived", localText(r.archivedAt)},
+                            {"host", r.host},
+                            {"program_version", r.programVersion},
+                            {"source", r.source},
+                            {"origin", r.origin},
+                            {"first", archive::wallText(r.firstTime, r.utcOffset)},
+                            {"last", archive::wallText(r.lastTime, r.utcOffset)},
+                            {"interval", r.interval},
+                            {"unit_system", r.unitSystem},
+                            {"selection", r.selection},
+                            {"records", r.records},
+                            {"new_readings", r.newReadings},
+                            {"complete", r.complete},
+                            {"sha256", r.sha256}});
+        std::fputs(jsonText({{"downloads", list}}, true).c_str(), stdout);
+        std::fputc('\n', stdout);
+    } else {
+        std::printf("%-6s %-23s %-14s %-25s %-25s %7s %s\n", "#", "logger", "model", "first record",
+                    "last record", "records", "source");
+        for (const archive::DownloadRow &r : rows)
+            std::printf("%-6lld %-23s %-14s %-25s %-25s %7lld %s%s\n",
+                        static_cast<long long>(r.id), printable(r.identifier).c_str(),
+                        printable(r.model).c_str(),
+                        archive::wallText(r.firstTime, r.utcOffset).c_str(),
+                        archive::wallText(r.lastTime, r.utcOffset).c_str(),
+                        static_cast<long long>(r.records), r.source.c_str(),
+                        r.complete ? "" : " (interrupted)");
+    }
+    std::fflush(stdout);
+    return BatchOk;
+}
+
+int listLoggers(archive::Archive &db, const BatchOptions &o) {
+    std::vector<archive::LoggerRow> rows;
+    if (!db.loggers(rows)) {
+        std::fprintf(stderr, "%s: %s\n", run().name.c_str(), db.error().c_str());
+        return BatchFailed;
+    }
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    auto daysSince = [now](int64_t t) { return t > 0 && now >= t ? (now - t) / 86400 : 0; };
+    if (o.json) {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const archive::LoggerRow &r : rows)
+            list.push_back({{"logger", r.identifier},
+                            {"model", r.model},
+                            {"firmware", r.firmware},
+                            {"downloads", r.downloads},
+                            {"last_download", localText(r.lastDownload)},
+                            {"days_since", daysSince(r.lastDownload)},
+                            {"last_record", localText(r.lastRecord)}});
+        std::fputs(jsonText({{"loggers", list}}, true).c_str(), stdout);
+        std::fputc('\n', stdout);
+    } else {
+        std::printf("%-23s %-14s %-9s %9s %-25s %s\n", "logger", "model", "firmware", "downloads",
+                    "last download", "days since");
+        for (const archive::LoggerRow &r : rows)
+            std::printf("%-23s %-14s %-9s %9lld %-25s %lld\n", printable(r.identifier).c_str(),
+                        printable(r.model).c_str(), printable(r.firmware).c_str(),
+                        static_cast<long long>(r.downloads), localText(r.lastDownload).c_str(),
+                        static_cast<long long>(daysSince(r.lastDownload)));
+    }
+    std::fflush(stdout);
+    return BatchOk;
+}
+
+int exportDownload(archive::Archive &db, const BatchOptions &o) {
+    const char *name = run().name.c_str();
+    std::string reason;
+    if (!outputWritable(o.output, reason)) {
+        std::fprintf(stderr, "%s: %s\n", name, reason.c_str());
+        return BatchOutputError;
+    }
+    const FilePopups popups;
+    loadSettings();
+    RecordSet &set = inputRecords();
+    if (!db.restore(o.archive.download, set)) {
+        std::fprintf(stderr, "%s: %s\n", name, db.error().c_str());
+        return BatchInputError;
+    }
+    if (saveDataFile(set, o.output.c_str()) != DataFileOk) {
+        const int error = errno;
+        std::fprintf(stderr, "%s: cannot write %s%s%s\n", name, o.output.c_str(),
+                     error ? ": " : "", error ? std::strerror(error) : "");
+        return BatchOutputError;
+    }
+    if (!o.quiet)
+        std::fprintf(stderr, "%s: download %ld: %d records written to %s\n", name,
+                     o.archive.download, set.RecordStore.RecordCount, o.output.c_str());
+    return BatchOk;
+}
+
+int runHistory(const BatchOptions &o, char *) {
+    const char *name = run().name.c_str();
+    const archive::Location where = o.archive.database.empty()
+                                        ? archive::configuredLocation(ProjectDir())
+                                        : archive::locationOf(o.archive.database, ProjectDir());
+    if (!where.error.empty()) {
+        std::fprintf(stderr, "%s: %s\n", name, where.error.c_str());
+        return BatchInputError;
+    }
+    archive::Archive db;
+    if (!db.open(where.path, false)) {
+        std::fprintf(stderr, "%s: %s\n", name, db.error().c_str());
+        return BatchInputError;
+    }
+    if (o.archive.action == "list") return listDownloads(db, o);
+    if (o.archive.action == "loggers") return listLoggers(db, o);
+    return exportDownload(db, o);
+}
+
+}  // namespace
+
+// The archive read; no port.
+constinit const CommandEntry kHistoryCommand{"history", BatchCommand::History, kOptions,
+                                             false,     checkHistory,          runHistory};
+
+}  // namespace batch
