@@ -385,13 +385,7 @@ bool Archive::add(const RecordSet &set, const Provenance &p, AddResult &result) 
         char head[40];
         std::snprintf(head, sizeof head, "%04d-%02d-%02d %02d:%02d:%02d,", y, mo, d, h, mi, s);
         sha.add(head);
-        sha.add(dataFileRecordValues(set, i));
-        const int values = dataFileLayout(info.DeviceType).values;
-        for (std::size_t c = static_cast<std::size_t>(values); c < columns.size(); ++c) {
-            char v[48];
-            std::snprintf(v, sizeof v, ",%.2f", rs.series(columns[c].series)[i]);
-            sha.add(v);
-        }
+        sha.add(dataFileRowValues(set, i));
         sha.add("\n");
     }
     const std::string digest = sha.hex();

@@ -34,7 +34,7 @@ grep -q '@' <(grep -o 'version="[^"]*"' "$D/share/metainfo/$ID.metainfo.xml") &&
 man --warnings -l "$D/share/man/man1/vrx.1.gz" 2>&1 >/dev/null | grep . && fail "man page warnings"
 bash -n "$D/share/bash-completion/completions/vrx"
 # Every command has its place in the man page and in the completion.
-for c in info download monitor setup report ports stats verify; do
+for c in info download monitor setup report ports stats verify archive history; do
   zcat "$D/share/man/man1/vrx.1.gz" | grep -q "^\.B $c\$" || fail "man page lacks $c"
   grep -q "^ *$c)" "$D/share/bash-completion/completions/vrx" || fail "completion lacks $c"
 done

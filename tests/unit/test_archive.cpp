@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -255,7 +254,7 @@ TEST_F(ArchiveTest, IdentifiersWithQuotesSemicolonsAndUtf8AreData) {
         "O'Brien\"; DROP TABLE x",
         "a' OR '1'='1",
         "K\xC3\xBChlraum-3 \xE2\x9C\x93",  // "Kühlraum-3 ✓"
-        "); DELETE FROM loggers;--",
+        "x');DROP TABLE readings",  // 23 characters: the identifier's capacity
     };
     RecordSet set;
     for (const std::string &name : names) {
@@ -303,16 +302,16 @@ TEST_F(ArchiveTest, AnEmptyFileGetsTheSchemaAndANewerOneIsRefused) {
     EXPECT_NE(db.error().find("file is not a database"), std::string::npos) << db.error();
 }
 
-TEST_F(ArchiveTest, AnUnwritableFolderIsNamed) {
-    if (geteuid() == 0) GTEST_SKIP() << "root writes anywhere";
-    const fs::path dir = home().path() / "ro";
-    fs::create_directory(dir);
-    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+TEST_F(ArchiveTest, APlaceThatCannotHoldTheFileIsNamed) {
+    // Below a regular file no file can be made, whoever runs the test.
+    home().write("plain", "x");
+    const std::string path = home().file("plain") + "/archive.db";
     archive::Archive db;
-    EXPECT_FALSE(db.open((dir / "archive.db").string()));
-    EXPECT_NE(db.error().find("cannot open " + (dir / "archive.db").string()), std::string::npos)
-        << db.error();
-    fs::permissions(dir, fs::perms::owner_all);
+    EXPECT_FALSE(db.open(path));
+    EXPECT_EQ(db.error().rfind("cannot open " + path + ": ", 0), 0u) << db.error();
+    // Reading an archive never makes one.
+    EXPECT_FALSE(db.open(home().file("none.db"), false));
+    EXPECT_FALSE(fs::exists(home().file("none.db")));
 }
 
 TEST_F(ArchiveTest, WhereTheArchiveIs) {

@@ -1,0 +1,159 @@
+// The archive against the simulator: vrx download keeps what it downloads, vrx history lists
+// it and exports it as the very file the download wrote (but the date of saving), the same
+// records archived again add nothing, and an archive that cannot be written leaves the
+// download as it was.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "BatchTestUtil.h"
+#include "SimClient.h"
+#include "TestEnv.h"
+#include "batch/Batch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using batchtest::maskDate;
+using batchtest::readText;
+using batchtest::runVrx;
+using loggersim::client::SimProcess;
+
+class BatchHistory : public vrxtest::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        dir_ = home().path().string();
+    }
+    std::string file(const char *name) const { return dir_ + "/" + name; }
+    std::string link() const { return file("logger"); }
+
+    bool startSim(SimProcess &sim, std::vector<std::string> args) {
+        args.insert(args.begin(), {"--link", link()});
+        return sim.start(args);
+    }
+    batchtest::ProgramRun vrx(std::vector<std::string> args) {
+        args.insert(args.end(), {"--settings", dir_});
+        return runVrx(args, dir_);
+    }
+    batchtest::ProgramRun download(const std::string &output) {
+        return vrx({"download", "--port", link(), "--output", output});
+    }
+    // The settings as seeded, with this [Archive] section.
+    void archiveSettings(const std::string &section) {
+        if (seeded_.empty()) seeded_ = readText(file("local.ini"));
+        std::ofstream(file("local.ini"), std::ios::trunc) << seeded_ << "\n" << section;
+    }
+
+    std::string dir_;
+    std::string seeded_;
+};
+
+TEST_F(BatchHistory, ADownloadIsListedAndExportsAsTheFileItWrote) {
+    struct Case {
+        std::vector<std::string> sim;
+        const char *id;
+        int records;
+    } cases[] = {
+        // Derived quantities in °F, and five channels.
+        {{"--model", "KT102", "--selection", "F3", "--unit", "F"}, "E2E-7", 400},
+        {{"--model", "KT107", "--interval", "5"}, "E2E-8", 300},
+    };
+    int downloads = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        SimProcess sim;
+        std::vector<std::string> args = c.sim;
+        args.insert(args.end(), {"--records", std::to_string(c.records), "--id", c.id});
+        ASSERT_TRUE(startSim(sim, args));
+        const std::string output = file("download.csv");
+        const auto run = download(output);
+        ASSERT_EQ(run.status, BatchOk) << run.err;
+        ++downloads;
+        EXPECT_NE(run.err.find("vrx download: archive: download " + std::to_string(downloads) +
+                               ": " + std::to_string(c.records) + " records"),
+                  std::string::npos)
+            << run.err;
+
+        const auto list = vrx({"history", "list", "--logger", c.id});
+        ASSERT_EQ(list.status, BatchOk) << list.err;
+        EXPECT_EQ(batchtest::countLines(list.out), 2) << list.out;  // heading and the download
+        EXPECT_NE(list.out.find(c.id), std::string::npos) << list.out;
+        const auto json = vrx({"history", "list", "--json"});
+        EXPECT_NE(json.out.find("\"records\": " + std::to_string(c.records)), std::string::npos)
+            << json.out;
+
+        const std::string exported = file("export.csv");
+        const auto out = vrx({"history", "export", "--download", std::to_string(downloads),
+                              "--output", exported});
+        ASSERT_EQ(out.status, BatchOk) << out.err;
+        const std::string downloaded = readText(output);
+        EXPECT_EQ(maskDate(readText(exported)), maskDate(downloaded));
+        EXPECT_NE(downloaded, maskDate(downloaded)) << "the file carries no Date text";
+
+        // The same records again, downloaded or imported from the file: nothing added.
+        const auto again = download(file("again.csv"));
+        ASSERT_EQ(again.status, BatchOk) << again.err;
+        EXPECT_NE(again.err.find("already archived as download " + std::to_string(downloads) +
+                                 ": nothing added"),
+                  std::string::npos)
+            << again.err;
+        const auto imported = vrx({"archive", "--input", output});
+        EXPECT_EQ(imported.status, BatchOk) << imported.err;
+        EXPECT_EQ(imported.out, output + ": the same records are already archived as download " +
+                                    std::to_string(downloads) + ": nothing added\n");
+    }
+    const auto loggers = vrx({"history", "loggers", "--json"});
+    ASSERT_EQ(loggers.status, BatchOk) << loggers.err;
+    EXPECT_NE(loggers.out.find("\"logger\": \"E2E-7\""), std::string::npos) << loggers.out;
+    EXPECT_NE(loggers.out.find("\"days_since\": 0"), std::string::npos) << loggers.out;
+    const auto unknown = vrx({"history", "export", "--download", "99", "--output", file("x.csv")});
+    EXPECT_EQ(unknown.status, BatchInputError);
+    EXPECT_EQ(unknown.err, "vrx history: the archive holds no download 99\n");
+}
+
+TEST_F(BatchHistory, AnArchiveThatCannotBeWrittenLeavesTheDownloadAsItWas) {
+    SimProcess sim;
+    ASSERT_TRUE(startSim(sim, {"--model", "KT102", "--records", "200"}));
+    {
+        std::ofstream(file("plain")) << "no folder";
+    }
+    // Where no file can be made (below a regular file), whoever runs the test.
+    archiveSettings("[Archive]\nDatabase = sqlite:" + file("plain") + "/archive.db\n");
+    auto run = download(file("a.csv"));
+    EXPECT_EQ(run.status, BatchOk) << run.err;
+    EXPECT_EQ(batchtest::countLines(readText(file("a.csv"))), 201);
+    EXPECT_NE(run.err.find("vrx download: archive: cannot open " + file("plain") +
+                           "/archive.db: "),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("; the records are not archived"), std::string::npos) << run.err;
+
+    // Locked by another writer: waited for briefly, then named.
+    const std::string locked = file("locked.db");
+    archiveSettings("[Archive]\nDatabase = sqlite:" + locked + "\n");
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(locked.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN EXCLUSIVE; CREATE TABLE t (x);", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    run = download(file("b.csv"));
+    EXPECT_EQ(run.status, BatchOk) << run.err;
+    EXPECT_NE(run.err.find("database is locked; the records are not archived"), std::string::npos)
+        << run.err;
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+
+    // Switched off: no archive at all.
+    archiveSettings("[Archive]\nDatabase = sqlite:" + file("off.db") + "\nEnabled = 0\n");
+    run = download(file("c.csv"));
+    EXPECT_EQ(run.status, BatchOk) << run.err;
+    EXPECT_EQ(run.err.find("archive"), std::string::npos) << run.err;
+    EXPECT_FALSE(fs::exists(file("off.db")));
+}
+
+}  // namespace
