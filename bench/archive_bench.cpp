@@ -124,11 +124,12 @@ int main() {
         std::vector<double> shell;
         for (int r = 0; r < runs; ++r) {
             const std::string db = (dir / ("shell" + std::to_string(r) + ".db")).string();
-            if (!sqliteShell(db, "PRAGMA journal_mode = WAL;\n"
-                                 "CREATE TABLE readings (logger_id INTEGER NOT NULL, series_id "
-                                 "INTEGER NOT NULL, time INTEGER NOT NULL, value REAL NOT NULL, "
-                                 "download_id INTEGER NOT NULL, PRIMARY KEY (logger_id, "
-                                 "series_id, time)) WITHOUT ROWID;\n")) {
+            if (!sqliteShell(db,
+                             "PRAGMA journal_mode = WAL;\n"
+                             "CREATE TABLE readings (logger_id INTEGER NOT NULL, series_id "
+                             "INTEGER NOT NULL, time INTEGER NOT NULL, value REAL NOT NULL, "
+                             "download_id INTEGER NOT NULL, PRIMARY KEY (logger_id, "
+                             "series_id, time)) WITHOUT ROWID;\n")) {
                 std::printf("the sqlite3 shell failed: the .import comparison is skipped\n");
                 shell.clear();
                 break;

@@ -148,7 +148,8 @@ std::string fixedText(const char *field, std::size_t cap) { return {field, strnl
 // the unit system.
 std::string unitOf(const std::string &title, bool imperial) {
     const std::size_t close = title.rfind(')');
-    const std::size_t open = close == std::string::npos ? std::string::npos : title.rfind('(', close);
+    const std::size_t open =
+        close == std::string::npos ? std::string::npos : title.rfind('(', close);
     if (open != std::string::npos) return title.substr(open + 1, close - open - 1);
     return imperial ? "imperial" : "metric";
 }
@@ -215,8 +216,8 @@ std::string wallText(int64_t utc, int utcOffset) {
     const int minutes = (utcOffset < 0 ? -utcOffset : utcOffset) / 60;
     char text[48];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d%c%02d:%02d", f.tm_year + 1900,
-                  f.tm_mon + 1, f.tm_mday, f.tm_hour, f.tm_min, f.tm_sec,
-                  utcOffset < 0 ? '-' : '+', minutes / 60, minutes % 60);
+                  f.tm_mon + 1, f.tm_mday, f.tm_hour, f.tm_min, f.tm_sec, utcOffset < 0 ? '-' : '+',
+                  minutes / 60, minutes % 60);
     return text;
 }
 
@@ -306,13 +307,11 @@ bool Archive::open(const std::string &path, bool create) {
     error_.clear();
     if (db_) sqlite3_close_v2(db_);
     db_ = nullptr;
-    const int rc = sqlite3_open_v2(path.c_str(), &db_,
-                                   SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) |
-                                       SQLITE_OPEN_EXRESCODE,
-                                   nullptr);
+    const int rc = sqlite3_open_v2(
+        path.c_str(), &db_,
+        SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_EXRESCODE, nullptr);
     if (rc != SQLITE_OK) {
-        error_ = "cannot open " + path + ": " +
-                 (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
+        error_ = "cannot open " + path + ": " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
         sqlite3_close_v2(db_);
         db_ = nullptr;
         return false;
@@ -353,7 +352,9 @@ bool Archive::migrate() {
                 return false;
             }
             Statement st(db_, "INSERT INTO schema_version (version, applied_at) VALUES (?, ?)");
-            if (!st.bind(1, int64_t{v + 1}).bind(2, static_cast<int64_t>(std::time(nullptr))).done())
+            if (!st.bind(1, int64_t{v + 1})
+                     .bind(2, static_cast<int64_t>(std::time(nullptr)))
+                     .done())
                 return fail("recording the schema version");
         }
         return true;
@@ -420,8 +421,9 @@ bool Archive::add(const RecordSet &set, const Provenance &p, AddResult &result) 
             loggerId = st.integer(0);
         }
         {
-            Statement st(db_, "SELECT id FROM downloads WHERE logger_id = ? AND sha256 = ?"
-                              " ORDER BY id LIMIT 1");
+            Statement st(db_,
+                         "SELECT id FROM downloads WHERE logger_id = ? AND sha256 = ?"
+                         " ORDER BY id LIMIT 1");
             st.bind(1, loggerId).bind(2, digest);
             if (st.step() == SQLITE_ROW) {
                 result.download = st.integer(0);
@@ -448,11 +450,12 @@ bool Archive::add(const RecordSet &set, const Provenance &p, AddResult &result) 
                 times[static_cast<std::size_t>(i) * 4 + static_cast<std::size_t>(b)] =
                     static_cast<unsigned char>(rs.TimeCodes[i] >> (8 * b));
         {
-            Statement st(db_,
-                         "INSERT INTO downloads (logger_id, host, program_version, archived_at,"
-                         " source, origin, interval_s, unit_system, selection, channel_mask,"
-                         " utc_offset, first_time, last_time, records, sha256, complete,"
-                         " record_times) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+            Statement st(
+                db_,
+                "INSERT INTO downloads (logger_id, host, program_version, archived_at,"
+                " source, origin, interval_s, unit_system, selection, channel_mask,"
+                " utc_offset, first_time, last_time, records, sha256, complete,"
+                " record_times) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
             st.bind(1, loggerId)
                 .bind(2, p.host.empty() ? hostName() : p.host)
                 .bind(3, p.programVersion)
@@ -474,8 +477,9 @@ bool Archive::add(const RecordSet &set, const Provenance &p, AddResult &result) 
         }
         result.download = sqlite3_last_insert_rowid(db_);
         {
-            Statement st(db_, "INSERT INTO download_columns (download_id, position, series_no,"
-                              " series_id) VALUES (?, ?, ?, ?)");
+            Statement st(db_,
+                         "INSERT INTO download_columns (download_id, position, series_no,"
+                         " series_id) VALUES (?, ?, ?, ?)");
             for (std::size_t c = 0; c < columns.size(); ++c) {
                 if (!st.bind(1, result.download)
                          .bind(2, static_cast<int64_t>(c))
@@ -487,8 +491,9 @@ bool Archive::add(const RecordSet &set, const Provenance &p, AddResult &result) 
             }
         }
         {
-            Statement st(db_, "INSERT OR IGNORE INTO readings (logger_id, series_id, time, value,"
-                              " download_id) VALUES (?, ?, ?, ?, ?)");
+            Statement st(db_,
+                         "INSERT OR IGNORE INTO readings (logger_id, series_id, time, value,"
+                         " download_id) VALUES (?, ?, ?, ?, ?)");
             for (std::size_t c = 0; c < columns.size(); ++c) {
                 const double *values = rs.series(columns[c].series);
                 for (int i = 0; i < count; ++i) {
@@ -574,10 +579,11 @@ bool Archive::list(const ListFilter &filter, std::vector<DownloadRow> &rows) {
 bool Archive::loggers(std::vector<LoggerRow> &rows) {
     rows.clear();
     if (!db_) return fail("the archive is not open");
-    Statement st(db_, "SELECT l.id, l.identifier, l.model, l.firmware, l.device_type,"
-                      " count(d.id), coalesce(max(d.archived_at), 0), coalesce(max(d.last_time), 0)"
-                      " FROM loggers l LEFT JOIN downloads d ON d.logger_id = l.id"
-                      " GROUP BY l.id ORDER BY l.identifier, l.device_type");
+    Statement st(db_,
+                 "SELECT l.id, l.identifier, l.model, l.firmware, l.device_type,"
+                 " count(d.id), coalesce(max(d.archived_at), 0), coalesce(max(d.last_time), 0)"
+                 " FROM loggers l LEFT JOIN downloads d ON d.logger_id = l.id"
+                 " GROUP BY l.id ORDER BY l.identifier, l.device_type");
     if (!st) return fail("listing the loggers");
     int rc;
     while ((rc = st.step()) == SQLITE_ROW) {
@@ -602,10 +608,11 @@ bool Archive::restore(int64_t id, RecordSet &set) {
         error_ = "no memory for the records";
         return false;
     }
-    Statement st(db_, "SELECT d.logger_id, l.device_type, l.identifier, l.model, l.firmware,"
-                      " d.interval_s, d.unit_system, d.selection, d.channel_mask, d.utc_offset,"
-                      " d.first_time, d.last_time, d.source, d.origin, d.record_times"
-                      " FROM downloads d JOIN loggers l ON l.id = d.logger_id WHERE d.id = ?");
+    Statement st(db_,
+                 "SELECT d.logger_id, l.device_type, l.identifier, l.model, l.firmware,"
+                 " d.interval_s, d.unit_system, d.selection, d.channel_mask, d.utc_offset,"
+                 " d.first_time, d.last_time, d.source, d.origin, d.record_times"
+                 " FROM downloads d JOIN loggers l ON l.id = d.logger_id WHERE d.id = ?");
     st.bind(1, id);
     if (st.step() != SQLITE_ROW) {
         error_ = "the archive holds no download " + std::to_string(id);
@@ -650,10 +657,12 @@ bool Archive::restore(int64_t id, RecordSet &set) {
     }
     rs.RecordCount = count;
 
-    Statement cols(db_, "SELECT series_no, series_id FROM download_columns WHERE download_id = ?"
-                        " ORDER BY position");
-    Statement values(db_, "SELECT time, value FROM readings WHERE logger_id = ? AND series_id = ?"
-                          " AND time BETWEEN ? AND ?");
+    Statement cols(db_,
+                   "SELECT series_no, series_id FROM download_columns WHERE download_id = ?"
+                   " ORDER BY position");
+    Statement values(db_,
+                     "SELECT time, value FROM readings WHERE logger_id = ? AND series_id = ?"
+                     " AND time BETWEEN ? AND ?");
     cols.bind(1, id);
     int channels = 0;
     while (cols.step() == SQLITE_ROW) {

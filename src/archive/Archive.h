@@ -38,18 +38,18 @@ Location configuredLocation(const std::string &programDir);
 struct Provenance {
     std::string host;  // empty: this PC's host name
     std::string programVersion;
-    std::string origin;    // where the records came from (a port); empty: the set's origin
-    bool complete = true;  // false: an interrupted download
+    std::string origin;      // where the records came from (a port); empty: the set's origin
+    bool complete = true;    // false: an interrupted download
     int64_t archivedAt = 0;  // UTC seconds; 0: now
 };
 
 // What adding a record set did.
 struct AddResult {
-    bool added = false;        // a download row was written
-    int64_t download = 0;      // its number, or the one that already holds the same records
-    int64_t records = 0;       // records of the set
-    int64_t readings = 0;      // values of the set (gaps left out)
-    int64_t newReadings = 0;   // of them, new to the archive
+    bool added = false;       // a download row was written
+    int64_t download = 0;     // its number, or the one that already holds the same records
+    int64_t records = 0;      // records of the set
+    int64_t readings = 0;     // values of the set (gaps left out)
+    int64_t newReadings = 0;  // of them, new to the archive
     // One line for the user: "download 4: 120 records, 240 readings (120 new)" or
     // "the same records are already archived as download 2: nothing added".
     std::string text() const;
@@ -78,7 +78,7 @@ struct LoggerRow {
 };
 
 struct ListFilter {
-    std::string logger;  // identifier; empty: every logger
+    std::string logger;                        // identifier; empty: every logger
     int64_t from = INT64_MIN, to = INT64_MAX;  // downloads whose records reach into [from, to]
 };
 

@@ -113,9 +113,8 @@ int listDownloads(archive::Archive &db, const BatchOptions &o) {
         std::printf("%-6s %-23s %-14s %-25s %-25s %7s %s\n", "#", "logger", "model", "first record",
                     "last record", "records", "source");
         for (const archive::DownloadRow &r : rows)
-            std::printf("%-6lld %-23s %-14s %-25s %-25s %7lld %s%s\n",
-                        static_cast<long long>(r.id), printable(r.identifier).c_str(),
-                        printable(r.model).c_str(),
+            std::printf("%-6lld %-23s %-14s %-25s %-25s %7lld %s%s\n", static_cast<long long>(r.id),
+                        printable(r.identifier).c_str(), printable(r.model).c_str(),
                         archive::wallText(r.firstTime, r.utcOffset).c_str(),
                         archive::wallText(r.lastTime, r.utcOffset).c_str(),
                         static_cast<long long>(r.records), r.source.c_str(),
@@ -174,8 +173,8 @@ int exportDownload(archive::Archive &db, const BatchOptions &o) {
     }
     if (saveDataFile(set, o.output.c_str()) != DataFileOk) {
         const int error = errno;
-        std::fprintf(stderr, "%s: cannot write %s%s%s\n", name, o.output.c_str(),
-                     error ? ": " : "", error ? std::strerror(error) : "");
+        std::fprintf(stderr, "%s: cannot write %s%s%s\n", name, o.output.c_str(), error ? ": " : "",
+                     error ? std::strerror(error) : "");
         return BatchOutputError;
     }
     if (!o.quiet)

@@ -89,8 +89,8 @@ TEST_F(BatchHistory, ADownloadIsListedAndExportsAsTheFileItWrote) {
             << json.out;
 
         const std::string exported = file("export.csv");
-        const auto out = vrx({"history", "export", "--download", std::to_string(downloads),
-                              "--output", exported});
+        const auto out = vrx(
+            {"history", "export", "--download", std::to_string(downloads), "--output", exported});
         ASSERT_EQ(out.status, BatchOk) << out.err;
         const std::string downloaded = readText(output);
         EXPECT_EQ(maskDate(readText(exported)), maskDate(downloaded));
@@ -120,16 +120,13 @@ TEST_F(BatchHistory, ADownloadIsListedAndExportsAsTheFileItWrote) {
 TEST_F(BatchHistory, AnArchiveThatCannotBeWrittenLeavesTheDownloadAsItWas) {
     SimProcess sim;
     ASSERT_TRUE(startSim(sim, {"--model", "KT102", "--records", "200"}));
-    {
-        std::ofstream(file("plain")) << "no folder";
-    }
+    { std::ofstream(file("plain")) << "no folder"; }
     // Where no file can be made (below a regular file), whoever runs the test.
     archiveSettings("[Archive]\nDatabase = sqlite:" + file("plain") + "/archive.db\n");
     auto run = download(file("a.csv"));
     EXPECT_EQ(run.status, BatchOk) << run.err;
     EXPECT_EQ(batchtest::countLines(readText(file("a.csv"))), 201);
-    EXPECT_NE(run.err.find("vrx download: archive: cannot open " + file("plain") +
-                           "/archive.db: "),
+    EXPECT_NE(run.err.find("vrx download: archive: cannot open " + file("plain") + "/archive.db: "),
               std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("; the records are not archived"), std::string::npos) << run.err;

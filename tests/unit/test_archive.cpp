@@ -230,8 +230,7 @@ TEST_F(ArchiveTest, ADaylightSavingDayNeitherLosesNorDoublesAnHour) {
     ASSERT_TRUE(db_.list({}, rows));
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].utcOffset, 7200);  // the clock was read in summer time
-    EXPECT_EQ(archive::wallText(rows[0].firstTime, rows[0].utcOffset),
-              "2026-10-24 22:00:00+02:00");
+    EXPECT_EQ(archive::wallText(rows[0].firstTime, rows[0].utcOffset), "2026-10-24 22:00:00+02:00");
 
     // The next download of the same run from the same first record lines up with it: only the
     // later records are new.
@@ -251,10 +250,9 @@ TEST_F(ArchiveTest, ADaylightSavingDayNeitherLosesNorDoublesAnHour) {
 
 TEST_F(ArchiveTest, IdentifiersWithQuotesSemicolonsAndUtf8AreData) {
     const std::vector<std::string> names = {
-        "O'Brien\"; DROP TABLE x",
-        "a' OR '1'='1",
+        "O'Brien\"; DROP TABLE x", "a' OR '1'='1",
         "K\xC3\xBChlraum-3 \xE2\x9C\x93",  // "Kühlraum-3 ✓"
-        "x');DROP TABLE readings",  // 23 characters: the identifier's capacity
+        "x');DROP TABLE readings",         // 23 characters: the identifier's capacity
     };
     RecordSet set;
     for (const std::string &name : names) {
@@ -293,8 +291,10 @@ TEST_F(ArchiveTest, AnEmptyFileGetsTheSchemaAndANewerOneIsRefused) {
         sqlite3_close(raw);
     }
     EXPECT_FALSE(db.open(empty));
-    EXPECT_EQ(db.error(), empty + ": the archive has schema version 99, newer than this "
-                                  "program's " + std::to_string(archive::kSchemaVersion));
+    EXPECT_EQ(db.error(), empty +
+                              ": the archive has schema version 99, newer than this "
+                              "program's " +
+                              std::to_string(archive::kSchemaVersion));
 
     const std::string text = home().file("notes.txt");
     home().write("notes.txt", std::string(4096, 'x'));
