@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -23,6 +24,13 @@
 namespace {
 
 namespace fs = std::filesystem;
+
+// CPU time of the process: less disturbed than the wall clock on a shared machine.
+double cpuMs() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
 
 double nowMs() {
     using namespace std::chrono;
@@ -58,9 +66,11 @@ void print(const char *what, const std::vector<double> &ms) {
 bool sqliteShell(const std::string &db, const std::string &commands) {
     const std::string script = db + ".sql";
     std::ofstream(script) << commands;
+    std::fflush(stdout);  // the child's stdout is replaced: nothing buffered goes twice
     const pid_t pid = fork();
     if (pid == 0) {
-        if (!std::freopen(script.c_str(), "r", stdin)) _exit(127);
+        if (!std::freopen(script.c_str(), "r", stdin) || !std::freopen("/dev/null", "w", stdout))
+            _exit(127);
         execlp("sqlite3", "sqlite3", "-batch", db.c_str(), static_cast<char *>(nullptr));
         _exit(127);
     }
@@ -84,7 +94,7 @@ int main() {
     RecordSet set;
     fill(set, records);
     std::printf("archiving %d records (%d readings) into SQLite\n", records, 2 * records);
-    std::vector<double> first, again;
+    std::vector<double> first, firstCpu, again;
     for (int r = 0; r < runs; ++r) {
         const std::string path = (dir / ("run" + std::to_string(r) + ".db")).string();
         archive::Archive db;
@@ -96,16 +106,19 @@ int main() {
         p.programVersion = "bench";
         archive::AddResult result;
         double t0 = nowMs();
+        const double c0 = cpuMs();
         if (!db.add(set, p, result) || !result.added) {
             std::fprintf(stderr, "archiving failed: %s\n", db.error().c_str());
             return 1;
         }
         first.push_back(nowMs() - t0);
+        firstCpu.push_back(cpuMs() - c0);
         t0 = nowMs();
         db.add(set, p, result);
         again.push_back(nowMs() - t0);
     }
     print("archive (new download, fresh file)", first);
+    print("  the same, CPU time of the process", firstCpu);
     print("the same download again (nothing added)", again);
 
     if (!haveShell()) {

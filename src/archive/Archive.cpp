@@ -1,6 +1,7 @@
 // The archive on SQLite: schema and migrations, adding a record set, listing, restoring.
 #include "archive/Archive.h"
 
+#include <locale.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -120,10 +121,7 @@ public:
     // SQLITE_ROW, SQLITE_DONE or an error code.
     int step() { return sqlite3_step(st_); }
     bool done() { return step() == SQLITE_DONE; }
-    void reset() {
-        sqlite3_reset(st_);
-        sqlite3_clear_bindings(st_);
-    }
+    void reset() { sqlite3_reset(st_); }
     int64_t integer(int c) const { return sqlite3_column_int64(st_, c); }
     double real(int c) const { return sqlite3_column_double(st_, c); }
     std::string text(int c) const {
@@ -319,7 +317,7 @@ bool Archive::open(const std::string &path, bool create) {
     sqlite3_busy_timeout(db_, kBusyMs);
     sqlite3_extended_result_codes(db_, 1);
     if (!exec("PRAGMA foreign_keys = ON") || !exec("PRAGMA journal_mode = WAL") ||
-        !exec("PRAGMA synchronous = NORMAL") || !migrate()) {
+        !exec("PRAGMA synchronous = NORMAL") || !exec("PRAGMA cache_size = -8192") || !migrate()) {
         error_ = path + ": " + error_;
         sqlite3_close_v2(db_);
         db_ = nullptr;
@@ -378,7 +376,10 @@ bool Archive::add(const RecordSet &set, const Provenance &p, AddResult &result) 
     const RecordStoreT &rs = set.RecordStore;
     const bool imperial = imperialUnit(info.LoggerUnit);
 
-    // The fingerprint: the records as text, time and values as the data file writes them.
+    // The fingerprint: the records as text, time and values as the data file writes them (with
+    // its decimal point, whatever the locale).
+    const locale_t numbers = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+    const locale_t previous = numbers ? uselocale(numbers) : LC_GLOBAL_LOCALE;
     Sha256 sha;
     for (int i = 0; i < count; ++i) {
         int y, mo, d, h, mi, s;
@@ -388,6 +389,10 @@ bool Archive::add(const RecordSet &set, const Provenance &p, AddResult &result) 
         sha.add(head);
         sha.add(dataFileRowValues(set, i));
         sha.add("\n");
+    }
+    if (numbers) {
+        uselocale(previous);
+        freelocale(numbers);
     }
     const std::string digest = sha.hex();
     const int offset = utcOffsetOf(rs.TimeCodes[0]);
@@ -494,16 +499,15 @@ bool Archive::add(const RecordSet &set, const Provenance &p, AddResult &result) 
             Statement st(db_,
                          "INSERT OR IGNORE INTO readings (logger_id, series_id, time, value,"
                          " download_id) VALUES (?, ?, ?, ?, ?)");
+            // Bound values stay bound across resets: per reading only its time and value.
+            st.bind(1, loggerId).bind(5, result.download);
             for (std::size_t c = 0; c < columns.size(); ++c) {
                 const double *values = rs.series(columns[c].series);
+                st.bind(2, seriesIds[c]);
                 for (int i = 0; i < count; ++i) {
                     if (values[i] == kNoValue) continue;  // a gap is no reading
                     ++result.readings;
-                    st.bind(1, loggerId)
-                        .bind(2, seriesIds[c])
-                        .bind(3, utcOf(rs.TimeCodes[i], offset))
-                        .bind(4, values[i])
-                        .bind(5, result.download);
+                    st.bind(3, utcOf(rs.TimeCodes[i], offset)).bind(4, values[i]);
                     if (!st.done()) return fail("adding the readings");
                     result.newReadings += sqlite3_changes(db_);
                     st.reset();

@@ -165,8 +165,9 @@ std::string dataFileRecordValues(const RecordSet &set, int record) {
     return text;
 }
 
+// Like dataFileRecordValues it formats in the thread's numeric locale: the caller that wants the
+// file's decimal point runs it under the C locale (the archive does so once for all records).
 std::string dataFileRowValues(const RecordSet &set, int record) {
-    CNumericLocale numbers;
     std::string text = dataFileRecordValues(set, record);
     if (text.empty()) return text;
     const DataFileLayout &layout = dataFileLayout(set.logger.DeviceType);

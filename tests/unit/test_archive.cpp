@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -163,6 +164,12 @@ TEST_F(ArchiveTest, TheSameDownloadTwiceAddsNothingAndSaysSo) {
                                 std::to_string(first.download) + ": nothing added");
     EXPECT_EQ(scalar("SELECT count(*) FROM downloads"), 1);
     EXPECT_EQ(scalar("SELECT count(*) FROM readings"), 200);
+
+    // A locale that writes a decimal comma fingerprints the records the same.
+    if (std::setlocale(LC_NUMERIC, "de_DE.UTF-8")) {
+        EXPECT_EQ(add(set).download, first.download);
+        std::setlocale(LC_NUMERIC, "C");
+    }
 
     // The same records of another logger are that logger's.
     fill(set, 100, kStart, 60, "FRIDGE-4");
