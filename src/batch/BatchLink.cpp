@@ -181,8 +181,11 @@ void step() {
         std::snprintf(limit, sizeof limit, "%g s", r.opt.timeout);
         if (!identified)
             fail(BatchNoAnswer, "no answer from the logger on " + r.opt.port + " within " + limit);
-        else
+        else {
+            // The records of a download cut short are kept, marked interrupted.
+            if (r.opt.command == BatchCommand::Download) archiveDownload(false);
             fail(BatchTimeout, std::string("timed out after ") + limit + c.timeoutDetail());
+        }
         return;
     }
     if (!l.waiting) {

@@ -117,6 +117,21 @@ TEST_F(BatchHistory, ADownloadIsListedAndExportsAsTheFileItWrote) {
     EXPECT_EQ(unknown.err, "vrx history: the archive holds no download 99\n");
 }
 
+TEST_F(BatchHistory, ADownloadCutShortIsKeptAsInterrupted) {
+    SimProcess sim;
+    ASSERT_TRUE(startSim(
+        sim, {"--model", "KT102", "--records", "16200", "--baud", "38400", "--id", "SLOW-1"}));
+    const auto run =
+        vrx({"download", "--port", link(), "--output", file("slow.csv"), "--timeout", "3"});
+    EXPECT_EQ(run.status, BatchTimeout) << run.err;
+    EXPECT_FALSE(fs::exists(file("slow.csv")));
+    EXPECT_NE(run.err.find("vrx download: archive (interrupted): download 1: "), std::string::npos)
+        << run.err;
+    const auto list = vrx({"history", "list", "--json"});
+    EXPECT_NE(list.out.find("\"logger\": \"SLOW-1\""), std::string::npos) << list.out;
+    EXPECT_NE(list.out.find("\"complete\": false"), std::string::npos) << list.out;
+}
+
 TEST_F(BatchHistory, AnArchiveThatCannotBeWrittenLeavesTheDownloadAsItWas) {
     SimProcess sim;
     ASSERT_TRUE(startSim(sim, {"--model", "KT102", "--records", "200"}));
