@@ -1,7 +1,6 @@
 // The archive on SQLite: schema and migrations, adding a record set, listing, restoring.
 #include "archive/Archive.h"
 
-#include <locale.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -11,10 +10,10 @@
 #include <ctime>
 #include <unordered_map>
 
-#include "archive/Sha256.h"
 #include "devices/ModelTable.h"
 #include "devices/meter.h"
 #include "files/DataFile.h"
+#include "files/Fingerprint.h"
 #include "platform/Ini.h"
 #include "time/Clock.h"
 
@@ -376,25 +375,9 @@ bool Archive::add(const RecordSet &set, const Provenance &p, AddResult &result) 
     const RecordStoreT &rs = set.RecordStore;
     const bool imperial = imperialUnit(info.LoggerUnit);
 
-    // The fingerprint: the records as text, time and values as the data file writes them (with
-    // its decimal point, whatever the locale).
-    const locale_t numbers = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
-    const locale_t previous = numbers ? uselocale(numbers) : LC_GLOBAL_LOCALE;
-    Sha256 sha;
-    for (int i = 0; i < count; ++i) {
-        int y, mo, d, h, mi, s;
-        cRtc2BRtc(rs.TimeCodes[i], y, mo, d, h, mi, s);
-        char head[40];
-        std::snprintf(head, sizeof head, "%04d-%02d-%02d %02d:%02d:%02d,", y, mo, d, h, mi, s);
-        sha.add(head);
-        sha.add(dataFileRowValues(set, i));
-        sha.add("\n");
-    }
-    if (numbers) {
-        uselocale(previous);
-        freelocale(numbers);
-    }
-    const std::string digest = sha.hex();
+    // The records' fingerprint (files/Fingerprint.h): the same records of the same logger,
+    // downloaded again or read from the data file of a download, give the same one.
+    const std::string digest = recordsFingerprint(set);
     const int offset = utcOffsetOf(rs.TimeCodes[0]);
     const std::string identifier = fixedText(info.LoggerIdentifier, sizeof info.LoggerIdentifier);
     std::string model = fixedText(info.ModelCode, sizeof info.ModelCode);

@@ -68,9 +68,6 @@ int saveDataFile(const RecordSet &set, const char *path);
 // ("21.5,55.6": the row's value columns without the record number, date and time); "" for a
 // record outside the record set.
 std::string dataFileRecordValues(const RecordSet &set, int record);
-// The same followed by the selected derived quantities as the row writes them: every value
-// column of the row ("21.5,55.6,12.3"); "" for a record outside the record set.
-std::string dataFileRowValues(const RecordSet &set, int record);
 
 // The records a data file of the set holds: first .. end - 1 (the chosen range where the model's
 // files keep to it, within the records every written series holds).

@@ -165,32 +165,6 @@ std::string dataFileRecordValues(const RecordSet &set, int record) {
     return text;
 }
 
-// Like dataFileRecordValues it formats in the thread's numeric locale: the caller that wants the
-// file's decimal point runs it under the C locale (the archive does so once for all records).
-std::string dataFileRowValues(const RecordSet &set, int record) {
-    std::string text = dataFileRecordValues(set, record);
-    if (text.empty()) return text;
-    const DataFileLayout &layout = dataFileLayout(set.logger.DeviceType);
-    const Feature *features = layout.featureSet ? kFeatureSets[layout.featureSet - 1] : nullptr;
-    if (!features) return text;
-    for (int f = 0; f < 4 && features[f].key; ++f) {
-        if (!(set.logger.DataSelection & features[f].bit)) continue;
-        const double *series = set.RecordStore.series(features[f].series);
-        if (!series || record >= RecordStoreT::capacity(features[f].series)) return {};
-        char value[64];
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-        // The formats come from the constant feature table above.
-        std::snprintf(value, sizeof value, features[f].format, series[record]);
-#pragma GCC diagnostic pop
-        std::string v = value;
-        std::erase(v, ' ');
-        if (!v.empty() && v.back() == ',') v.pop_back();
-        text += ',' + v;
-    }
-    return text;
-}
-
 std::vector<DataFileColumn> dataFileColumns(const RecordSet &set) {
     const ModelProfile &profile = modelProfile(set.logger.DeviceType);
     const DataFileLayout &layout = profile.fileLayout;

@@ -17,7 +17,6 @@
 #include "DomainTest.h"
 
 #include "archive/Archive.h"
-#include "archive/Sha256.h"
 #include "devices/meter.h"
 #include "files/DataFile.h"
 #include "locale/Catalogue.h"
@@ -134,19 +133,6 @@ protected:
     std::string path_;
     archive::Archive db_;
 };
-
-TEST(Sha256, KnownDigests) {
-    EXPECT_EQ(archive::sha256Hex(""),
-              "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_EQ(archive::sha256Hex("abc"),
-              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    // Two blocks, and a text that ends exactly where the length must go to the next block.
-    EXPECT_EQ(archive::sha256Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
-              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
-    archive::Sha256 pieces;
-    for (int i = 0; i < 1000; ++i) pieces.add("a");
-    EXPECT_EQ(pieces.hex(), archive::sha256Hex(std::string(1000, 'a')));
-}
 
 TEST_F(ArchiveTest, TheSameDownloadTwiceAddsNothingAndSaysSo) {
     RecordSet set;
