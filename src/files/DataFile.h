@@ -18,6 +18,7 @@
 #include <cstdio>
 
 #include "devices/FileLayout.h"
+#include "files/SafeWrite.h"
 #include "measure/RecordSet.h"
 
 // Result codes of the file functions (0 is success).
@@ -151,9 +152,6 @@ int readDataFileStream(RecordSet &set, std::FILE *file, const char *name,
 int readDataFile(RecordSet &set, const char *path, DataFileNotes *dates = nullptr);
 // What a file's mode makes it, for messages: "a directory", "a FIFO", "a character device", ...
 const char *fileKindName(unsigned mode);
-// The file a write to `path` goes to: a symbolic link's target (followed through links, also
-// when the last target does not exist yet), else `path` itself.
-std::string writeTarget(const std::string &path);
 
 // Whose records a data file holds, from the information texts of rows 1 .. 5: the identifier
 // "ID1=" names ("" when none) and the unit system "Unit=" names ('I' imperial, 'M' metric, 0 when

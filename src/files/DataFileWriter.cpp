@@ -335,42 +335,6 @@ void forEachDataFileRow(const RecordSet &set, const DataFileRowVisitor &visit) {
 }
 #pragma GCC diagnostic pop
 
-namespace {
-
-// Mode a new file gets from the umask.
-mode_t newFileMode() {
-    const mode_t mask = umask(0);
-    umask(mask);
-    return 0666 & ~mask;
-}
-
-void syncDirectory(const std::string &dir) {
-    const int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
-}
-
-}  // namespace
-
-std::string writeTarget(const std::string &path) {
-    std::string target = path;
-    for (int depth = 0; depth < 40; ++depth) {
-        struct stat st {};
-        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
-        char link[PATH_MAX];
-        const ssize_t n = readlink(target.c_str(), link, sizeof link - 1);
-        if (n <= 0) break;
-        std::string next(link, static_cast<std::size_t>(n));
-        if (next.front() != '/') {
-            const std::size_t slash = target.find_last_of('/');
-            if (slash != std::string::npos) next = target.substr(0, slash + 1) + next;
-        }
-        target = next;
-    }
-    return target;
-}
-
 int saveDataFile(const RecordSet &set, const char *path) {
     if (!path || !*path) return DataFileCannotOpen;
     // A link is replaced where it points, so the link itself stays.
