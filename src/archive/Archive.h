@@ -25,8 +25,9 @@ inline constexpr int kSchemaVersion = 1;
 // command line.
 struct Location {
     bool enabled = true;
-    std::string path;   // the SQLite file
-    std::string error;  // set: no usable archive (the reason, for a message)
+    std::string path;     // the SQLite file (with a central server: its local queue)
+    std::string central;  // a libpq connection string or URI; empty: the SQLite file only
+    std::string error;    // set: no usable archive (the reason, for a message)
 };
 // `database` as [Archive] "Database =" or --database gives it: empty for archive.db in
 // `programDir`, "sqlite:PATH", or a plain file path.
@@ -113,6 +114,20 @@ private:
     sqlite3 *db_ = nullptr;
     std::string error_;
 };
+
+// What keeping a record set did, as one line for the message line or standard error.
+struct Kept {
+    bool ok = false;    // the records are in the archive (or were already)
+    bool added = false; // they were new to it
+    int64_t download = 0;
+    std::string line;   // e.g. "archive: download 4: 120 records, 240 readings (120 new)"
+};
+// Adds `set` to the archive local.ini of `programDir` names, when it is enabled: the one way
+// the window and the headless commands archive. Never throws and never waits long: a failing
+// archive is only reported in the result's line. `complete` false marks an interrupted
+// download; `origin` names the port (empty: the set's own origin).
+Kept keep(const RecordSet &set, bool complete, const std::string &origin,
+          const std::string &programDir);
 
 // The PC's offset from UTC (seconds east) for a wall-clock time code of the logger's clock,
 // in the zone of TZ; the earlier of the two readings in a repeated hour.

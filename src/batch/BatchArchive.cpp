@@ -80,22 +80,9 @@ int runArchive(const BatchOptions &o, char *) {
 }  // namespace
 
 void archiveRecords(const RecordSet &set, bool complete, const std::string &origin) {
-    const archive::Location where = archive::configuredLocation(ProjectDir());
-    if (!where.enabled) return;
-    const char *state = complete ? "" : " (interrupted)";
-    if (!where.error.empty()) {
-        printLine("archive: " + where.error + "; the records are not archived");
-        return;
-    }
-    archive::Archive db;
-    archive::AddResult result;
-    bool ok = db.open(where.path);
-    if (ok) ok = db.add(set, provenance(complete, set.origin.empty() ? origin : ""), result);
-    if (!ok) {
-        printLine("archive: " + db.error() + "; the records are not archived");
-        return;
-    }
-    if (!run().opt.quiet) printLine(std::string("archive") + state + ": " + result.text());
+    const archive::Kept kept = archive::keep(set, complete, origin, ProjectDir());
+    if (kept.line.empty() || (kept.ok && run().opt.quiet)) return;
+    printLine(kept.line);
 }
 
 // Data files in, the archive's additions on standard output; no port.
