@@ -1,7 +1,7 @@
-// The archive on SQLite: schema and migrations, adding a record set, listing, restoring.
+// The archive on either engine: adding a record set, listing, restoring; the schema scripts
+// are the engines' own (Sqlite.cpp, Postgres.cpp).
 #include "archive/Archive.h"
 
-#include <sqlite3.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,6 +10,7 @@
 #include <ctime>
 #include <unordered_map>
 
+#include "archive/Sql.h"
 #include "devices/ModelTable.h"
 #include "devices/meter.h"
 #include "files/DataFile.h"
@@ -23,122 +24,6 @@ namespace {
 
 // Seconds from 1970-01-01 to the logger clock's epoch, 2010-01-01 00:00:00.
 constexpr int64_t kClockEpoch = 1262304000;
-// A locked database is waited for this long at most: archiving never holds up a download.
-constexpr int kBusyMs = 2000;
-
-// The migrations: entry n takes the schema from version n to n + 1.
-constexpr const char *kMigrations[] = {
-    // 0 -> 1
-    R"SQL(
-CREATE TABLE loggers (
-    id          INTEGER PRIMARY KEY,
-    device_type INTEGER NOT NULL,
-    identifier  TEXT NOT NULL,
-    model       TEXT NOT NULL,
-    firmware    TEXT NOT NULL DEFAULT '',
-    UNIQUE (device_type, identifier)
-);
-CREATE TABLE downloads (
-    id              INTEGER PRIMARY KEY,
-    logger_id       INTEGER NOT NULL REFERENCES loggers (id),
-    host            TEXT NOT NULL,
-    program_version TEXT NOT NULL,
-    archived_at     INTEGER NOT NULL,
-    source          TEXT NOT NULL CHECK (source IN ('download', 'realtime', 'file')),
-    origin          TEXT NOT NULL DEFAULT '',
-    interval_s      INTEGER NOT NULL,
-    unit_system     TEXT NOT NULL CHECK (unit_system IN ('metric', 'imperial')),
-    selection       INTEGER NOT NULL,
-    channel_mask    INTEGER NOT NULL,
-    utc_offset      INTEGER NOT NULL,
-    first_time      INTEGER NOT NULL,
-    last_time       INTEGER NOT NULL,
-    records         INTEGER NOT NULL,
-    sha256          TEXT NOT NULL,
-    complete        INTEGER NOT NULL CHECK (complete IN (0, 1)),
-    new_readings    INTEGER NOT NULL DEFAULT 0,
-    record_times    BLOB NOT NULL
-);
-CREATE INDEX downloads_logger ON downloads (logger_id, sha256);
-CREATE TABLE series (
-    id   INTEGER PRIMARY KEY,
-    name TEXT NOT NULL,
-    unit TEXT NOT NULL,
-    UNIQUE (name, unit)
-);
-CREATE TABLE download_columns (
-    download_id INTEGER NOT NULL REFERENCES downloads (id),
-    position    INTEGER NOT NULL,
-    series_no   INTEGER NOT NULL,
-    series_id   INTEGER NOT NULL REFERENCES series (id),
-    PRIMARY KEY (download_id, position)
-) WITHOUT ROWID;
-CREATE TABLE readings (
-    logger_id   INTEGER NOT NULL REFERENCES loggers (id),
-    series_id   INTEGER NOT NULL REFERENCES series (id),
-    time        INTEGER NOT NULL,
-    value       REAL NOT NULL,
-    download_id INTEGER NOT NULL REFERENCES downloads (id),
-    PRIMARY KEY (logger_id, series_id, time)
-) WITHOUT ROWID;
-CREATE VIEW readings_v (time, logger, model, series, unit, value) AS
-    SELECT strftime('%Y-%m-%dT%H:%M:%SZ', r.time, 'unixepoch'), l.identifier, l.model, s.name,
-           s.unit, r.value
-    FROM readings r JOIN loggers l ON l.id = r.logger_id JOIN series s ON s.id = r.series_id;
-)SQL",
-};
-constexpr int kMigrationCount = static_cast<int>(sizeof kMigrations / sizeof kMigrations[0]);
-static_assert(kMigrationCount == kSchemaVersion);
-
-// A prepared statement, finalized when it goes.
-class Statement {
-public:
-    Statement(sqlite3 *db, const char *sql) {
-        if (sqlite3_prepare_v2(db, sql, -1, &st_, nullptr) != SQLITE_OK) st_ = nullptr;
-    }
-    ~Statement() { sqlite3_finalize(st_); }
-    Statement(const Statement &) = delete;
-    Statement &operator=(const Statement &) = delete;
-    explicit operator bool() const { return st_ != nullptr; }
-
-    Statement &bind(int i, int64_t v) {
-        sqlite3_bind_int64(st_, i, v);
-        return *this;
-    }
-    Statement &bind(int i, double v) {
-        sqlite3_bind_double(st_, i, v);
-        return *this;
-    }
-    Statement &bind(int i, const std::string &v) {
-        sqlite3_bind_text(st_, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Statement &blob(int i, const void *p, int n) {
-        sqlite3_bind_blob(st_, i, p, n, SQLITE_STATIC);
-        return *this;
-    }
-    // SQLITE_ROW, SQLITE_DONE or an error code.
-    int step() { return sqlite3_step(st_); }
-    bool done() { return step() == SQLITE_DONE; }
-    void reset() { sqlite3_reset(st_); }
-    int64_t integer(int c) const { return sqlite3_column_int64(st_, c); }
-    double real(int c) const { return sqlite3_column_double(st_, c); }
-    std::string text(int c) const {
-        const auto *p = sqlite3_column_text(st_, c);
-        return p ? std::string(reinterpret_cast<const char *>(p),
-                               static_cast<std::size_t>(sqlite3_column_bytes(st_, c)))
-                 : std::string();
-    }
-    const void *blobAt(int c, int &n) const {
-        const void *p = sqlite3_column_blob(st_, c);
-        n = sqlite3_column_bytes(st_, c);
-        return p;
-    }
-
-private:
-    sqlite3_stmt *st_ = nullptr;
-};
-
 std::string fixedText(const char *field, std::size_t cap) { return {field, strnlen(field, cap)}; }
 
 // The unit of a column title: the text of its last parentheses ("Temp(oC)" gives "oC"), else
@@ -234,8 +119,9 @@ int64_t utcOfLocal(int year, int month, int day, int hour, int minute, int secon
 
 Location locationOf(const std::string &database, const std::string &programDir) {
     Location where;
+    const std::string local = (programDir.empty() ? std::string(".") : programDir) + "/archive.db";
     if (database.empty()) {
-        where.path = (programDir.empty() ? std::string(".") : programDir) + "/archive.db";
+        where.path = local;
         return where;
     }
     if (database.rfind("sqlite:", 0) == 0) {
@@ -245,7 +131,10 @@ Location locationOf(const std::string &database, const std::string &programDir) 
     }
     if (database.rfind("postgresql:", 0) == 0 || database.rfind("postgres:", 0) == 0 ||
         database.find('=') != std::string::npos) {
-        where.error = "PostgreSQL archives are not supported by this build yet";
+        // A server: this PC's file holds what has not reached it yet.
+        where.path = local;
+        where.central = database;
+        if (sql::postgresTarget(database, where.error).empty()) where.central.clear();
         return where;
     }
     where.path = database;
@@ -285,82 +174,140 @@ std::string AddResult::text() const {
 }
 
 Archive::Archive() = default;
-Archive::~Archive() { sqlite3_close_v2(db_); }
+Archive::~Archive() = default;
+
+bool Archive::central() const { return db_ && db_->engine() == sql::Engine::Postgres; }
 
 bool Archive::fail(const std::string &what) {
-    error_ = what + (db_ ? std::string(": ") + sqlite3_errmsg(db_) : std::string());
-    return false;
-}
-
-bool Archive::exec(const char *sql) {
-    char *message = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
-    error_ = message ? message : sqlite3_errmsg(db_);
-    sqlite3_free(message);
+    error_ = what + (db_ ? ": " + db_->error() : std::string());
     return false;
 }
 
 bool Archive::open(const std::string &path, bool create) {
+    Location where;
+    where.path = path;
+    return open(where, create);
+}
+
+bool Archive::open(const Location &where, bool create) {
     error_.clear();
-    if (db_) sqlite3_close_v2(db_);
-    db_ = nullptr;
-    const int rc = sqlite3_open_v2(
-        path.c_str(), &db_,
-        SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_EXRESCODE, nullptr);
-    if (rc != SQLITE_OK) {
-        error_ = "cannot open " + path + ": " + (db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc));
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
+    db_.reset();
+    if (!where.error.empty()) {
+        error_ = where.error;
         return false;
     }
-    sqlite3_busy_timeout(db_, kBusyMs);
-    sqlite3_extended_result_codes(db_, 1);
-    if (!exec("PRAGMA foreign_keys = ON") || !exec("PRAGMA journal_mode = WAL") ||
-        !exec("PRAGMA synchronous = NORMAL") || !exec("PRAGMA cache_size = -8192") || !migrate()) {
-        error_ = path + ": " + error_;
-        sqlite3_close_v2(db_);
-        db_ = nullptr;
+    if (!where.central.empty()) {
+        name_ = sql::postgresTarget(where.central, error_);
+        if (name_.empty()) return false;
+        db_ = sql::openPostgres(where.central, error_);
+        if (!db_) return false;
+        if (!checkVersion()) {
+            error_ = name_ + ": " + error_;
+            db_.reset();
+            return false;
+        }
+        return true;
+    }
+    name_ = where.path;
+    db_ = sql::openSqlite(where.path, create, error_);
+    if (!db_) return false;
+    if (!migrate()) {
+        error_ = where.path + ": " + error_;
+        db_.reset();
+        return false;
+    }
+    return true;
+}
+
+bool Archive::init(const Location &where) {
+    if (where.central.empty()) return open(where, true);
+    error_.clear();
+    db_.reset();
+    name_ = sql::postgresTarget(where.central, error_);
+    if (name_.empty()) return false;
+    db_ = sql::openPostgres(where.central, error_);
+    if (!db_) return false;
+    if (!migrate()) {
+        error_ = name_ + ": " + error_;
         return false;
     }
     return true;
 }
 
 int Archive::schemaVersion() {
-    Statement st(db_, "SELECT max(version) FROM schema_version");
-    if (!st || st.step() != SQLITE_ROW) return 0;
-    return static_cast<int>(st.integer(0));
+    if (!db_) return 0;
+    int64_t version = 0;
+    if (!db_->prepare("SELECT coalesce(max(version), 0) FROM schema_version")->single(version))
+        return 0;
+    return static_cast<int>(version);
+}
+
+bool Archive::checkVersion() {
+    int64_t have = 0;
+    if (!db_->prepare("SELECT coalesce(max(version), 0) FROM schema_version")->single(have)) {
+        error_ = "holds no archive yet: vrx archive --init creates it";
+        return false;
+    }
+    if (have > kSchemaVersion) {
+        error_ = "the archive has schema version " + std::to_string(have) +
+                 ", newer than this program's " + std::to_string(kSchemaVersion);
+        return false;
+    }
+    if (have < kSchemaVersion) {
+        error_ = "the archive has schema version " + std::to_string(have) +
+                 ", older than this program's " + std::to_string(kSchemaVersion) +
+                 ": vrx archive --init migrates it";
+        return false;
+    }
+    return true;
 }
 
 bool Archive::migrate() {
-    if (!exec("BEGIN IMMEDIATE")) return false;
+    if (!db_->begin()) {
+        error_ = db_->error();
+        return false;
+    }
     const bool ok = [this] {
-        if (!exec("CREATE TABLE IF NOT EXISTS schema_version ("
-                  " version INTEGER PRIMARY KEY, applied_at INTEGER NOT NULL)"))
+        // Two programs migrating one server at once: the second waits, then finds it done.
+        if (!db_->lockLogger(0) ||
+            !db_->exec("CREATE TABLE IF NOT EXISTS schema_version ("
+                       " version INTEGER PRIMARY KEY, applied_at BIGINT NOT NULL)")) {
+            error_ = db_->error();
             return false;
+        }
         const int have = schemaVersion();
         if (have > kSchemaVersion) {
             error_ = "the archive has schema version " + std::to_string(have) +
                      ", newer than this program's " + std::to_string(kSchemaVersion);
             return false;
         }
+        const std::vector<std::string> &steps = db_->migrations();
         for (int v = have; v < kSchemaVersion; ++v) {
-            if (!exec(kMigrations[v])) {
-                error_ = "migration to schema version " + std::to_string(v + 1) + ": " + error_;
+            if (!db_->exec(steps[static_cast<std::size_t>(v)])) {
+                error_ = "migration to schema version " + std::to_string(v + 1) + ": " +
+                         db_->error();
                 return false;
             }
-            Statement st(db_, "INSERT INTO schema_version (version, applied_at) VALUES (?, ?)");
-            if (!st.bind(1, int64_t{v + 1})
-                     .bind(2, static_cast<int64_t>(std::time(nullptr)))
-                     .done())
-                return fail("recording the schema version");
+            auto st = db_->prepare("INSERT INTO schema_version (version, applied_at) VALUES ($1, $2)");
+            st->bind(1, int64_t{v + 1}).bind(2, static_cast<int64_t>(std::time(nullptr)));
+            if (!st->run()) return fail("recording the schema version");
         }
         return true;
     }();
     if (!ok) {
-        exec("ROLLBACK");
+        db_->rollback();
         return false;
     }
-    return exec("COMMIT");
+    if (!db_->commit()) {
+        error_ = db_->error();
+        return false;
+    }
+    return true;
+}
+
+bool Archive::number(const std::string &statement, int64_t &value) {
+    if (!db_) return fail("the archive is not open");
+    return db_->prepare(statement)->single(value) || fail(statement);
 }
 
 bool Archive::add(const RecordSet &set, const Provenance &p, AddResult &result) {
@@ -384,132 +331,122 @@ bool Archive::add(const RecordSet &set, const Provenance &p, AddResult &result) 
     if (model.empty()) model = "type " + std::to_string(info.DeviceType);
     const std::string firmware = fixedText(info.VersionText, sizeof info.VersionText);
 
-    if (!exec("BEGIN IMMEDIATE")) return fail("cannot write the archive");
+    if (!db_->begin()) return fail("cannot write the archive");
     const bool ok = [&] {
         {
-            Statement st(db_,
-                         "INSERT INTO loggers (device_type, identifier, model, firmware)"
-                         " VALUES (?, ?, ?, ?) ON CONFLICT (device_type, identifier) DO UPDATE SET"
-                         " model = CASE WHEN excluded.model LIKE 'type %' THEN model"
-                         " ELSE excluded.model END,"
-                         " firmware = CASE WHEN excluded.firmware = '' THEN firmware"
-                         " ELSE excluded.firmware END");
-            if (!st.bind(1, int64_t{info.DeviceType})
-                     .bind(2, identifier)
-                     .bind(3, model)
-                     .bind(4, firmware)
-                     .done())
-                return fail("adding the logger");
+            auto st = db_->prepare(
+                "INSERT INTO loggers (device_type, identifier, model, firmware)"
+                " VALUES ($1, $2, $3, $4) ON CONFLICT (device_type, identifier) DO UPDATE SET"
+                " model = CASE WHEN excluded.model LIKE 'type %' THEN loggers.model"
+                " ELSE excluded.model END,"
+                " firmware = CASE WHEN excluded.firmware = '' THEN loggers.firmware"
+                " ELSE excluded.firmware END");
+            st->bind(1, int64_t{info.DeviceType}).bind(2, identifier).bind(3, model).bind(4, firmware);
+            if (!st->run()) return fail("adding the logger");
         }
         int64_t loggerId = 0;
         {
-            Statement st(db_, "SELECT id FROM loggers WHERE device_type = ? AND identifier = ?");
-            st.bind(1, int64_t{info.DeviceType}).bind(2, identifier);
-            if (st.step() != SQLITE_ROW) return fail("finding the logger");
-            loggerId = st.integer(0);
+            auto st = db_->prepare("SELECT id FROM loggers WHERE device_type = $1 AND identifier = $2");
+            st->bind(1, int64_t{info.DeviceType}).bind(2, identifier);
+            if (!st->single(loggerId)) return fail("finding the logger");
         }
+        // Two PCs archiving the same logger at once: the second sees the first's download.
+        if (!db_->lockLogger(loggerId)) return fail("locking the logger");
         {
-            Statement st(db_,
-                         "SELECT id FROM downloads WHERE logger_id = ? AND sha256 = ?"
-                         " ORDER BY id LIMIT 1");
-            st.bind(1, loggerId).bind(2, digest);
-            if (st.step() == SQLITE_ROW) {
-                result.download = st.integer(0);
+            auto st = db_->prepare(
+                "SELECT id FROM downloads WHERE logger_id = $1 AND sha256 = $2 ORDER BY id LIMIT 1");
+            st->bind(1, loggerId).bind(2, digest);
+            if (!st->run()) return fail("looking for the same records");
+            if (st->next()) {
+                result.download = st->integer(0);
                 return true;
             }
         }
         std::vector<int64_t> seriesIds;
         {
-            Statement put(db_, "INSERT OR IGNORE INTO series (name, unit) VALUES (?, ?)");
-            Statement get(db_, "SELECT id FROM series WHERE name = ? AND unit = ?");
-            for (const DataFileColumn &c : columns) {
-                const std::string unit = unitOf(c.title, imperial);
-                if (!put.bind(1, c.title).bind(2, unit).done()) return fail("adding a series");
-                put.reset();
-                get.bind(1, c.title).bind(2, unit);
-                if (get.step() != SQLITE_ROW) return fail("finding a series");
-                seriesIds.push_back(get.integer(0));
-                get.reset();
+            auto put = db_->prepare(
+                "INSERT INTO series (name, unit) VALUES ($1, $2) ON CONFLICT DO NOTHING");
+            auto get = db_->prepare("SELECT id FROM series WHERE name = $1 AND unit = $2");
+            const bool kept = p.series.size() == columns.size();
+            for (std::size_t c = 0; c < columns.size(); ++c) {
+                const std::string name = kept ? p.series[c].first : columns[c].title;
+                const std::string unit = kept ? p.series[c].second : unitOf(name, imperial);
+                put->bind(1, name).bind(2, unit);
+                if (!put->run()) return fail("adding a series");
+                get->bind(1, name).bind(2, unit);
+                int64_t id = 0;
+                if (!get->single(id)) return fail("finding a series");
+                seriesIds.push_back(id);
             }
         }
-        std::vector<unsigned char> times(static_cast<std::size_t>(count) * 4);
+        // The download's number first: its readings name it, and its row, written last,
+        // counts what they brought.
+        if (!db_->nextDownloadId(result.download)) return fail("numbering the download");
+        {
+            auto st = db_->prepare(
+                "INSERT INTO download_columns (download_id, position, series_no, series_id)"
+                " VALUES ($1, $2, $3, $4)");
+            for (std::size_t c = 0; c < columns.size(); ++c) {
+                st->bind(1, result.download)
+                    .bind(2, static_cast<int64_t>(c))
+                    .bind(3, int64_t{columns[c].series})
+                    .bind(4, seriesIds[c]);
+                if (!st->run()) return fail("adding the download's columns");
+            }
+        }
+        {
+            std::vector<sql::Reading> readings;
+            readings.reserve(static_cast<std::size_t>(count) * columns.size());
+            for (std::size_t c = 0; c < columns.size(); ++c) {
+                const double *values = rs.series(columns[c].series);
+                for (int i = 0; i < count; ++i)
+                    if (values[i] != kNoValue)  // a gap is no reading
+                        readings.push_back({seriesIds[c], utcOf(rs.TimeCodes[i], offset), values[i]});
+            }
+            result.readings = static_cast<int64_t>(readings.size());
+            if (!db_->insertReadings(loggerId, result.download, readings, result.newReadings))
+                return fail("adding the readings");
+        }
+        std::string times(static_cast<std::size_t>(count) * 4, '\0');
         for (int i = 0; i < count; ++i)
             for (int b = 0; b < 4; ++b)
                 times[static_cast<std::size_t>(i) * 4 + static_cast<std::size_t>(b)] =
-                    static_cast<unsigned char>(rs.TimeCodes[i] >> (8 * b));
-        {
-            Statement st(
-                db_,
-                "INSERT INTO downloads (logger_id, host, program_version, archived_at,"
-                " source, origin, interval_s, unit_system, selection, channel_mask,"
-                " utc_offset, first_time, last_time, records, sha256, complete,"
-                " record_times) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-            st.bind(1, loggerId)
-                .bind(2, p.host.empty() ? hostName() : p.host)
-                .bind(3, p.programVersion)
-                .bind(4, p.archivedAt ? p.archivedAt : static_cast<int64_t>(std::time(nullptr)))
-                .bind(5, sourceName(set.source))
-                .bind(6, p.origin.empty() ? set.origin : p.origin)
-                .bind(7, int64_t{info.SampleInterval})
-                .bind(8, std::string(imperial ? "imperial" : "metric"))
-                .bind(9, int64_t{info.DataSelection})
-                .bind(10, int64_t{info.ChannelMask})
-                .bind(11, int64_t{offset})
-                .bind(12, utcOf(rs.TimeCodes[0], offset))
-                .bind(13, utcOf(rs.TimeCodes[count - 1], offset))
-                .bind(14, int64_t{count})
-                .bind(15, digest)
-                .bind(16, int64_t{p.complete ? 1 : 0})
-                .blob(17, times.data(), static_cast<int>(times.size()));
-            if (!st.done()) return fail("adding the download");
-        }
-        result.download = sqlite3_last_insert_rowid(db_);
-        {
-            Statement st(db_,
-                         "INSERT INTO download_columns (download_id, position, series_no,"
-                         " series_id) VALUES (?, ?, ?, ?)");
-            for (std::size_t c = 0; c < columns.size(); ++c) {
-                if (!st.bind(1, result.download)
-                         .bind(2, static_cast<int64_t>(c))
-                         .bind(3, int64_t{columns[c].series})
-                         .bind(4, seriesIds[c])
-                         .done())
-                    return fail("adding the download's columns");
-                st.reset();
-            }
-        }
-        {
-            Statement st(db_,
-                         "INSERT OR IGNORE INTO readings (logger_id, series_id, time, value,"
-                         " download_id) VALUES (?, ?, ?, ?, ?)");
-            // Bound values stay bound across resets: per reading only its time and value.
-            st.bind(1, loggerId).bind(5, result.download);
-            for (std::size_t c = 0; c < columns.size(); ++c) {
-                const double *values = rs.series(columns[c].series);
-                st.bind(2, seriesIds[c]);
-                for (int i = 0; i < count; ++i) {
-                    if (values[i] == kNoValue) continue;  // a gap is no reading
-                    ++result.readings;
-                    st.bind(3, utcOf(rs.TimeCodes[i], offset)).bind(4, values[i]);
-                    if (!st.done()) return fail("adding the readings");
-                    result.newReadings += sqlite3_changes(db_);
-                    st.reset();
-                }
-            }
-        }
-        {
-            Statement st(db_, "UPDATE downloads SET new_readings = ? WHERE id = ?");
-            if (!st.bind(1, result.newReadings).bind(2, result.download).done())
-                return fail("counting the readings");
-        }
+                    static_cast<char>(rs.TimeCodes[i] >> (8 * b));
+        auto st = db_->prepare(
+            "INSERT INTO downloads (id, logger_id, host, program_version, archived_at,"
+            " source, origin, interval_s, unit_system, selection, channel_mask,"
+            " utc_offset, first_time, last_time, records, sha256, complete, new_readings,"
+            " record_times) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14,"
+            " $15, $16, $17, $18, $19)");
+        st->bind(1, result.download)
+            .bind(2, loggerId)
+            .bind(3, p.host.empty() ? hostName() : p.host)
+            .bind(4, p.programVersion)
+            .bind(5, p.archivedAt ? p.archivedAt : static_cast<int64_t>(std::time(nullptr)))
+            .bind(6, sourceName(set.source))
+            .bind(7, p.origin.empty() ? set.origin : p.origin)
+            .bind(8, int64_t{info.SampleInterval})
+            .bind(9, std::string(imperial ? "imperial" : "metric"))
+            .bind(10, int64_t{info.DataSelection})
+            .bind(11, int64_t{info.ChannelMask})
+            .bind(12, int64_t{offset})
+            .bind(13, utcOf(rs.TimeCodes[0], offset))
+            .bind(14, utcOf(rs.TimeCodes[count - 1], offset))
+            .bind(15, int64_t{count})
+            .bind(16, digest)
+            .bind(17, int64_t{p.complete ? 1 : 0})
+            .bind(18, result.newReadings)
+            .blob(19, times.data(), times.size());
+        if (!st->run()) return fail("adding the download");
         result.added = true;
         return true;
     }();
-    if (!ok || !exec("COMMIT")) {
-        const std::string why = error_;
-        exec("ROLLBACK");
+    if (!ok || !db_->commit()) {
+        const std::string why = ok ? "saving the download: " + db_->error() : error_;
+        db_->rollback();
         error_ = why;
         result.added = false;
+        result.download = 0;
         return false;
     }
     return true;
@@ -523,7 +460,7 @@ constexpr const char *kDownloadColumns =
     " d.utc_offset, d.interval_s, d.selection, d.records, d.new_readings, d.complete"
     " FROM downloads d JOIN loggers l ON l.id = d.logger_id";
 
-DownloadRow downloadRow(const Statement &st) {
+DownloadRow downloadRow(const sql::Query &st) {
     DownloadRow r;
     r.id = st.integer(0);
     r.identifier = st.text(1);
@@ -552,40 +489,37 @@ DownloadRow downloadRow(const Statement &st) {
 bool Archive::list(const ListFilter &filter, std::vector<DownloadRow> &rows) {
     rows.clear();
     if (!db_) return fail("the archive is not open");
-    const std::string sql = std::string(kDownloadColumns) +
-                            " WHERE (?1 = '' OR l.identifier = ?1) AND d.last_time >= ?2"
-                            " AND d.first_time <= ?3 ORDER BY d.id";
-    Statement st(db_, sql.c_str());
-    if (!st) return fail("listing the downloads");
-    st.bind(1, filter.logger).bind(2, filter.from).bind(3, filter.to);
-    int rc;
-    while ((rc = st.step()) == SQLITE_ROW) rows.push_back(downloadRow(st));
-    return rc == SQLITE_DONE || fail("listing the downloads");
+    auto st = db_->prepare(std::string(kDownloadColumns) +
+                           " WHERE ($1 = '' OR l.identifier = $1) AND d.last_time >= $2"
+                           " AND d.first_time <= $3 ORDER BY d.id");
+    st->bind(1, filter.logger).bind(2, filter.from).bind(3, filter.to);
+    if (!st->run()) return fail("listing the downloads");
+    while (st->next()) rows.push_back(downloadRow(*st));
+    return true;
 }
 
 bool Archive::loggers(std::vector<LoggerRow> &rows) {
     rows.clear();
     if (!db_) return fail("the archive is not open");
-    Statement st(db_,
-                 "SELECT l.id, l.identifier, l.model, l.firmware, l.device_type,"
-                 " count(d.id), coalesce(max(d.archived_at), 0), coalesce(max(d.last_time), 0)"
-                 " FROM loggers l LEFT JOIN downloads d ON d.logger_id = l.id"
-                 " GROUP BY l.id ORDER BY l.identifier, l.device_type");
-    if (!st) return fail("listing the loggers");
-    int rc;
-    while ((rc = st.step()) == SQLITE_ROW) {
+    auto st = db_->prepare(
+        "SELECT l.id, l.identifier, l.model, l.firmware, l.device_type,"
+        " count(d.id), coalesce(max(d.archived_at), 0), coalesce(max(d.last_time), 0)"
+        " FROM loggers l LEFT JOIN downloads d ON d.logger_id = l.id"
+        " GROUP BY l.id ORDER BY l.identifier, l.device_type");
+    if (!st->run()) return fail("listing the loggers");
+    while (st->next()) {
         LoggerRow r;
-        r.id = st.integer(0);
-        r.identifier = st.text(1);
-        r.model = st.text(2);
-        r.firmware = st.text(3);
-        r.deviceType = static_cast<int>(st.integer(4));
-        r.downloads = st.integer(5);
-        r.lastDownload = st.integer(6);
-        r.lastRecord = st.integer(7);
+        r.id = st->integer(0);
+        r.identifier = st->text(1);
+        r.model = st->text(2);
+        r.firmware = st->text(3);
+        r.deviceType = static_cast<int>(st->integer(4));
+        r.downloads = st->integer(5);
+        r.lastDownload = st->integer(6);
+        r.lastRecord = st->integer(7);
         rows.push_back(r);
     }
-    return rc == SQLITE_DONE || fail("listing the loggers");
+    return true;
 }
 
 bool Archive::restore(int64_t id, RecordSet &set) {
@@ -595,48 +529,50 @@ bool Archive::restore(int64_t id, RecordSet &set) {
         error_ = "no memory for the records";
         return false;
     }
-    Statement st(db_,
-                 "SELECT d.logger_id, l.device_type, l.identifier, l.model, l.firmware,"
-                 " d.interval_s, d.unit_system, d.selection, d.channel_mask, d.utc_offset,"
-                 " d.first_time, d.last_time, d.source, d.origin, d.record_times"
-                 " FROM downloads d JOIN loggers l ON l.id = d.logger_id WHERE d.id = ?");
-    st.bind(1, id);
-    if (st.step() != SQLITE_ROW) {
+    auto st = db_->prepare(
+        "SELECT d.logger_id, l.device_type, l.identifier, l.model, l.firmware,"
+        " d.interval_s, d.unit_system, d.selection, d.channel_mask, d.utc_offset,"
+        " d.first_time, d.last_time, d.source, d.origin, d.record_times"
+        " FROM downloads d JOIN loggers l ON l.id = d.logger_id WHERE d.id = $1");
+    st->bind(1, id);
+    if (!st->run()) return fail("reading download " + std::to_string(id));
+    if (!st->next()) {
         error_ = "the archive holds no download " + std::to_string(id);
         return false;
     }
-    const int64_t loggerId = st.integer(0);
-    const int offset = static_cast<int>(st.integer(9));
-    const int64_t first = st.integer(10), last = st.integer(11);
-    int bytes = 0;
-    const auto *times = static_cast<const unsigned char *>(st.blobAt(14, bytes));
+    const int64_t loggerId = st->integer(0);
+    const int offset = static_cast<int>(st->integer(9));
+    const int64_t first = st->integer(10), last = st->integer(11);
+    const std::string times = st->bytes(14);
 
     set.clear();
     LoggerInfo &info = set.logger;
     info = LoggerInfo{};
-    info.DeviceType = static_cast<int8_t>(st.integer(1));
+    info.DeviceType = static_cast<int8_t>(st->integer(1));
     getDeviceAttributes(info, false);
-    info.ChannelMask = static_cast<int32_t>(st.integer(8));
-    info.DataSelection = static_cast<int32_t>(st.integer(7));
+    info.ChannelMask = static_cast<int32_t>(st->integer(8));
+    info.DataSelection = static_cast<int32_t>(st->integer(7));
     getFeatureNames(info);
-    std::snprintf(info.LoggerIdentifier, sizeof info.LoggerIdentifier, "%s", st.text(2).c_str());
-    const std::string model = st.text(3);
+    std::snprintf(info.LoggerIdentifier, sizeof info.LoggerIdentifier, "%s", st->text(2).c_str());
+    const std::string model = st->text(3);
     if (model.rfind("type ", 0) != 0)
         std::snprintf(info.ModelCode, sizeof info.ModelCode, "%s", model.c_str());
-    std::snprintf(info.VersionText, sizeof info.VersionText, "%s", st.text(4).c_str());
+    std::snprintf(info.VersionText, sizeof info.VersionText, "%s", st->text(4).c_str());
     info.FirmwareVersion = info.VersionText[0] ? firmwareVersionOf(info.VersionText) : 0.0f;
-    info.SampleInterval = static_cast<int32_t>(st.integer(5));
-    info.LoggerUnit = st.text(6) == "imperial" ? 'I' : 'M';
-    set.source = sourceOf(st.text(12));
-    set.origin = st.text(13);
+    info.SampleInterval = static_cast<int32_t>(st->integer(5));
+    info.LoggerUnit = st->text(6) == "imperial" ? 'I' : 'M';
+    set.source = sourceOf(st->text(12));
+    set.origin = st->text(13);
 
     RecordStoreT &rs = set.RecordStore;
-    const int count = bytes / 4 < kMaxRecords ? bytes / 4 : kMaxRecords;
+    const int stored = static_cast<int>(times.size() / 4);
+    const int count = stored < kMaxRecords ? stored : kMaxRecords;
     std::unordered_map<int64_t, int> index;
     index.reserve(static_cast<std::size_t>(count));
+    const auto *bytes = reinterpret_cast<const unsigned char *>(times.data());
     for (int i = 0; i < count; ++i) {
         uint32_t code = 0;
-        for (int b = 0; b < 4; ++b) code |= uint32_t{times[4 * i + b]} << (8 * b);
+        for (int b = 0; b < 4; ++b) code |= uint32_t{bytes[4 * i + b]} << (8 * b);
         rs.TimeCodes[i] = code;
         index.emplace(utcOf(code, offset), i);
         for (int k = 1; k <= 6; ++k)
@@ -644,24 +580,25 @@ bool Archive::restore(int64_t id, RecordSet &set) {
     }
     rs.RecordCount = count;
 
-    Statement cols(db_,
-                   "SELECT series_no, series_id FROM download_columns WHERE download_id = ?"
-                   " ORDER BY position");
-    Statement values(db_,
-                     "SELECT time, value FROM readings WHERE logger_id = ? AND series_id = ?"
-                     " AND time BETWEEN ? AND ?");
-    cols.bind(1, id);
+    auto cols = db_->prepare(
+        "SELECT series_no, series_id FROM download_columns WHERE download_id = $1"
+        " ORDER BY position");
+    auto values = db_->prepare(
+        "SELECT time, value FROM readings WHERE logger_id = $1 AND series_id = $2"
+        " AND time BETWEEN $3 AND $4");
+    cols->bind(1, id);
+    if (!cols->run()) return fail("reading download " + std::to_string(id));
     int channels = 0;
-    while (cols.step() == SQLITE_ROW) {
-        const int k = static_cast<int>(cols.integer(0));
+    while (cols->next()) {
+        const int k = static_cast<int>(cols->integer(0));
         if (k <= dataFileLayout(info.DeviceType).values) ++channels;
-        values.bind(1, loggerId).bind(2, cols.integer(1)).bind(3, first).bind(4, last);
-        while (values.step() == SQLITE_ROW) {
-            const auto at = index.find(values.integer(0));
+        values->bind(1, loggerId).bind(2, cols->integer(1)).bind(3, first).bind(4, last);
+        if (!values->run()) return fail("reading download " + std::to_string(id));
+        while (values->next()) {
+            const auto at = index.find(values->integer(0));
             if (at == index.end()) continue;
-            if (double *slot = rs.at(k, at->second)) *slot = values.real(1);
+            if (double *slot = rs.at(k, at->second)) *slot = values->real(1);
         }
-        values.reset();
     }
     rs.ValueCount = count * channels;
     info.AnnouncedPoints = info.LoggedPoints = rs.ValueCount;

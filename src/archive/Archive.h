@@ -1,25 +1,31 @@
-// The archive: every download, real-time run and imported data file kept in one SQLite
-// database (libsqlite3), each reading once per logger, series and time, so that overlapping
-// downloads add only what is new and the same records twice add nothing. The schema and its
-// view are described in docs/archive.md.
+// The archive: every download, real-time run and imported data file kept in one database, each
+// reading once per logger, series and time, so that overlapping downloads add only what is new
+// and the same records twice add nothing. The database is a SQLite file of this PC by default,
+// or a PostgreSQL server many PCs share; then each PC's file is also the queue of what has not
+// reached the server yet. The schema and its view are described in docs/archive.md.
 //
 // The archive knows no window: it reads a record set and fills one, and the commands decide
 // what to say about it. Every statement binds its values; nothing from outside becomes SQL.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "measure/RecordSet.h"
 
-struct sqlite3;
+namespace archive::sql {
+class Connection;
+}
+
 
 namespace archive {
 
 // The schema version this build creates and reads; older files are migrated on opening.
-inline constexpr int kSchemaVersion = 1;
+inline constexpr int kSchemaVersion = 2;
 
 // Where the archive lives, from [Archive] of local.ini ("Database =", "Enabled =") or the
 // command line.
@@ -30,7 +36,8 @@ struct Location {
     std::string error;    // set: no usable archive (the reason, for a message)
 };
 // `database` as [Archive] "Database =" or --database gives it: empty for archive.db in
-// `programDir`, "sqlite:PATH", or a plain file path.
+// `programDir`, "sqlite:PATH", a plain file path, or a libpq connection string or URI
+// ("postgresql://vrx@db.example/varnex", "service=varnex"; its password never: ~/.pgpass).
 Location locationOf(const std::string &database, const std::string &programDir);
 // [Archive] of `programDir`/local.ini; a missing file or section gives the default.
 Location configuredLocation(const std::string &programDir);
@@ -42,6 +49,9 @@ struct Provenance {
     std::string origin;      // where the records came from (a port); empty: the set's origin
     bool complete = true;    // false: an interrupted download
     int64_t archivedAt = 0;  // UTC seconds; 0: now
+    // The series (name, unit) of the set's columns as another archive keeps them; empty: the
+    // columns' titles in the language file of now.
+    std::vector<std::pair<std::string, std::string>> series;
 };
 
 // What adding a record set did.
@@ -78,6 +88,31 @@ struct LoggerRow {
     int64_t lastRecord = 0;    // UTC time of the newest reading's record (0: none)
 };
 
+// An excursion: the readings of one logger's series beyond a limit, one after the other.
+struct Excursion {
+    std::string identifier, model, series;
+    int64_t start = 0, end = 0;  // UTC seconds of the first and the last reading beyond
+    double peak = 0;             // the highest (above a high limit) or lowest value
+    int64_t readings = 0;
+};
+
+struct ExcursionQuery {
+    std::string series;  // a column title ("Temp(oC)") or the title without its unit ("Temp")
+    double limit = 0;
+    bool high = true;  // above `limit`; false: below it
+    std::string logger;
+    int64_t from = INT64_MIN, to = INT64_MAX;
+};
+
+// What pushing the queue to the central server did.
+struct PushResult {
+    int64_t downloads = 0;    // downloads sent
+    int64_t already = 0;      // of them, the server held the same records already
+    int64_t readings = 0;     // readings sent
+    int64_t newReadings = 0;  // of them, new to the server
+    int64_t waiting = 0;      // downloads still queued (after a failure)
+};
+
 struct ListFilter {
     std::string logger;                        // identifier; empty: every logger
     int64_t from = INT64_MIN, to = INT64_MAX;  // downloads whose records reach into [from, to]
@@ -94,8 +129,17 @@ public:
     // False with error() when it cannot be opened or is newer than this build.
     // With `create` false a missing file is an error (reading an archive never makes one).
     bool open(const std::string &path, bool create = true);
+    // The archive a location names: its SQLite file, or its central server (whose schema
+    // only init() creates or migrates; a server of another version is refused).
+    bool open(const Location &where, bool create = true);
+    // Opens the archive a location names and creates or migrates its schema (on a server: as
+    // its owner role).
+    bool init(const Location &where);
     const std::string &error() const { return error_; }
     int schemaVersion();
+    bool central() const;
+    // Where it is, for messages: the file's path or the server ("postgresql host/db").
+    const std::string &name() const { return name_; }
 
     // Adds the set's records (all of them, whatever range is chosen) with their identity.
     bool add(const RecordSet &set, const Provenance &provenance, AddResult &result);
@@ -106,13 +150,25 @@ public:
     // values of its series (readings another download brought are the same readings). False
     // with error() for an unknown download.
     bool restore(int64_t id, RecordSet &set);
+    // Each logger's excursions beyond a limit, in order of logger and time.
+    bool excursions(const ExcursionQuery &query, std::vector<Excursion> &rows);
+
+    // Sends the downloads of this (local) archive that `central` does not have yet, oldest
+    // first, each in a transaction of its own; `progress` hears after each one.
+    bool push(Archive &central, PushResult &result,
+              const std::function<void(const PushResult &)> &progress = {});
+    // Downloads waiting to be pushed.
+    int64_t queued();
+
+    // One number from a statement of the program's own (tests, benchmarks, tools).
+    bool number(const std::string &sql, int64_t &value);
 
 private:
-    bool exec(const char *sql);
     bool fail(const std::string &what);
     bool migrate();
-    sqlite3 *db_ = nullptr;
-    std::string error_;
+    bool checkVersion();
+    std::unique_ptr<sql::Connection> db_;
+    std::string error_, name_;
 };
 
 // What keeping a record set did, as one line for the message line or standard error.

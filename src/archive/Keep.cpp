@@ -29,6 +29,22 @@ Kept keep(const RecordSet &set, bool complete, const std::string &origin,
     kept.added = result.added;
     kept.download = result.download;
     kept.line = std::string("archive") + (complete ? "" : " (interrupted)") + ": " + result.text();
+    if (where.central.empty()) return kept;
+
+    // A central server gets what this PC's file holds and it does not: this download and any
+    // that waited. What cannot reach it waits in the file for vrx archive --sync.
+    Archive central;
+    PushResult pushed;
+    const bool reached = central.open(where);
+    if (!reached || !db.push(central, pushed)) {
+        const std::string why = reached ? db.error() : central.error();
+        const int64_t waiting = db.queued();
+        kept.line += "; " + why + "; " + std::to_string(waiting) +
+                     (waiting == 1 ? " download waits" : " downloads wait") + " in " + where.path +
+                     " for vrx archive --sync";
+        return kept;
+    }
+    kept.line += "; sent to " + central.name();
     return kept;
 }
 

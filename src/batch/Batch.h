@@ -91,10 +91,16 @@ struct BatchStatsEntries {
 struct BatchArchiveEntries {
     std::vector<std::string> inputs;  // archive: the data files added
     std::string database;             // --database: another archive than local.ini's
-    std::string action;               // history: list, export or loggers
+    bool init = false;                // archive --init: create or migrate the schema
+    bool sync = false;                // archive --sync: send the queue to the server
+    std::string action;               // history: list, export, loggers or excursions
     long download = 0;                // history export --download N
-    std::string logger;               // history list --logger ID
-    BatchDateTime from, to;           // history list --from / --to
+    std::string logger;               // history list, excursions --logger ID
+    BatchDateTime from, to;           // history list, excursions --from / --to
+    std::string series;               // history excursions --series NAME
+    double limit = 0;                 // history excursions --high V / --low V
+    int limits = 0;                   // how many of --high and --low were given
+    bool high = true;                 // --high (else --low)
 };
 
 struct BatchOptions {

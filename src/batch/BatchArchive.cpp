@@ -1,6 +1,7 @@
 // vrx archive: data files added to the archive, each with the identity it names (model,
-// identifier, unit system). Also the one place the headless commands archive through: a
-// download's records go in after the file is saved, and a failing archive is only told.
+// identifier, unit system); a central server's schema made (--init) and this PC's queue sent
+// to it (--sync). Also the one place the headless commands archive through: a download's
+// records go in after the file is saved, and a failing archive is only told.
 #include <cstdio>
 
 #include "archive/Archive.h"
@@ -18,7 +19,7 @@ std::string takeInputs(const std::string &value, BatchOptions &o) {
 }
 
 std::string takeDatabase(const std::string &value, BatchOptions &o) {
-    if (value.empty()) return "--database needs sqlite:PATH or a file";
+    if (value.empty()) return "--database needs sqlite:PATH, a file or a PostgreSQL connection";
     o.archive.database = value;
     return {};
 }
@@ -26,12 +27,23 @@ std::string takeDatabase(const std::string &value, BatchOptions &o) {
 constexpr OptionRow kOptions[] = {
     {"-i,--input", true, takeInputs},
     {"--database", true, takeDatabase},
+    {"--init", false,
+     [](const std::string &, BatchOptions &o) -> std::string {
+         o.archive.init = true;
+         return {};
+     }},
+    {"--sync", false,
+     [](const std::string &, BatchOptions &o) -> std::string {
+         o.archive.sync = true;
+         return {};
+     }},
     kSettingsOption,
     kQuietOption,
 };
 
 std::string checkArchive(const BatchOptions &o) {
-    if (o.archive.inputs.empty()) return "missing --input FILE";
+    if (o.archive.inputs.empty() && !o.archive.init && !o.archive.sync)
+        return "missing --input FILE, --init or --sync";
     return {};
 }
 
@@ -43,22 +55,77 @@ archive::Provenance provenance(bool complete, const std::string &origin = {}) {
     return p;
 }
 
+std::string plural(int64_t n, const char *one, const char *many) {
+    return std::to_string(n) + " " + (n == 1 ? one : many);
+}
+
+// The queue of this PC's file sent to the server; false when it could not be (what is not sent
+// waits, and standard error says so).
+bool sync(archive::Archive &local, const archive::Location &where, bool quiet) {
+    const char *name = run().name.c_str();
+    archive::Archive central;
+    archive::PushResult pushed;
+    const int64_t waiting = local.queued();
+    const auto progress = [&](const archive::PushResult &p) {
+        if (!quiet)
+            std::fprintf(stderr, "%s: sync: %lld of %lld downloads, %lld readings\n", name,
+                         static_cast<long long>(p.downloads), static_cast<long long>(waiting),
+                         static_cast<long long>(p.readings));
+    };
+    const bool reached = central.open(where);
+    if (!reached || !local.push(central, pushed, progress)) {
+        const std::string why = reached ? local.error() : central.error();
+        const int64_t left = local.queued();
+        std::fprintf(stderr, "%s: %s; %s in %s\n", name, why.c_str(),
+                     plural(left, "download waits", "downloads wait").c_str(),
+                     where.path.c_str());
+        return false;
+    }
+    if (pushed.downloads == 0)
+        std::printf("nothing waits: every download of %s is on %s\n", where.path.c_str(),
+                    central.name().c_str());
+    else
+        std::printf("sent %s (%lld already there), %s (%lld new) to %s\n",
+                    plural(pushed.downloads, "download", "downloads").c_str(),
+                    static_cast<long long>(pushed.already),
+                    plural(pushed.readings, "reading", "readings").c_str(),
+                    static_cast<long long>(pushed.newReadings), central.name().c_str());
+    return true;
+}
+
 int runArchive(const BatchOptions &o, char *) {
     const char *name = run().name.c_str();
-    const archive::Location where = archive::locationOf(o.archive.database, ProjectDir());
-    const archive::Location configured = archive::configuredLocation(ProjectDir());
-    const archive::Location &used = o.archive.database.empty() ? configured : where;
-    if (!used.error.empty()) {
-        std::fprintf(stderr, "%s: %s\n", name, used.error.c_str());
+    const archive::Location where = o.archive.database.empty()
+                                        ? archive::configuredLocation(ProjectDir())
+                                        : archive::locationOf(o.archive.database, ProjectDir());
+    if (!where.error.empty()) {
+        std::fprintf(stderr, "%s: %s\n", name, where.error.c_str());
         return BatchOutputError;
     }
+    if (o.archive.sync && where.central.empty()) {
+        std::fprintf(stderr,
+                     "%s: --sync sends the queue to a PostgreSQL archive; [Archive] Database of"
+                     " local.ini or --database names none\n",
+                     name);
+        return BatchUsage;
+    }
+    if (o.archive.init) {
+        archive::Archive db;
+        if (!db.init(where)) {
+            std::fprintf(stderr, "%s: %s\n", name, db.error().c_str());
+            return BatchOutputError;
+        }
+        std::printf("%s: the archive has schema version %d\n", db.name().c_str(),
+                    db.schemaVersion());
+    }
     archive::Archive db;
-    if (!db.open(used.path)) {
+    if (!db.open(where.path)) {
         std::fprintf(stderr, "%s: %s\n", name, db.error().c_str());
         return BatchOutputError;
     }
     const FilePopups popups;
     int status = BatchOk;
+    int added = 0;
     for (const std::string &input : o.archive.inputs) {
         const int read = readInputDataFile(input);
         if (read != BatchOk) {
@@ -71,8 +138,13 @@ int runArchive(const BatchOptions &o, char *) {
             status = BatchOutputError;
             continue;
         }
+        added += result.added ? 1 : 0;
         std::printf("%s: %s\n", input.c_str(), result.text().c_str());
     }
+    // With a server, what was added goes on to it; --sync sends whatever waits.
+    if (!where.central.empty() && (o.archive.sync || added > 0) &&
+        !sync(db, where, o.quiet) && status == BatchOk)
+        status = BatchOutputError;
     std::fflush(stdout);
     return status;
 }

@@ -20,8 +20,8 @@ Commands:
   ports      list the serial ports as COM numbers, who may open them and who holds them
   stats      print the statistics of a data file's series
   verify     check that a data file holds the records a PDF report was made of
-  archive    add data files to the archive of downloads
-  history    list the archived downloads and loggers, export a download as a data file
+  archive    add data files to the archive of downloads; make a server's schema, send the queue
+  history    list the archived downloads and loggers, export a download, find excursions
   help       print the help of a command
 
 Options:
@@ -264,6 +264,8 @@ there too; it never changes the exit status.
 
 constexpr const char *kArchiveHelp =
     R"(Usage: vrx archive --input FILE.csv [FILE.csv]... [--database DB] [--quiet] [--settings DIR]
+       vrx archive --init [--database DB]
+       vrx archive --sync [--database DB] [--quiet]
 
 Adds data files to the archive, each read as the window's Open command reads it and kept with
 the identity it names (model, identifier, unit system). Each reading is kept once per logger,
@@ -272,51 +274,73 @@ same records twice add nothing (and say so). One line per file on standard outpu
   FILE: download N: R records, V readings (W new)
   FILE: the same records are already archived as download N: nothing added
 
-The archive is the SQLite database [Archive] "Database" of local.ini names: empty for
-archive.db in the program directory, or sqlite:PATH. [Archive] "Enabled = 0" stops
-vrx download from archiving (vrx archive always adds what it is given). A PostgreSQL
-connection string is refused by this build. Times are kept in UTC with the offset of the
-PC's zone the logger's clock was read in (that of the first record), so a series across a
-daylight-saving change neither loses nor doubles an hour.
+The archive is the database [Archive] "Database" of local.ini names:
+  (empty)                 archive.db in the program directory (SQLite)
+  sqlite:PATH             another SQLite file
+  postgresql://USER@HOST/DB, service=NAME or another libpq connection string
+                          a PostgreSQL server many PCs share
+[Archive] "Enabled = 0" stops vrx download and the window from archiving (vrx archive always
+adds what it is given). Times are kept in UTC with the offset of the PC's zone the logger's
+clock was read in (that of the first record), so a series across a daylight-saving change
+neither loses nor doubles an hour.
+
+With a PostgreSQL server, every download goes into this PC's archive.db first and on to the
+server at once; what cannot reach it (the server down, the network gone) waits in archive.db
+and is sent, oldest first and each once, by the next download that reaches the server or by
+--sync. Passwords come from ~/.pgpass or the libpq service file (~/.pg_service.conf), never
+from local.ini or the command line: a connection string that holds one is refused.
 
 Options:
   -i, --input FILE   a data file to add; more files may follow (FILE.csv b.csv ...) or
                      --input may be given again
-  --database DB      sqlite:PATH or a file: another archive than local.ini's
+  --init             create the archive's tables, or migrate them to this program's version
+                     (on a server: run it as the schema's owner, see docs/archive.md)
+  --sync             send the downloads waiting in this PC's archive.db to the server
+  --database DB      another archive than local.ini's (as "Database" above)
   -q, --quiet        no progress on standard error
   --settings DIR     use DIR as the program directory (local.ini and its [Archive], the
                      language file) instead of the window's ($VRX_HOME, the program's folder,
                      ~/.local/share/varnex)
   -h, --help         print this help and exit
 
-Exit status: 0 every file was added (or was already there), 2 bad command line, 8 the archive
-cannot be opened or written, 10 a file cannot be read or is not a data file (the others are
-still added).
+Exit status: 0 every file was added (or was already there) and everything was sent, 2 bad
+command line, 8 the archive cannot be opened or written or the server cannot be reached (what
+was not sent waits), 10 a file cannot be read or is not a data file (the others are still
+added).
 )";
 
 constexpr const char *kHistoryHelp =
     R"(Usage: vrx history list [--logger ID] [--from TIME] [--to TIME] [--json] [--database DB]
        vrx history export --download N --output FILE.csv [--database DB]
        vrx history loggers [--json] [--database DB]
+       vrx history excursions --series NAME (--high V | --low V) [--logger ID] [--from TIME]
+                              [--to TIME] [--json] [--database DB]
 
-Shows what the archive (see 'vrx help archive') holds.
-  list     the downloads, oldest first: number, logger, model, first and last record (the
-           logger's clock with its UTC offset), records and where they came from; --logger
-           keeps one logger's, --from and --to (YYYY-MM-DD HH:MM:SS, the PC's local time)
-           those whose records reach into the range
-  export   download N written as the data file the window's save writes for its records:
-           byte for byte the file of that download but the date of saving
-  loggers  each logger: model, firmware, number of downloads, last download and the whole
-           days since it
+Shows what the archive (see 'vrx help archive') holds; with a PostgreSQL server, the server's.
+  list        the downloads, oldest first: number, logger, model, first and last record (the
+              logger's clock with its UTC offset), records and where they came from; --logger
+              keeps one logger's, --from and --to (YYYY-MM-DD HH:MM:SS, the PC's local time)
+              those whose records reach into the range
+  export      download N written as the data file the window's save writes for its records:
+              byte for byte the file of that download but the date of saving
+  loggers     each logger: model, firmware, number of downloads, last download and the whole
+              days since it
+  excursions  per logger, each run of readings of a series above --high V (or below --low V):
+              its first and last reading beyond the limit, the time between them, the peak
+              (highest or lowest value) and the number of readings; NAME is a column title
+              such as Temp(oC), or the title without its unit: Temp
 
 Options:
-  --logger ID         list: the logger's identifier
-  --from TIME         list: downloads with records at or after TIME
-  --to TIME           list: downloads with records at or before TIME
+  --logger ID         list, excursions: the logger's identifier
+  --from TIME         list, excursions: records at or after TIME
+  --to TIME           list, excursions: records at or before TIME
   --download N        export: the download's number (as list shows it)
   -o, --output FILE   export: the data file to write
-  --json              list, loggers: one JSON object {"downloads": [...]} or {"loggers": [...]}
-  --database DB       sqlite:PATH or a file: another archive than local.ini's
+  --series NAME       excursions: the series
+  --high V, --low V   excursions: the limit, in the series' unit
+  --json              list, loggers, excursions: one JSON object {"downloads": [...]},
+                      {"loggers": [...]} or {"excursions": [...]}
+  --database DB       another archive than local.ini's (see vrx help archive)
   -q, --quiet         no progress on standard error
   --settings DIR      use DIR as the program directory instead of the window's
   -h, --help          print this help and exit

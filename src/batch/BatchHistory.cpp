@@ -1,6 +1,7 @@
 // vrx history: what the archive holds. list: the downloads (of a logger, of a time range);
 // export: one download written as the data file the window's save writes for its records;
-// loggers: each logger with its last download and the days since.
+// loggers: each logger with its last download and the days since; excursions: per logger, the
+// runs of readings beyond a limit.
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -15,7 +16,7 @@ namespace batch {
 namespace {
 
 std::string takeDatabase(const std::string &value, BatchOptions &o) {
-    if (value.empty()) return "--database needs sqlite:PATH or a file";
+    if (value.empty()) return "--database needs sqlite:PATH, a file or a PostgreSQL connection";
     o.archive.database = value;
     return {};
 }
@@ -23,6 +24,14 @@ std::string takeDatabase(const std::string &value, BatchOptions &o) {
 std::string takeTime(const char *option, const std::string &value, BatchDateTime &t) {
     if (!dateTime(value, t))
         return std::string(option) + " '" + value + "': expected YYYY-MM-DD HH:MM:SS";
+    return {};
+}
+
+std::string takeLimit(const char *option, const std::string &value, BatchOptions &o) {
+    if (!realNumber(value, o.archive.limit))
+        return std::string(option) + " '" + value + "': expected a number";
+    o.archive.high = std::string(option) == "--high";
+    ++o.archive.limits;
     return {};
 }
 
@@ -43,6 +52,14 @@ constexpr OptionRow kOptions[] = {
          o.archive.logger = v;
          return {};
      }},
+    {"--series", true,
+     [](const std::string &v, BatchOptions &o) -> std::string {
+         if (v.empty()) return "--series needs a series name (a column title such as Temp)";
+         o.archive.series = v;
+         return {};
+     }},
+    {"--high", true, [](const std::string &v, BatchOptions &o) { return takeLimit("--high", v, o); }},
+    {"--low", true, [](const std::string &v, BatchOptions &o) { return takeLimit("--low", v, o); }},
     {"--from", true,
      [](const std::string &v, BatchOptions &o) { return takeTime("--from", v, o.archive.from); }},
     {"--to", true,
@@ -51,12 +68,17 @@ constexpr OptionRow kOptions[] = {
 
 std::string checkHistory(const BatchOptions &o) {
     const BatchArchiveEntries &a = o.archive;
-    if (a.action.empty()) return "missing what to show: list, export or loggers";
-    if (a.action != "list" && a.action != "export" && a.action != "loggers")
-        return "unknown history action '" + a.action + "' (list, export or loggers)";
-    const bool listing = a.action == "list";
+    if (a.action.empty()) return "missing what to show: list, export, loggers or excursions";
+    if (a.action != "list" && a.action != "export" && a.action != "loggers" &&
+        a.action != "excursions")
+        return "unknown history action '" + a.action + "' (list, export, loggers or excursions)";
+    const bool listing = a.action == "list" || a.action == "excursions";
     if (!listing && (!a.logger.empty() || a.from.given || a.to.given))
-        return "--logger, --from and --to belong to history list";
+        return "--logger, --from and --to belong to history list and excursions";
+    if (a.action != "excursions" && (!a.series.empty() || a.limits > 0))
+        return "--series, --high and --low belong to history excursions";
+    if (a.action == "excursions" && a.series.empty()) return "missing --series NAME";
+    if (a.action == "excursions" && a.limits != 1) return "give one of --high V and --low V";
     if (a.action != "export" && (a.download || !o.output.empty()))
         return "--download and --output belong to history export";
     if (a.action == "export" && !a.download) return "missing --download N";
@@ -157,6 +179,61 @@ int listLoggers(archive::Archive &db, const BatchOptions &o) {
     return BatchOk;
 }
 
+// "1 h 05 min", "2 d 3 h", "40 s".
+std::string durationText(int64_t seconds) {
+    char text[48];
+    const long long s = seconds, d = s / 86400, h = s % 86400 / 3600, m = s % 3600 / 60;
+    if (d > 0)
+        std::snprintf(text, sizeof text, "%lld d %lld h %02lld min", d, h, m);
+    else if (h > 0)
+        std::snprintf(text, sizeof text, "%lld h %02lld min", h, m);
+    else if (m > 0)
+        std::snprintf(text, sizeof text, "%lld min %02lld s", m, s % 60);
+    else
+        std::snprintf(text, sizeof text, "%lld s", s);
+    return text;
+}
+
+int listExcursions(archive::Archive &db, const BatchOptions &o) {
+    archive::ExcursionQuery q;
+    q.series = o.archive.series;
+    q.limit = o.archive.limit;
+    q.high = o.archive.high;
+    q.logger = o.archive.logger;
+    if (o.archive.from.given) q.from = utcOf(o.archive.from);
+    if (o.archive.to.given) q.to = utcOf(o.archive.to);
+    std::vector<archive::Excursion> rows;
+    if (!db.excursions(q, rows)) {
+        std::fprintf(stderr, "%s: %s\n", run().name.c_str(), db.error().c_str());
+        return BatchFailed;
+    }
+    if (o.json) {
+        nlohmann::ordered_json list = nlohmann::ordered_json::array();
+        for (const archive::Excursion &e : rows)
+            list.push_back({{"logger", e.identifier},
+                            {"model", e.model},
+                            {"series", e.series},
+                            {"start", localText(e.start)},
+                            {"end", localText(e.end)},
+                            {"duration_s", e.end - e.start},
+                            {"peak", e.peak},
+                            {"readings", e.readings}});
+        std::fputs(jsonText({{"excursions", list}}, true).c_str(), stdout);
+        std::fputc('\n', stdout);
+    } else {
+        std::printf("%-23s %-12s %-25s %-25s %-16s %10s %8s\n", "logger", "series", "start", "end",
+                    "duration", "peak", "readings");
+        for (const archive::Excursion &e : rows)
+            std::printf("%-23s %-12s %-25s %-25s %-16s %10g %8lld\n",
+                        printable(e.identifier).c_str(), printable(e.series).c_str(),
+                        localText(e.start).c_str(), localText(e.end).c_str(),
+                        durationText(e.end - e.start).c_str(), e.peak,
+                        static_cast<long long>(e.readings));
+    }
+    std::fflush(stdout);
+    return BatchOk;
+}
+
 int exportDownload(archive::Archive &db, const BatchOptions &o) {
     const char *name = run().name.c_str();
     std::string reason;
@@ -193,12 +270,13 @@ int runHistory(const BatchOptions &o, char *) {
         return BatchInputError;
     }
     archive::Archive db;
-    if (!db.open(where.path, false)) {
+    if (!db.open(where, false)) {
         std::fprintf(stderr, "%s: %s\n", name, db.error().c_str());
         return BatchInputError;
     }
     if (o.archive.action == "list") return listDownloads(db, o);
     if (o.archive.action == "loggers") return listLoggers(db, o);
+    if (o.archive.action == "excursions") return listExcursions(db, o);
     return exportDownload(db, o);
 }
 

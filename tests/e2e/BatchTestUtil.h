@@ -23,6 +23,24 @@ struct ProgramRun {
     std::string err;  // standard error
 };
 
+// The text of a local.ini with its [Archive] section (the seeded one has it) replaced by
+// `body` (the section's lines, without the heading).
+inline std::string withArchiveSection(const std::string &ini, const std::string &body) {
+    std::string out;
+    bool skipping = false;
+    std::size_t at = 0;
+    while (at < ini.size()) {
+        std::size_t end = ini.find('\n', at);
+        end = end == std::string::npos ? ini.size() : end + 1;
+        const std::string line = ini.substr(at, end - at);
+        if (!line.empty() && line[0] == '[') skipping = line.rfind("[Archive]", 0) == 0;
+        if (!skipping) out += line;
+        at = end;
+    }
+    if (!out.empty() && out.back() != '\n') out += '\n';
+    return out + "[Archive]\n" + body;
+}
+
 inline std::string readText(const std::string &path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream s;

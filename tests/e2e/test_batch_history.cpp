@@ -44,10 +44,11 @@ protected:
     batchtest::ProgramRun download(const std::string &output) {
         return vrx({"download", "--port", link(), "--output", output});
     }
-    // The settings as seeded, with this [Archive] section.
+    // The settings as seeded, with these lines as their [Archive] section.
     void archiveSettings(const std::string &section) {
         if (seeded_.empty()) seeded_ = readText(file("local.ini"));
-        std::ofstream(file("local.ini"), std::ios::trunc) << seeded_ << "\n" << section;
+        std::ofstream(file("local.ini"), std::ios::trunc)
+            << batchtest::withArchiveSection(seeded_, section);
     }
 
     std::string dir_;
@@ -137,7 +138,7 @@ TEST_F(BatchHistory, AnArchiveThatCannotBeWrittenLeavesTheDownloadAsItWas) {
     ASSERT_TRUE(startSim(sim, {"--model", "KT102", "--records", "200"}));
     { std::ofstream(file("plain")) << "no folder"; }
     // Where no file can be made (below a regular file), whoever runs the test.
-    archiveSettings("[Archive]\nDatabase = sqlite:" + file("plain") + "/archive.db\n");
+    archiveSettings("Database = sqlite:" + file("plain") + "/archive.db\n");
     auto run = download(file("a.csv"));
     EXPECT_EQ(run.status, BatchOk) << run.err;
     EXPECT_EQ(batchtest::countLines(readText(file("a.csv"))), 201);
@@ -148,7 +149,7 @@ TEST_F(BatchHistory, AnArchiveThatCannotBeWrittenLeavesTheDownloadAsItWas) {
 
     // Locked by another writer: waited for briefly, then named.
     const std::string locked = file("locked.db");
-    archiveSettings("[Archive]\nDatabase = sqlite:" + locked + "\n");
+    archiveSettings("Database = sqlite:" + locked + "\n");
     sqlite3 *db = nullptr;
     ASSERT_EQ(sqlite3_open(locked.c_str(), &db), SQLITE_OK);
     ASSERT_EQ(sqlite3_exec(db, "BEGIN EXCLUSIVE; CREATE TABLE t (x);", nullptr, nullptr, nullptr),
@@ -161,7 +162,7 @@ TEST_F(BatchHistory, AnArchiveThatCannotBeWrittenLeavesTheDownloadAsItWas) {
     sqlite3_close(db);
 
     // Switched off: no archive at all.
-    archiveSettings("[Archive]\nDatabase = sqlite:" + file("off.db") + "\nEnabled = 0\n");
+    archiveSettings("Database = sqlite:" + file("off.db") + "\nEnabled = 0\n");
     run = download(file("c.csv"));
     EXPECT_EQ(run.status, BatchOk) << run.err;
     EXPECT_EQ(run.err.find("archive"), std::string::npos) << run.err;

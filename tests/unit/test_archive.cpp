@@ -1,11 +1,14 @@
-// The archive on a real SQLite file: the same records twice add nothing, overlapping downloads
-// add only their new readings, a daylight-saving day keeps every hour once, identifiers are
-// data, and the schema is created and migrated from an empty file.
+// The archive on both real engines (a SQLite file, a PostgreSQL server the test starts): the
+// same records twice add nothing, overlapping downloads add only their new readings, a
+// daylight-saving day keeps every hour once, identifiers are data, excursions are found; and
+// the SQLite file's schema is created and migrated from an empty file.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <array>
+#include <cctype>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +18,7 @@
 #include <vector>
 
 #include "DomainTest.h"
+#include "PgServer.h"
 
 #include "archive/Archive.h"
 #include "devices/meter.h"
@@ -59,7 +63,7 @@ private:
     bool had_ = false;
 };
 
-class ArchiveTest : public vrxtest::DomainTest {
+class ArchiveBase : public vrxtest::DomainTest {
 protected:
     void SetUp() override {
         DomainTest::SetUp();
@@ -72,7 +76,6 @@ protected:
         loadTextCatalogue(home().path().string());
         setDataFileDateSource(pinnedToday);
         path_ = home().file("archive.db");
-        ASSERT_TRUE(db_.open(path_)) << db_.error();
     }
 
     // `count` records of a two-channel logger from `start`, every `interval` seconds; record r
@@ -108,19 +111,10 @@ protected:
         return result;
     }
 
-    // One number from a query of the file (a second connection, as a dashboard would read).
+    // One number from a query of the archive.
     long long scalar(const std::string &sql) {
-        sqlite3 *db = nullptr;
-        sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_stmt *st = nullptr;
-        long long value = -1;
-        if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
-            sqlite3_step(st) == SQLITE_ROW)
-            value = sqlite3_column_int64(st, 0);
-        else
-            ADD_FAILURE() << sql << ": " << sqlite3_errmsg(db);
-        sqlite3_finalize(st);
-        sqlite3_close(db);
+        int64_t value = -1;
+        EXPECT_TRUE(db_.number(sql, value)) << db_.error();
         return value;
     }
 
@@ -134,7 +128,38 @@ protected:
     archive::Archive db_;
 };
 
-TEST_F(ArchiveTest, TheSameDownloadTwiceAddsNothingAndSaysSo) {
+// The SQLite file alone.
+class ArchiveTest : public ArchiveBase {
+protected:
+    void SetUp() override {
+        ArchiveBase::SetUp();
+        ASSERT_TRUE(db_.open(path_)) << db_.error();
+    }
+};
+
+// The same behaviour on either engine: a fresh database of the test server for each test.
+class BothEngines : public ArchiveBase, public ::testing::WithParamInterface<const char *> {
+protected:
+    void SetUp() override {
+        ArchiveBase::SetUp();
+        if (std::string(GetParam()) == "sqlite") {
+            ASSERT_TRUE(db_.open(path_)) << db_.error();
+            return;
+        }
+        vrxtest::PgServer &server = vrxtest::PgServer::instance();
+        ASSERT_FALSE(server.conninfo().empty()) << server.failure();
+        static int tests = 0;
+        archive::Location where;
+        where.central = server.database("archive_" + std::to_string(++tests));
+        ASSERT_FALSE(where.central.empty()) << server.failure();
+        ASSERT_TRUE(db_.init(where)) << db_.error();
+        ASSERT_TRUE(db_.central());
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Engines, BothEngines, ::testing::Values("sqlite", "postgresql"),
+                         [](const auto &engine) { return std::string(engine.param); });
+
+TEST_P(BothEngines, TheSameDownloadTwiceAddsNothingAndSaysSo) {
     RecordSet set;
     fill(set, 100);
     const archive::AddResult first = add(set);
@@ -163,7 +188,7 @@ TEST_F(ArchiveTest, TheSameDownloadTwiceAddsNothingAndSaysSo) {
     EXPECT_EQ(scalar("SELECT count(*) FROM readings_v WHERE logger = 'FRIDGE-4'"), 200);
 }
 
-TEST_F(ArchiveTest, OverlappingDownloadsAddOnlyTheNewReadingsAndExportAsSaved) {
+TEST_P(BothEngines, OverlappingDownloadsAddOnlyTheNewReadingsAndExportAsSaved) {
     RecordSet set;
     fill(set, 100);
     ASSERT_TRUE(add(set).added);
@@ -210,7 +235,7 @@ TEST_F(ArchiveTest, OverlappingDownloadsAddOnlyTheNewReadingsAndExportAsSaved) {
 
 // The last Sunday of October 2026 is the 25th: at 03:00 CEST the clocks in Berlin go back to
 // 02:00 CET. A logger's clock does not change: its records go on every 5 minutes.
-TEST_F(ArchiveTest, ADaylightSavingDayNeitherLosesNorDoublesAnHour) {
+TEST_P(BothEngines, ADaylightSavingDayNeitherLosesNorDoublesAnHour) {
     const Zone berlin("Europe/Berlin");
     const int records = 36 * 12;  // 36 hours from Saturday 22:00
     RecordSet set;
@@ -241,7 +266,7 @@ TEST_F(ArchiveTest, ADaylightSavingDayNeitherLosesNorDoublesAnHour) {
               2);
 }
 
-TEST_F(ArchiveTest, IdentifiersWithQuotesSemicolonsAndUtf8AreData) {
+TEST_P(BothEngines, IdentifiersWithQuotesSemicolonsAndUtf8AreData) {
     const std::vector<std::string> names = {
         "O'Brien\"; DROP TABLE x", "a' OR '1'='1",
         "K\xC3\xBChlraum-3 \xE2\x9C\x93",  // "Kühlraum-3 ✓"
@@ -267,6 +292,67 @@ TEST_F(ArchiveTest, IdentifiersWithQuotesSemicolonsAndUtf8AreData) {
     EXPECT_EQ(scalar("SELECT count(*) FROM readings"), 10 * static_cast<long long>(names.size()));
 }
 
+// Runs of readings beyond a limit, per logger: start, end, peak and count; the readings just
+// before a range decide whether its first reading begins an excursion or continues one.
+TEST_P(BothEngines, ExcursionsArePerLoggerRunsBeyondTheLimit) {
+    const double values[] = {5, 9, 10, 6, 5, 8.5, 9, 9.5, 4, 3};
+    RecordSet set;
+    fill(set, 10);
+    for (int i = 0; i < 10; ++i) set.RecordStore.Series1[i] = values[i];
+    ASSERT_TRUE(add(set).added);
+    fill(set, 10, kStart, 60, "FRIDGE-4");
+    for (int i = 0; i < 10; ++i) set.RecordStore.Series1[i] = 7;
+    ASSERT_TRUE(add(set).added);
+
+    const std::string title = dataFileColumns(set)[0].title;  // "Temp(oC)"
+    std::string bare = title.substr(0, title.find('('));
+    for (char &c : bare) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const int64_t t0 = archive::utcOf(kStart, archive::utcOffsetOf(kStart));
+    struct Case {
+        std::string series;
+        double limit;
+        bool high;
+        int64_t from;
+        std::vector<std::array<double, 4>> want;  // start record, end record, peak, readings
+    } cases[] = {
+        {title, 8, true, INT64_MIN, {{1, 2, 10, 2}, {5, 7, 9.5, 3}}},
+        {bare, 8, true, INT64_MIN, {{1, 2, 10, 2}, {5, 7, 9.5, 3}}},
+        {bare, 4, false, INT64_MIN, {{9, 9, 3, 1}}},
+        {bare, 6.5, false, INT64_MIN, {{0, 0, 5, 1}, {3, 4, 5, 2}, {8, 9, 3, 2}}},
+        {bare, 8, true, t0 + 6 * 60, {{6, 7, 9.5, 2}}},  // within the second excursion
+        {bare, 20, true, INT64_MIN, {}},
+        {"Tem", 8, true, INT64_MIN, {}},  // a title's start is no series
+    };
+    for (const Case &c : cases) {
+        archive::ExcursionQuery q;
+        q.series = c.series;
+        q.limit = c.limit;
+        q.high = c.high;
+        q.from = c.from;
+        q.logger = "FRIDGE-3";
+        std::vector<archive::Excursion> rows;
+        ASSERT_TRUE(db_.excursions(q, rows)) << db_.error();
+        ASSERT_EQ(rows.size(), c.want.size()) << c.series << " " << c.limit;
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            EXPECT_EQ(rows[i].identifier, "FRIDGE-3");
+            EXPECT_EQ(rows[i].series, title);
+            EXPECT_EQ(rows[i].start, t0 + 60 * static_cast<int64_t>(c.want[i][0])) << i;
+            EXPECT_EQ(rows[i].end, t0 + 60 * static_cast<int64_t>(c.want[i][1])) << i;
+            EXPECT_EQ(rows[i].peak, c.want[i][2]) << i;
+            EXPECT_EQ(rows[i].readings, static_cast<int64_t>(c.want[i][3])) << i;
+        }
+    }
+    // Every logger: FRIDGE-4 stays at 7 throughout.
+    archive::ExcursionQuery all;
+    all.series = bare;
+    all.limit = 6.5;
+    std::vector<archive::Excursion> rows;
+    ASSERT_TRUE(db_.excursions(all, rows));
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[2].identifier, "FRIDGE-4");
+    EXPECT_EQ(rows[2].readings, 10);
+}
+
 TEST_F(ArchiveTest, AnEmptyFileGetsTheSchemaAndANewerOneIsRefused) {
     const std::string empty = home().file("empty.db");
     std::fclose(std::fopen(empty.c_str(), "w"));
@@ -274,15 +360,23 @@ TEST_F(ArchiveTest, AnEmptyFileGetsTheSchemaAndANewerOneIsRefused) {
     ASSERT_TRUE(db.open(empty)) << db.error();
     EXPECT_EQ(db.schemaVersion(), archive::kSchemaVersion);
     ASSERT_TRUE(db.open(empty)) << db.error();  // opening again migrates nothing
-    path_ = empty;
-    EXPECT_EQ(scalar("SELECT count(*) FROM schema_version"), archive::kSchemaVersion);
-    EXPECT_EQ(scalar("SELECT count(*) FROM readings_v"), 0);
-    {
-        sqlite3 *raw = nullptr;
-        sqlite3_open(empty.c_str(), &raw);
-        sqlite3_exec(raw, "INSERT INTO schema_version VALUES (99, 0)", nullptr, nullptr, nullptr);
-        sqlite3_close(raw);
-    }
+    int64_t n = -1;
+    EXPECT_TRUE(db.number("SELECT count(*) FROM schema_version", n));
+    EXPECT_EQ(n, archive::kSchemaVersion);
+    EXPECT_TRUE(db.number("SELECT count(*) FROM readings_v", n));
+    EXPECT_EQ(n, 0);
+    auto raw = [&](const char *sql) {
+        sqlite3 *file = nullptr;
+        sqlite3_open(empty.c_str(), &file);
+        EXPECT_EQ(sqlite3_exec(file, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        sqlite3_close(file);
+    };
+    // A file of the first version (before the queue of a central server) gains the queue.
+    raw("DROP TABLE pushes; DELETE FROM schema_version WHERE version = 2");
+    ASSERT_TRUE(db.open(empty)) << db.error();
+    EXPECT_EQ(db.schemaVersion(), 2);
+    EXPECT_TRUE(db.number("SELECT count(*) FROM pushes", n)) << db.error();
+    raw("INSERT INTO schema_version VALUES (99, 0)");
     EXPECT_FALSE(db.open(empty));
     EXPECT_EQ(db.error(), empty +
                               ": the archive has schema version 99, newer than this "
@@ -312,18 +406,27 @@ TEST_F(ArchiveTest, WhereTheArchiveIs) {
         const char *database;
         std::string path;
         const char *error;
+        bool server = false;
     } cases[] = {
         {"", "/prog/archive.db", ""},
         {"sqlite:/data/a b.db", "/data/a b.db", ""},
         {"sqlite:", "", "sqlite: names no file"},
-        {"postgresql://vrx@db.example/varnex", "",
-         "PostgreSQL archives are not supported by this build yet"},
-        {"service=varnex", "", "PostgreSQL archives are not supported by this build yet"},
+        // A server: the PC's own file is its queue.
+        {"postgresql://vrx@db.example/varnex", "/prog/archive.db", "", true},
+        {"service=varnex", "/prog/archive.db", "", true},
+        // A password never comes from local.ini or the command line.
+        {"postgresql://vrx:secret@db.example/varnex", "/prog/archive.db",
+         "the PostgreSQL connection string holds a password; keep it in ~/.pgpass or the service"
+         " file instead"},
+        {"host=db password=secret", "/prog/archive.db",
+         "the PostgreSQL connection string holds a password; keep it in ~/.pgpass or the service"
+         " file instead"},
     };
     for (const Case &c : cases) {
         const archive::Location where = archive::locationOf(c.database, "/prog");
         EXPECT_EQ(where.path, c.path) << c.database;
         EXPECT_EQ(where.error, c.error) << c.database;
+        EXPECT_EQ(where.central, c.server ? c.database : "") << c.database;
     }
     home().write("local.ini", "[Archive]\nDatabase = sqlite:/x/y.db\nEnabled = 0\n");
     archive::Location where = archive::configuredLocation(home().path().string());

@@ -1,0 +1,83 @@
+// The queue of a PC's file: downloads that have not reached the central server yet, sent
+// oldest first, each as it was archived here (its host, time, origin and state).
+#include <ctime>
+
+#include "archive/Archive.h"
+#include "archive/Sql.h"
+
+namespace archive {
+
+namespace {
+
+constexpr const char *kQueued =
+    " FROM downloads d WHERE NOT EXISTS (SELECT 1 FROM pushes p WHERE p.download_id = d.id)";
+
+}  // namespace
+
+int64_t Archive::queued() {
+    int64_t count = 0;
+    if (!db_ || !db_->prepare(std::string("SELECT count(*)") + kQueued)->single(count)) return 0;
+    return count;
+}
+
+bool Archive::push(Archive &central, PushResult &result,
+                   const std::function<void(const PushResult &)> &progress) {
+    result = {};
+    error_.clear();
+    if (!db_ || !central.db_) return fail("the archive is not open");
+    std::vector<DownloadRow> waiting;
+    {
+        auto st = db_->prepare(
+            "SELECT d.id, d.host, d.program_version, d.archived_at, d.complete" +
+            std::string(kQueued) + " ORDER BY d.id");
+        if (!st->run()) return fail("reading the queue");
+        while (st->next()) {
+            DownloadRow r;
+            r.id = st->integer(0);
+            r.host = st->text(1);
+            r.programVersion = st->text(2);
+            r.archivedAt = st->integer(3);
+            r.complete = st->integer(4) != 0;
+            waiting.push_back(r);
+        }
+    }
+    auto series = db_->prepare(
+        "SELECT s.name, s.unit FROM download_columns c JOIN series s ON s.id = c.series_id"
+        " WHERE c.download_id = $1 ORDER BY c.position");
+    auto mark = db_->prepare(
+        "INSERT INTO pushes (download_id, target, central_id, pushed_at) VALUES ($1, $2, $3, $4)");
+    RecordSet set;
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+        const DownloadRow &r = waiting[i];
+        result.waiting = static_cast<int64_t>(waiting.size() - i);
+        if (!restore(r.id, set)) return false;
+        Provenance p;
+        p.host = r.host;
+        p.programVersion = r.programVersion;
+        p.archivedAt = r.archivedAt;
+        p.complete = r.complete;
+        // The series as named here, whatever language file the sending program has now.
+        series->bind(1, r.id);
+        if (!series->run()) return fail("reading download " + std::to_string(r.id));
+        while (series->next()) p.series.emplace_back(series->text(0), series->text(1));
+        AddResult added;
+        if (!central.add(set, p, added)) {
+            error_ = central.name() + ": " + central.error();
+            return false;
+        }
+        mark->bind(1, r.id)
+            .bind(2, central.name())
+            .bind(3, added.download)
+            .bind(4, static_cast<int64_t>(std::time(nullptr)));
+        if (!mark->run()) return fail("marking download " + std::to_string(r.id) + " as sent");
+        ++result.downloads;
+        if (!added.added) ++result.already;
+        result.readings += added.readings;
+        result.newReadings += added.newReadings;
+        result.waiting = static_cast<int64_t>(waiting.size() - i - 1);
+        if (progress) progress(result);
+    }
+    return true;
+}
+
+}  // namespace archive

@@ -1,0 +1,276 @@
+// The archive's SQLite engine: one file, WAL mode, a writer lock for each transaction.
+#include <sqlite3.h>
+
+#include <cctype>
+
+#include "archive/Sql.h"
+
+namespace archive::sql {
+
+namespace {
+
+// A locked database is waited for this long at most: archiving never holds up a download.
+constexpr int kBusyMs = 2000;
+
+// The migrations: entry n takes the schema from version n to n + 1.
+const std::vector<std::string> kMigrations = {
+    // 0 -> 1
+    R"SQL(
+CREATE TABLE loggers (
+    id          INTEGER PRIMARY KEY,
+    device_type INTEGER NOT NULL,
+    identifier  TEXT NOT NULL,
+    model       TEXT NOT NULL,
+    firmware    TEXT NOT NULL DEFAULT '',
+    UNIQUE (device_type, identifier)
+);
+CREATE TABLE downloads (
+    id              INTEGER PRIMARY KEY,
+    logger_id       INTEGER NOT NULL REFERENCES loggers (id),
+    host            TEXT NOT NULL,
+    program_version TEXT NOT NULL,
+    archived_at     INTEGER NOT NULL,
+    source          TEXT NOT NULL CHECK (source IN ('download', 'realtime', 'file')),
+    origin          TEXT NOT NULL DEFAULT '',
+    interval_s      INTEGER NOT NULL,
+    unit_system     TEXT NOT NULL CHECK (unit_system IN ('metric', 'imperial')),
+    selection       INTEGER NOT NULL,
+    channel_mask    INTEGER NOT NULL,
+    utc_offset      INTEGER NOT NULL,
+    first_time      INTEGER NOT NULL,
+    last_time       INTEGER NOT NULL,
+    records         INTEGER NOT NULL,
+    sha256          TEXT NOT NULL,
+    complete        INTEGER NOT NULL CHECK (complete IN (0, 1)),
+    new_readings    INTEGER NOT NULL DEFAULT 0,
+    record_times    BLOB NOT NULL
+);
+CREATE INDEX downloads_logger ON downloads (logger_id, sha256);
+CREATE TABLE series (
+    id   INTEGER PRIMARY KEY,
+    name TEXT NOT NULL,
+    unit TEXT NOT NULL,
+    UNIQUE (name, unit)
+);
+CREATE TABLE download_columns (
+    download_id INTEGER NOT NULL REFERENCES downloads (id),
+    position    INTEGER NOT NULL,
+    series_no   INTEGER NOT NULL,
+    series_id   INTEGER NOT NULL REFERENCES series (id),
+    PRIMARY KEY (download_id, position)
+) WITHOUT ROWID;
+CREATE TABLE readings (
+    logger_id   INTEGER NOT NULL REFERENCES loggers (id),
+    series_id   INTEGER NOT NULL REFERENCES series (id),
+    time        INTEGER NOT NULL,
+    value       REAL NOT NULL,
+    download_id INTEGER NOT NULL REFERENCES downloads (id),
+    PRIMARY KEY (logger_id, series_id, time)
+) WITHOUT ROWID;
+CREATE VIEW readings_v (time, logger, model, series, unit, value) AS
+    SELECT strftime('%Y-%m-%dT%H:%M:%SZ', r.time, 'unixepoch'), l.identifier, l.model, s.name,
+           s.unit, r.value
+    FROM readings r JOIN loggers l ON l.id = r.logger_id JOIN series s ON s.id = r.series_id;
+)SQL",
+    // 1 -> 2: the downloads a central server has (vrx archive --sync)
+    R"SQL(
+CREATE TABLE pushes (
+    download_id INTEGER PRIMARY KEY REFERENCES downloads (id),
+    target      TEXT NOT NULL,
+    central_id  INTEGER NOT NULL,
+    pushed_at   INTEGER NOT NULL
+);
+)SQL",
+};
+
+// $1, $2 … as SQLite's ?1, ?2 …: the same numbers bind the same values.
+std::string numbered(const std::string &sql) {
+    std::string out = sql;
+    for (std::size_t i = 0; i + 1 < out.size(); ++i)
+        if (out[i] == '$' && std::isdigit(static_cast<unsigned char>(out[i + 1]))) out[i] = '?';
+    return out;
+}
+
+class SqliteQuery final : public Query {
+public:
+    SqliteQuery(sqlite3 *db, sqlite3_stmt *st) : db_(db), st_(st) {}
+    ~SqliteQuery() override { sqlite3_finalize(st_); }
+
+    // A statement that has run takes new values only once reset.
+    Query &bind(int i, int64_t v) override {
+        sqlite3_bind_int64(ready(), i, v);
+        return *this;
+    }
+    Query &bind(int i, double v) override {
+        sqlite3_bind_double(ready(), i, v);
+        return *this;
+    }
+    Query &bind(int i, const std::string &v) override {
+        sqlite3_bind_text(ready(), i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Query &blob(int i, const void *p, std::size_t n) override {
+        sqlite3_bind_blob(ready(), i, p, static_cast<int>(n), SQLITE_TRANSIENT);
+        return *this;
+    }
+    bool run() override {
+        ready();
+        stepped_ = true;
+        const int rc = sqlite3_step(st_);
+        pending_ = rc == SQLITE_ROW;
+        changes_ = sqlite3_changes(db_);
+        return rc == SQLITE_ROW || rc == SQLITE_DONE;
+    }
+    bool next() override {
+        if (pending_) {
+            pending_ = false;
+            return true;
+        }
+        return sqlite3_stmt_busy(st_) && sqlite3_step(st_) == SQLITE_ROW;
+    }
+    int64_t integer(int c) const override { return sqlite3_column_int64(st_, c); }
+    double real(int c) const override { return sqlite3_column_double(st_, c); }
+    std::string text(int c) const override {
+        const auto *p = sqlite3_column_text(st_, c);
+        return p ? std::string(reinterpret_cast<const char *>(p),
+                               static_cast<std::size_t>(sqlite3_column_bytes(st_, c)))
+                 : std::string();
+    }
+    std::string bytes(int c) const override {
+        const auto *p = static_cast<const char *>(sqlite3_column_blob(st_, c));
+        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(st_, c)))
+                 : std::string();
+    }
+    int64_t changes() const override { return changes_; }
+
+private:
+    sqlite3_stmt *ready() {
+        if (stepped_) sqlite3_reset(st_);
+        stepped_ = pending_ = false;
+        return st_;
+    }
+    sqlite3 *db_;
+    sqlite3_stmt *st_;
+    bool stepped_ = false;  // run since the last reset (done or not)
+    bool pending_ = false;  // the first row, stepped to by run(), not yet taken
+    int64_t changes_ = 0;
+};
+
+// A statement that could not be prepared: every run fails.
+class FailedQuery final : public Query {
+public:
+    Query &bind(int, int64_t) override { return *this; }
+    Query &bind(int, double) override { return *this; }
+    Query &bind(int, const std::string &) override { return *this; }
+    Query &blob(int, const void *, std::size_t) override { return *this; }
+    bool run() override { return false; }
+    bool next() override { return false; }
+    int64_t integer(int) const override { return 0; }
+    double real(int) const override { return 0; }
+    std::string text(int) const override { return {}; }
+    std::string bytes(int) const override { return {}; }
+    int64_t changes() const override { return 0; }
+};
+
+class SqliteConnection final : public Connection {
+public:
+    explicit SqliteConnection(sqlite3 *db) : db_(db) {}
+    ~SqliteConnection() override { sqlite3_close_v2(db_); }
+
+    Engine engine() const override { return Engine::Sqlite; }
+
+    std::unique_ptr<Query> prepare(const std::string &sql) override {
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db_, numbered(sql).c_str(), -1, &st, nullptr) != SQLITE_OK) {
+            message_ = sqlite3_errmsg(db_);
+            return std::make_unique<FailedQuery>();
+        }
+        message_.clear();
+        return std::make_unique<SqliteQuery>(db_, st);
+    }
+
+    bool exec(const std::string &sql) override {
+        char *message = nullptr;
+        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK) return true;
+        message_ = message ? message : sqlite3_errmsg(db_);
+        sqlite3_free(message);
+        return false;
+    }
+
+    std::string error() const override {
+        return message_.empty() ? std::string(sqlite3_errmsg(db_)) : message_;
+    }
+
+    bool begin() override {
+        return exec("BEGIN IMMEDIATE") && exec("PRAGMA defer_foreign_keys = ON");
+    }
+    bool lockLogger(int64_t) override { return true; }
+    bool nextDownloadId(int64_t &id) override {
+        return prepare("SELECT coalesce(max(id), 0) + 1 FROM downloads")->single(id);
+    }
+
+    bool insertReadings(int64_t logger, int64_t download, const std::vector<Reading> &readings,
+                        int64_t &added) override {
+        added = 0;
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db_,
+                               "INSERT INTO readings (logger_id, series_id, time, value,"
+                               " download_id) VALUES (?, ?, ?, ?, ?) ON CONFLICT DO NOTHING",
+                               -1, &st, nullptr) != SQLITE_OK) {
+            message_ = sqlite3_errmsg(db_);
+            return false;
+        }
+        message_.clear();
+        // Bound values stay bound across resets: per reading only what changes.
+        sqlite3_bind_int64(st, 1, logger);
+        sqlite3_bind_int64(st, 5, download);
+        int64_t series = -1;
+        bool ok = true;
+        for (const Reading &r : readings) {
+            if (r.series != series) sqlite3_bind_int64(st, 2, series = r.series);
+            sqlite3_bind_int64(st, 3, r.time);
+            sqlite3_bind_double(st, 4, r.value);
+            if (sqlite3_step(st) != SQLITE_DONE) {
+                ok = false;
+                break;
+            }
+            added += sqlite3_changes(db_);
+            sqlite3_reset(st);
+        }
+        if (!ok) message_ = sqlite3_errmsg(db_);
+        sqlite3_finalize(st);
+        return ok;
+    }
+
+    const std::vector<std::string> &migrations() const override { return kMigrations; }
+
+private:
+    sqlite3 *db_;
+    std::string message_;
+};
+
+}  // namespace
+
+std::unique_ptr<Connection> openSqlite(const std::string &path, bool create, std::string &error) {
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(
+        path.c_str(), &db,
+        SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_EXRESCODE, nullptr);
+    if (rc != SQLITE_OK) {
+        error = "cannot open " + path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, kBusyMs);
+    sqlite3_extended_result_codes(db, 1);
+    auto connection = std::make_unique<SqliteConnection>(db);
+    for (const char *pragma : {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = WAL",
+                               "PRAGMA synchronous = NORMAL", "PRAGMA cache_size = -8192"})
+        if (!connection->exec(pragma)) {
+            error = path + ": " + connection->error();
+            return nullptr;
+        }
+    return connection;
+}
+
+}  // namespace archive::sql

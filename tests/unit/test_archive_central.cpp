@@ -1,0 +1,251 @@
+// The central archive on a real PostgreSQL server the test starts: a server that cannot be
+// reached leaves the downloads queued in the PC's file and a later push sends each once; two
+// writers at once lose nothing and double nothing; the writer role of docs/archive-*.sql can
+// add but never change or delete.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "DomainTest.h"
+#include "PgServer.h"
+
+#include "archive/Archive.h"
+#include "devices/meter.h"
+#include "files/DataFile.h"
+#include "locale/Catalogue.h"
+#include "time/Clock.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kData = fs::path(VRX_SOURCE_DIR) / "tests" / "data" / "datafiles";
+constexpr uint32_t kStart = 447501600u;  // 2024-03-07 10:00:00 of the logger's clock
+
+class CentralTest : public vrxtest::DomainTest {
+protected:
+    void SetUp() override {
+        DomainTest::SetUp();
+        fs::copy_file(kData / "local.ini", home().path() / "local.ini",
+                      fs::copy_options::overwrite_existing);
+        fs::copy_file(kData / "Language.ini", home().path() / "Language.ini",
+                      fs::copy_options::overwrite_existing);
+        localInit();
+        readGeneralSettings(home().path().string());
+        loadTextCatalogue(home().path().string());
+        ASSERT_FALSE(server().conninfo().empty()) << server().failure();
+    }
+
+    static vrxtest::PgServer &server() { return vrxtest::PgServer::instance(); }
+
+    // A fresh database with the archive's schema; its connection string.
+    std::string freshArchive(const std::string &name) {
+        archive::Location where;
+        where.central = server().database(name);
+        archive::Archive owner;
+        EXPECT_TRUE(owner.init(where)) << owner.error();
+        return where.central;
+    }
+
+    // `count` records of FRIDGE-3 from record `first` on; a record always holds the same values.
+    static void fill(RecordSet &set, int count, int first = 0, const char *identifier = "FRIDGE-3") {
+        set.clear();
+        set.logger.DeviceType = 2;
+        getDeviceAttributes(set.logger, false);
+        std::snprintf(set.logger.LoggerIdentifier, sizeof set.logger.LoggerIdentifier, "%s",
+                      identifier);
+        std::snprintf(set.logger.ModelCode, sizeof set.logger.ModelCode, "%s", "MODEL-2");
+        set.logger.SampleInterval = 60;
+        set.logger.LoggerUnit = 'M';
+        set.source = RecordSource::Download;
+        RecordStoreT &rs = set.RecordStore;
+        for (int i = 0; i < count; ++i) {
+            const int r = first + i;
+            rs.TimeCodes[i] = kStart + static_cast<uint32_t>(60 * r);
+            rs.Series1[i] = 20.0 + r / 10.0;
+            rs.Series2[i] = 50.0 + r / 100.0;
+        }
+        rs.RecordCount = count;
+        rs.ValueCount = count * 2;
+        set.resetRange();
+    }
+
+    void configure(const std::string &database) {
+        std::ifstream in(kData / "local.ini");
+        std::stringstream text;
+        text << in.rdbuf() << "\n[Archive]\nDatabase = " << database << "\n";
+        home().write("local.ini", text.str());
+    }
+
+    static int64_t count(archive::Archive &db, const std::string &sql) {
+        int64_t n = -1;
+        EXPECT_TRUE(db.number(sql, n)) << db.error();
+        return n;
+    }
+
+    // The statements of a file of docs/, one by one (CREATE DATABASE runs alone).
+    static std::vector<std::string> statements(const char *file) {
+        std::ifstream in(fs::path(VRX_SOURCE_DIR) / "docs" / file);
+        std::vector<std::string> out;
+        std::string line, statement;
+        while (std::getline(in, line)) {
+            if (line.rfind("--", 0) == 0) continue;
+            statement += line + "\n";
+            if (!line.empty() && line.back() == ';') {
+                out.push_back(statement);
+                statement.clear();
+            }
+        }
+        return out;
+    }
+};
+
+TEST_F(CentralTest, AnUnreachableServerLeavesTheDownloadsQueuedUntilTheyAreSent) {
+    // A server that is not there: the download is kept in the PC's file and waits.
+    configure("host=" + home().file("no-server") + " port=5432 user=postgres dbname=varnex");
+    RecordSet set;
+    fill(set, 100);
+    archive::Kept kept = archive::keep(set, true, "/dev/ttyUSB0", home().path().string());
+    EXPECT_TRUE(kept.ok);
+    EXPECT_TRUE(kept.added);
+    EXPECT_NE(kept.line.find("cannot reach postgresql postgres@" + home().file("no-server")),
+              std::string::npos)
+        << kept.line;
+    EXPECT_NE(kept.line.find("1 download waits in " + home().file("archive.db") +
+                             " for vrx archive --sync"),
+              std::string::npos)
+        << kept.line;
+    fill(set, 150);  // the next download overlaps it
+    kept = archive::keep(set, false, "/dev/ttyUSB0", home().path().string());
+    EXPECT_NE(kept.line.find("2 downloads wait"), std::string::npos) << kept.line;
+
+    // The server is there now: the next download sends all three, each once.
+    const std::string central = freshArchive("queue");
+    configure(central);
+    fill(set, 20, 150);
+    kept = archive::keep(set, true, "/dev/ttyUSB0", home().path().string());
+    EXPECT_NE(kept.line.find("; sent to postgresql"), std::string::npos) << kept.line;
+
+    archive::Archive local, server;
+    ASSERT_TRUE(local.open(home().file("archive.db")));
+    EXPECT_EQ(local.queued(), 0);
+    archive::Location where;
+    where.central = central;
+    ASSERT_TRUE(server.open(where)) << server.error();
+    EXPECT_EQ(count(server, "SELECT count(*) FROM downloads"), 3);
+    EXPECT_EQ(count(server, "SELECT count(*) FROM readings"), 2 * 170);
+    EXPECT_EQ(count(server, "SELECT count(*) FROM downloads WHERE complete = 0"), 1);
+    EXPECT_EQ(count(server, "SELECT sum(new_readings) FROM downloads"), 2 * 170);
+    // What the server holds is what the PC holds: the overlapping download comes back whole.
+    std::vector<archive::DownloadRow> here, there;
+    ASSERT_TRUE(local.list({}, here));
+    ASSERT_TRUE(server.list({}, there));
+    ASSERT_EQ(here.size(), there.size());
+    for (std::size_t i = 0; i < here.size(); ++i) {
+        EXPECT_EQ(here[i].sha256, there[i].sha256);
+        EXPECT_EQ(here[i].archivedAt, there[i].archivedAt);
+        EXPECT_EQ(here[i].host, there[i].host);
+        EXPECT_EQ(here[i].complete, there[i].complete);
+    }
+
+    // Nothing waits: pushing again sends nothing; a download the server has is not sent twice.
+    archive::PushResult pushed;
+    ASSERT_TRUE(local.push(server, pushed)) << local.error();
+    EXPECT_EQ(pushed.downloads, 0);
+    ASSERT_TRUE(local.number("DELETE FROM pushes WHERE download_id = 1 RETURNING download_id", pushed.readings));
+    ASSERT_TRUE(local.push(server, pushed)) << local.error();
+    EXPECT_EQ(pushed.downloads, 1);
+    EXPECT_EQ(pushed.already, 1);
+    EXPECT_EQ(count(server, "SELECT count(*) FROM downloads"), 3);
+}
+
+TEST_F(CentralTest, TwoWritersAtOnceLoseNothingAndDoubleNothing) {
+    archive::Location where;
+    where.central = freshArchive("writers");
+    // Each writer adds the same download and one of its own; the two overlap by half.
+    auto writer = [&](int first, bool &ok) {
+        archive::Archive db;
+        ok = db.open(where);
+        RecordSet set;
+        for (int round = 0; ok && round < 5; ++round) {
+            archive::AddResult result;
+            archive::Provenance p;
+            fill(set, 200);
+            ok = db.add(set, p, result);
+            fill(set, 200, first + round);
+            ok = ok && db.add(set, p, result);
+        }
+    };
+    bool a = false, b = false;
+    std::thread one(writer, 100, std::ref(a)), two(writer, 300, std::ref(b));
+    one.join();
+    two.join();
+    ASSERT_TRUE(a && b);
+    archive::Archive db;
+    ASSERT_TRUE(db.open(where));
+    // Records 0 .. 503 of one logger: every reading once, each brought by exactly one download.
+    EXPECT_EQ(count(db, "SELECT count(*) FROM readings"), 2 * 504);
+    EXPECT_EQ(count(db, "SELECT sum(new_readings) FROM downloads"), 2 * 504);
+    EXPECT_EQ(count(db, "SELECT count(*) FROM downloads"), 11);
+    EXPECT_EQ(count(db, "SELECT count(*) FROM loggers"), 1);
+}
+
+TEST_F(CentralTest, TheWriterRoleAddsButNeverChangesOrDeletes) {
+    for (const std::string &sql : statements("archive-roles.sql"))
+        ASSERT_TRUE(server().run(sql)) << sql << server().failure();
+    const std::string base = server().conninfo() + " dbname=varnex user=";
+    archive::Location owner, writer, reader;
+    owner.central = base + "varnex_owner";
+    writer.central = base + "varnex_writer";
+    reader.central = base + "varnex_reader";
+
+    archive::Archive db;
+    EXPECT_FALSE(db.open(writer));  // no schema yet
+    EXPECT_NE(db.error().find("holds no archive yet: vrx archive --init creates it"),
+              std::string::npos)
+        << db.error();
+    EXPECT_FALSE(db.init(writer));  // the writer cannot make one
+    ASSERT_TRUE(db.init(owner)) << db.error();
+    for (const std::string &sql : statements("archive-grants.sql"))
+        ASSERT_TRUE(server().run(sql, "varnex", "varnex_owner")) << sql << server().failure();
+
+    ASSERT_TRUE(db.open(writer)) << db.error();
+    RecordSet set;
+    fill(set, 50);
+    archive::AddResult result;
+    ASSERT_TRUE(db.add(set, {}, result)) << db.error();
+    fill(set, 80);
+    std::snprintf(set.logger.VersionText, sizeof set.logger.VersionText, "%s", "V2.10");
+    ASSERT_TRUE(db.add(set, {}, result)) << db.error();
+    EXPECT_EQ(result.newReadings, 60);
+
+    for (const char *sql : {"UPDATE readings SET value = 0", "DELETE FROM readings",
+                            "UPDATE downloads SET complete = 0", "DELETE FROM downloads",
+                            "DELETE FROM loggers", "UPDATE loggers SET identifier = 'x'",
+                            "DROP TABLE readings", "TRUNCATE readings"}) {
+        EXPECT_FALSE(server().run(sql, "varnex", "varnex_writer")) << sql;
+        const std::string why = server().failure();
+        EXPECT_TRUE(why.find("permission denied") != std::string::npos ||
+                    why.find("must be owner") != std::string::npos)
+            << sql << ": " << why;
+    }
+    EXPECT_TRUE(server().run("SELECT count(*) FROM readings_v", "varnex", "varnex_reader"))
+        << server().failure();
+    EXPECT_FALSE(server().run("INSERT INTO series (name, unit) VALUES ('x', 'y')", "varnex",
+                              "varnex_reader"));
+
+    archive::Archive dashboard;
+    ASSERT_TRUE(dashboard.open(reader)) << dashboard.error();
+    std::vector<archive::LoggerRow> loggers;
+    ASSERT_TRUE(dashboard.loggers(loggers));
+    ASSERT_EQ(loggers.size(), 1u);
+    EXPECT_EQ(loggers[0].firmware, "V2.10");
+    EXPECT_EQ(count(dashboard, "SELECT count(*) FROM readings"), 160);
+    EXPECT_FALSE(dashboard.add(set, {}, result));
+}
+
+}  // namespace
