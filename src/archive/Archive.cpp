@@ -368,9 +368,16 @@ bool Archive::add(const RecordSet &set, const Provenance &p, AddResult &result) 
                 "INSERT INTO series (name, unit) VALUES ($1, $2) ON CONFLICT DO NOTHING");
             auto get = db_->prepare("SELECT id FROM series WHERE name = $1 AND unit = $2");
             const bool kept = p.series.size() == columns.size();
+            std::vector<std::pair<std::string, std::string>> named;
             for (std::size_t c = 0; c < columns.size(); ++c) {
-                const std::string name = kept ? p.series[c].first : columns[c].title;
+                std::string name = kept ? p.series[c].first : columns[c].title;
                 const std::string unit = kept ? p.series[c].second : unitOf(name, imperial);
+                // Two columns of one title (a language file that names two alike) stay two
+                // series: the later one is told apart by its number.
+                for (const auto &earlier : named)
+                    if (earlier.first == name && earlier.second == unit)
+                        name += " [" + std::to_string(columns[c].series) + "]";
+                named.emplace_back(name, unit);
                 put->bind(1, name).bind(2, unit);
                 if (!put->run()) return fail("adding a series");
                 get->bind(1, name).bind(2, unit);

@@ -65,14 +65,19 @@ CREATE TABLE download_columns (
     series_id   BIGINT NOT NULL REFERENCES series (id),
     PRIMARY KEY (download_id, position)
 );
+-- The readings carry no references: checking three for each of a million readings costs more
+-- than loading them. They are only ever written with their download, in its transaction, and
+-- no role may delete a download or a logger.
 CREATE TABLE readings (
-    logger_id   BIGINT NOT NULL REFERENCES loggers (id),
-    series_id   BIGINT NOT NULL REFERENCES series (id),
+    logger_id   BIGINT NOT NULL,
+    series_id   BIGINT NOT NULL,
     time        BIGINT NOT NULL,
     value       DOUBLE PRECISION NOT NULL,
-    download_id BIGINT NOT NULL REFERENCES downloads (id) DEFERRABLE INITIALLY DEFERRED,
+    download_id BIGINT NOT NULL,
     PRIMARY KEY (logger_id, series_id, time)
 );
+-- Excursions read only the readings beyond a limit.
+CREATE INDEX readings_series_value ON readings (series_id, value);
 CREATE VIEW readings_v (time, logger, model, series, unit, value) AS
     SELECT to_timestamp(r.time), l.identifier, l.model, s.name, s.unit, r.value
     FROM readings r JOIN loggers l ON l.id = r.logger_id JOIN series s ON s.id = r.series_id;
@@ -216,13 +221,50 @@ public:
     bool insertReadings(int64_t logger, int64_t download, const std::vector<Reading> &readings,
                         int64_t &added) override {
         added = 0;
-        // The readings go to a table of this session first, then in with the others where
-        // they are new: COPY itself cannot skip what is there.
+        if (readings.empty()) return true;
+        // Where the logger has no reading yet in the download's time span (a new run, a first
+        // sync), the readings are copied straight in; the caller's lock on the logger keeps
+        // that true until the commit. Otherwise they go to a table of this session first and
+        // then in with the others where they are new: COPY itself cannot skip what is there.
+        int64_t lo = readings.front().time, hi = lo;
+        for (const Reading &r : readings) {
+            lo = r.time < lo ? r.time : lo;
+            hi = r.time > hi ? r.time : hi;
+        }
+        auto probe = prepare(
+            "SELECT count(*) FROM (SELECT 1 FROM readings WHERE logger_id = $1"
+            " AND time BETWEEN $2 AND $3 LIMIT 1) AS any_reading");
+        probe->bind(1, logger).bind(2, lo).bind(3, hi);
+        int64_t overlapping = 0;
+        if (!probe->single(overlapping)) return false;
+        if (overlapping == 0) {
+            return copyIn("COPY readings (series_id, time, value, logger_id, download_id) FROM STDIN",
+                          readings, "\t" + std::to_string(logger) + "\t" + std::to_string(download),
+                          added);
+        }
         if (!exec("CREATE TEMP TABLE IF NOT EXISTS incoming (series_id BIGINT, time BIGINT,"
                   " value DOUBLE PRECISION) ON COMMIT DELETE ROWS"))
             return false;
+        int64_t copied = 0;
+        if (!copyIn("COPY incoming FROM STDIN", readings, "", copied)) return false;
+        auto q = prepare(
+            "INSERT INTO readings (logger_id, series_id, time, value, download_id)"
+            " SELECT $1, series_id, time, value, $2 FROM incoming ON CONFLICT DO NOTHING");
+        q->bind(1, logger).bind(2, download);
+        if (!q->run()) return false;
+        added = q->changes();
+        return exec("TRUNCATE incoming");
+    }
+
+    const std::vector<std::string> &migrations() const override { return kMigrations; }
+
+private:
+    // COPY of the readings, each row "series time value" and `tail`; `rows` counts them.
+    bool copyIn(const char *sql, const std::vector<Reading> &readings, const std::string &tail,
+                int64_t &rows) {
+        rows = 0;
         {
-            PGresult *r = PQexec(db_, "COPY incoming FROM STDIN");
+            PGresult *r = PQexec(db_, sql);
             const bool copying = PQresultStatus(r) == PGRES_COPY_IN;
             if (!copying) message_ = messageOf(PQresultErrorMessage(r));
             PQclear(r);
@@ -231,15 +273,18 @@ public:
         std::string chunk;
         chunk.reserve(1 << 16);
         char number[32];
-        auto field = [&](auto v, char end) {
+        auto field = [&](auto v) {
             chunk.append(number, std::to_chars(number, number + sizeof number, v).ptr);
-            chunk.push_back(end);
         };
         bool ok = true;
         for (const Reading &r : readings) {
-            field(r.series, '\t');
-            field(r.time, '\t');
-            field(r.value, '\n');
+            field(r.series);
+            chunk.push_back('\t');
+            field(r.time);
+            chunk.push_back('\t');
+            field(r.value);
+            chunk.append(tail);
+            chunk.push_back('\n');
             if (chunk.size() > (1 << 16) - 100) {
                 ok = PQputCopyData(db_, chunk.data(), static_cast<int>(chunk.size())) == 1;
                 chunk.clear();
@@ -253,22 +298,14 @@ public:
             if (PQresultStatus(r) != PGRES_COMMAND_OK) {
                 message_ = messageOf(PQresultErrorMessage(r));
                 ok = false;
+            } else {
+                rows = std::strtoll(PQcmdTuples(r), nullptr, 10);
             }
             PQclear(r);
         }
-        if (!ok) return false;
-        auto q = prepare(
-            "INSERT INTO readings (logger_id, series_id, time, value, download_id)"
-            " SELECT $1, series_id, time, value, $2 FROM incoming ON CONFLICT DO NOTHING");
-        q->bind(1, logger).bind(2, download);
-        if (!q->run()) return false;
-        added = q->changes();
-        return exec("TRUNCATE incoming");
+        return ok;
     }
 
-    const std::vector<std::string> &migrations() const override { return kMigrations; }
-
-private:
     PGconn *db_;
     std::string message_;
 };

@@ -292,6 +292,19 @@ TEST_P(BothEngines, IdentifiersWithQuotesSemicolonsAndUtf8AreData) {
     EXPECT_EQ(scalar("SELECT count(*) FROM readings"), 10 * static_cast<long long>(names.size()));
 }
 
+// Two columns under one title (a language file may name two alike) lose none of their readings.
+TEST_P(BothEngines, TwoColumnsOfOneTitleStayTwoSeries) {
+    RecordSet set;
+    fill(set, 50);
+    archive::Provenance p;
+    p.series = {{"Temp", "oC"}, {"Temp", "oC"}};
+    archive::AddResult result;
+    ASSERT_TRUE(db_.add(set, p, result)) << db_.error();
+    EXPECT_EQ(result.newReadings, 100);
+    EXPECT_EQ(scalar("SELECT count(*) FROM series"), 2);
+    EXPECT_EQ(scalar("SELECT count(*) FROM readings_v WHERE series = 'Temp [2]'"), 50);
+}
+
 // Runs of readings beyond a limit, per logger: start, end, peak and count; the readings just
 // before a range decide whether its first reading begins an excursion or continues one.
 TEST_P(BothEngines, ExcursionsArePerLoggerRunsBeyondTheLimit) {
