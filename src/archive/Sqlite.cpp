@@ -212,39 +212,61 @@ public:
     bool insertReadings(int64_t logger, int64_t download, const std::vector<Reading> &readings,
                         int64_t &added) override {
         added = 0;
-        sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(db_,
-                               "INSERT INTO readings (logger_id, series_id, time, value,"
-                               " download_id) VALUES (?, ?, ?, ?, ?) ON CONFLICT DO NOTHING",
-                               -1, &st, nullptr) != SQLITE_OK) {
-            message_ = sqlite3_errmsg(db_);
-            return false;
-        }
-        message_.clear();
-        // Bound values stay bound across resets: per reading only what changes.
-        sqlite3_bind_int64(st, 1, logger);
-        sqlite3_bind_int64(st, 5, download);
-        int64_t series = -1;
-        bool ok = true;
-        for (const Reading &r : readings) {
-            if (r.series != series) sqlite3_bind_int64(st, 2, series = r.series);
-            sqlite3_bind_int64(st, 3, r.time);
-            sqlite3_bind_double(st, 4, r.value);
-            if (sqlite3_step(st) != SQLITE_DONE) {
-                ok = false;
-                break;
+        // Many rows a statement: a statement's start and end cost more than a row.
+        const std::size_t total = readings.size();
+        const std::size_t wide = total / kRowsAStatement;
+        sqlite3_stmt *many = wide ? insertStatement(kRowsAStatement) : nullptr;
+        sqlite3_stmt *one = insertStatement(1);
+        bool ok = one && (many || !wide);
+        auto put = [&](sqlite3_stmt *st, std::size_t from, std::size_t rows) {
+            sqlite3_bind_int64(st, 1, logger);
+            sqlite3_bind_int64(st, 2, download);
+            for (std::size_t r = 0; r < rows; ++r) {
+                const Reading &reading = readings[from + r];
+                const int at = 3 + 3 * static_cast<int>(r);
+                sqlite3_bind_int64(st, at, reading.series);
+                sqlite3_bind_int64(st, at + 1, reading.time);
+                sqlite3_bind_double(st, at + 2, reading.value);
             }
-            added += sqlite3_changes(db_);
+            const bool done = sqlite3_step(st) == SQLITE_DONE;
+            if (done) added += sqlite3_changes(db_);
             sqlite3_reset(st);
-        }
+            return done;
+        };
+        std::size_t at = 0;
+        for (; ok && at + kRowsAStatement <= total; at += kRowsAStatement)
+            ok = put(many, at, kRowsAStatement);
+        for (; ok && at < total; ++at) ok = put(one, at, 1);
         if (!ok) message_ = sqlite3_errmsg(db_);
-        sqlite3_finalize(st);
+        sqlite3_finalize(many);
+        sqlite3_finalize(one);
         return ok;
     }
 
     const std::vector<std::string> &migrations() const override { return kMigrations; }
 
 private:
+    static constexpr std::size_t kRowsAStatement = 100;
+
+    // INSERT of `rows` readings: ?1 the logger, ?2 the download, then series, time and value
+    // of each row.
+    sqlite3_stmt *insertStatement(std::size_t rows) {
+        std::string sql =
+            "INSERT INTO readings (logger_id, series_id, time, value, download_id) VALUES ";
+        for (std::size_t r = 0; r < rows; ++r) {
+            const std::size_t at = 3 + 3 * r;
+            sql += (r ? ",(?1,?" : "(?1,?") + std::to_string(at) + ",?" + std::to_string(at + 1) +
+                   ",?" + std::to_string(at + 2) + ",?2)";
+        }
+        sql += " ON CONFLICT DO NOTHING";
+        sqlite3_stmt *st = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
+            message_ = sqlite3_errmsg(db_);
+            return nullptr;
+        }
+        return st;
+    }
+
     sqlite3 *db_;
     std::string message_;
 };

@@ -33,10 +33,28 @@ void canonical(const RecordSet &set, Sink &&sink) {
     forEachDataFileRow(set, [&](int record, std::string_view values) {
         int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
         cRtc2BRtc(codes[record], year, month, day, hour, minute, second);
-        char time[32];
-        std::snprintf(time, sizeof time, "%04d-%02d-%02dT%02d:%02d:%02d,", year, month, day, hour,
-                      minute, second);
-        line.assign(time);
+        // "YYYY-MM-DDTHH:MM:SS," written digit by digit: this runs once per record.
+        char time[20] = {'0', '0', '0', '0', '-', '0', '0', '-', '0', '0',
+                         'T', '0', '0', ':', '0', '0', ':', '0', '0', ','};
+        auto digits = [&time](int at, int width, int v) {
+            for (int d = width - 1; d >= 0; --d, v /= 10) time[at + d] = static_cast<char>('0' + v % 10);
+        };
+        const auto twoDigits = [](int v) { return v >= 0 && v <= 99; };
+        if (year < 0 || year > 9999 || !twoDigits(month) || !twoDigits(day) || !twoDigits(hour) ||
+            !twoDigits(minute) || !twoDigits(second)) {
+            char wide[32];
+            std::snprintf(wide, sizeof wide, "%04d-%02d-%02dT%02d:%02d:%02d,", year, month, day, hour,
+                          minute, second);
+            line.assign(wide);
+        } else {
+            digits(0, 4, year);
+            digits(5, 2, month);
+            digits(8, 2, day);
+            digits(11, 2, hour);
+            digits(14, 2, minute);
+            digits(17, 2, second);
+            line.assign(time, sizeof time);
+        }
         line.append(values);
         line += '\n';
         sink(line);
