@@ -19,6 +19,7 @@
 #include "ui/FileCommands.h"
 #include "ui/LoggerSettings.h"
 #include "ui/PrintCommands.h"
+#include "ui/WindowArchive.h"
 #include "ui/WindowLink.h"
 #include "ui/panels/Panels.h"
 
@@ -40,6 +41,8 @@ bool restart = false;
 
 bool quitWithConfirmation() {
     if (dataUnsaved() && !ConfirmPopup(Txt("WARN3"), Txt("MSG17"))) return false;
+    // A real-time run still going ends with the program: its records are kept in the archive.
+    if (windowLink().LinkFlags & RealTimeActive) keepWindowRecords(true);
     discardDialogs();
     QuitUserInterface(0);
     return true;
@@ -62,6 +65,7 @@ int cStartCallBack(int, int, int event, void *, int, int) {
         SetCtrlAttribute(AppState.MainWindow, MAINWINDOW_LIVEINDICATOR, ATTR_VISIBLE, 0);
         windowLink().stopLiveMonitoring();
         sendUserMessage(Txt("MSG3"));
+        keepWindowRecords(true);  // the run the user stopped goes into the archive
         return 0;
     }
     if ((windowLink().LinkFlags & RealTimeUnsaved) && !ConfirmPopup(Txt("WARN3"), Txt("ERROR3")))

@@ -23,6 +23,7 @@ constexpr int kLabelCap = 46;
 // Why a port cannot be opened (platform/PortDiagnosis).
 constexpr int kPortTexts = 10;
 constexpr int kStatisticsTexts = 21;  // STAT1 .. STAT21
+constexpr int kHistoryTexts = 26;     // HIST1 .. HIST26
 
 struct CatalogueEntry {
     std::string key;
@@ -60,6 +61,7 @@ struct Catalogue {
         for (int i = 1; i <= 12; ++i) add("Feature-" + std::to_string(i), kLabelCap);
         for (int i = 1; i <= kAccessTextCount; ++i) add("ACC" + std::to_string(i), kMessageCap);
         for (int i = 1; i <= kStatisticsTexts; ++i) add("STAT" + std::to_string(i), kLabelCap);
+        for (int i = 1; i <= kHistoryTexts; ++i) add("HIST" + std::to_string(i), kMessageCap);
         add("LANG1", kLabelCap);
         add("LANG2", kMessageCap);
         add("LANG3", kLabelCap);
@@ -272,6 +274,10 @@ void storeLanguageSections(const IniText &ini) {
     // the section gives "---" texts but no pop-up: it predates them.
     for (int i = 1; i <= kStatisticsTexts; ++i)
         storeCatalogueText(ini, "Statistics", "STAT" + std::to_string(i));
+    // The history dialog (File > History): as the statistics, a file that predates it gives
+    // "---" texts.
+    for (int i = 1; i <= kHistoryTexts; ++i)
+        storeCatalogueText(ini, "History", "HIST" + std::to_string(i));
     storeCatalogueText(ini, "Language", "LANG1");
     storeCatalogueText(ini, "Language", "LANG2");
     storeCatalogueText(ini, "Language", "LANG3");

@@ -84,11 +84,16 @@ void localMainWindow() {
         store("cmdStop");
     }
     storeLanguageSections(ini);
-    // View > Statistics is labelled from [Statistics], View > Language from [Language], read
-    // just now.
+    // View > Statistics is labelled from [Statistics], File > History from [History], View >
+    // Language from [Language], read just now.
     if (Txt("STAT1")[0])
         SetMenuBarAttribute(menu, MAINMENUBAR_VIEW_STATISTICS, ATTR_MENU_NAME,
                             std::string(Txt("STAT1")) + "...");
+    if (ini.value("History", "HIST1"))
+        SetMenuBarAttribute(menu, MAINMENUBAR_FILE_HISTORY, ATTR_MENU_NAME,
+                            std::string(Txt("HIST1")) + "...");
+    if (ini.value("History", "HIST2"))
+        SetMenuBarAttribute(menu, MAINMENUBAR_FILE_HISTORY, ATTR_MENU_ACCESS_KEY, Txt("HIST2"));
     if (ini.value("Language", "LANG1"))
         SetMenuBarAttribute(menu, MAINMENUBAR_VIEW_LANGUAGE, ATTR_MENU_NAME, Txt("LANG1"));
     if (ini.value("Language", "LANG3"))

@@ -184,6 +184,31 @@ TableCtl::TableCtl(Ctrl &c, const std::vector<TableColumnOptions> &columns, QWid
         view_->setColumnWidth(i, model_->columns()[static_cast<size_t>(i)].width);
     view_->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(view_, &QWidget::customContextMenuRequested, this, &TableCtl::contextMenu);
+    // A double click chooses the row: the table's callback gets a commit with its number.
+    connect(view_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
+        if (index.isValid()) sendCtrlEvent(ctrl_, EVENT_COMMIT, index.row() + 1, index.column() + 1);
+    });
+}
+
+int TableCtl::activeRow() const {
+    const QModelIndex current = view_->currentIndex();
+    if (!current.isValid() || !view_->selectionModel()->isRowSelected(current.row(), {}))
+        return 0;
+    return current.row() + 1;
+}
+
+int TableCtl::setActiveRow(int row1) {
+    if (row1 < 0 || row1 > model_->rows()) return UIE_BAD_VALUE;
+    if (row1 == 0) {
+        view_->clearSelection();
+        view_->setCurrentIndex({});
+        return 0;
+    }
+    const QModelIndex index = model_->index(row1 - 1, 0);
+    view_->setCurrentIndex(index);
+    view_->selectRow(row1 - 1);
+    view_->scrollTo(index);
+    return 0;
 }
 
 int TableCtl::setColumnAttribute(int col1, TableColAttr attr, int value) {

@@ -80,6 +80,9 @@ public:
     int setFirstVisibleRow(int row1);
     int visibleRows() const { return visibleRows_; }
     int setVisibleRows(int n);
+    // The selected row (1-based; 0: none) and choosing one.
+    int activeRow() const;
+    int setActiveRow(int row1);
 
 private:
     void contextMenu(const QPoint &pos);

@@ -297,6 +297,11 @@ int GetNumTableRows(int panel, int control, int &count);
 int SetTableCellVal(int panel, int control, int row, int column, double value);
 int SetTableCellVal(int panel, int control, int row, int column, std::string_view text);
 int GetTableCellVal(int panel, int control, int row, int column, std::string &text);
+// The row the user chose (clicked, moved to with the keys): 1 .. rows, 0 when none is. Setting
+// it selects that row and shows it (0: no row chosen). A table with a callback gets
+// EVENT_COMMIT (eventData1: the row) when a row is double-clicked.
+int GetActiveTableRow(int panel, int control, int &row);
+int SetActiveTableRow(int panel, int control, int row);
 // Fills one column from row `row` on with count values.
 int SetTableCellRangeVals(int panel, int control, int row, int column, const double *values,
                           int count);

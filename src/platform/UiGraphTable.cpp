@@ -153,6 +153,16 @@ int GetTableCellVal(int panel, int control, int row, int column, std::string &te
     return t->model()->cellText(row, column, text);
 }
 
+int GetActiveTableRow(int panel, int control, int &row) {
+    VRX_TABLE_OR_RETURN(t);
+    row = t->activeRow();
+    return 0;
+}
+int SetActiveTableRow(int panel, int control, int row) {
+    VRX_TABLE_OR_RETURN(t);
+    return t->setActiveRow(row);
+}
+
 namespace {
 template <typename V>
 int fillNumbers(TableCtl *t, int row, int column, const V *values, int count) {

@@ -2,6 +2,7 @@
 // go through the widgets, so callbacks get the events a person at the screen would cause.
 #include "platform/UiInput.h"
 #include "platform/Graph.h"
+#include "platform/TableModel.h"
 #include "platform/UiInternal.h"
 #include "platform/Widgets.h"
 
@@ -15,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
+#include <QTableView>
 
 #include <cmath>
 #include <cstdlib>
@@ -186,6 +188,20 @@ int UserSelectIndex(int panel, int control, int index) {
         else
             l->setCurrentRow(index);
     }
+    return 0;
+}
+
+int UserActivateTableRow(int panel, int control, int row) {
+    int err;
+    Ctrl *c = findCtrl(panel, control, err);
+    if (!c) return err;
+    if (c->kind != Kind::Table) return UIE_BAD_CONTROL;
+    if (!c->outer->isEnabled()) return UIE_BAD_VALUE;
+    auto *view = c->table->view();
+    if (row < 1 || row > c->table->model()->rows()) return UIE_BAD_VALUE;
+    // The first click of the two chooses the row; the second is the double click.
+    c->table->setActiveRow(row);
+    emit view->doubleClicked(c->table->model()->index(row - 1, 0));
     return 0;
 }
 

@@ -23,6 +23,9 @@ int UserSetValue(int panel, int control, double value);
 int UserSetText(int panel, int control, std::string_view text);
 // Selects a ring or list item by index (EVENT_VAL_CHANGED and EVENT_COMMIT).
 int UserSelectIndex(int panel, int control, int index);
+// Double-clicks row `row` (from 1) of a table: the row is chosen and the table's callback gets
+// EVENT_COMMIT with the row number.
+int UserActivateTableRow(int panel, int control, int row);
 // Drags the graph cursor to x (record number): EVENT_COMMIT on the graph.
 int UserMoveGraphCursor(int panel, int control, double x);
 // Presses the panel's close box (EVENT_CLOSE to the panel callback).

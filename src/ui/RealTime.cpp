@@ -14,6 +14,7 @@
 #include "ui/Charts.h"
 #include "ui/DataTable.h"
 #include "ui/Monitor.h"
+#include "ui/WindowArchive.h"
 #include "ui/WindowLink.h"
 #include "ui/panels/Panels.h"
 
@@ -121,10 +122,12 @@ void fillRow(int row, const std::string &time) {
         SetTableCellVal(table, TABLEWINDOW_DATATABLE, row, cells[i].column, cells[i].value);
 }
 
+// The run's end (its points reached, or no room for more): its records go into the archive.
 void endMonitoring() {
     windowLink().endLiveMonitoring();
     SetCtrlAttribute(AppState.MainWindow, MAINWINDOW_STARTBUTTON, ATTR_LABEL_TEXT, Txt("CMDStart"));
     SetCtrlAttribute(AppState.MainWindow, MAINWINDOW_LIVEINDICATOR, ATTR_VISIBLE, 0);
+    keepWindowRecords(true);
 }
 
 }  // namespace

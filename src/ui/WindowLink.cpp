@@ -7,6 +7,7 @@
 #include "platform/Ui.h"
 #include "ui/RealTime.h"
 #include "ui/Status.h"
+#include "ui/WindowArchive.h"
 #include "ui/panels/Panels.h"
 
 namespace {
@@ -37,6 +38,10 @@ void WindowLinkListener::statusKnown(LoggerLink &link) {
 }
 
 void WindowLinkListener::readingArrived(LoggerLink & /*link*/) { updateRealTimePoint(); }
+
+void WindowLinkListener::downloadComplete(LoggerLink & /*link*/) { keepWindowRecords(true); }
+
+void WindowLinkListener::downloadInterrupted(LoggerLink & /*link*/) { keepWindowRecords(false); }
 
 void WindowLinkListener::identityLost(LoggerLink & /*link*/) {
     if (AppState.MainWindow > 0) SetCtrlVal(AppState.MainWindow, MAINWINDOW_IDENTIFIERTEXT, "ID1=");

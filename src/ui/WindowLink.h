@@ -11,6 +11,9 @@ public:
     void identified(LoggerLink &link) override;
     void statusKnown(LoggerLink &link) override;
     void readingArrived(LoggerLink &link) override;
+    // A download of the window that ends, complete or interrupted, goes into the archive.
+    void downloadComplete(LoggerLink &link) override;
+    void downloadInterrupted(LoggerLink &link) override;
     void identityLost(LoggerLink &link) override;
     void portChosen(LoggerLink &link) override;
     void portSearchFailed(LoggerLink &link, const std::string &text) override;

@@ -1,10 +1,11 @@
-// CutWindow, CommSetWindow, YAxisWindow and TableWindow.
+// CutWindow, CommSetWindow, YAxisWindow, TableWindow, StatWindow and HistWindow.
 #include "files/Report.h"
 #include "platform/UiBuild.h"
 #include "ui/Charts.h"
 #include "ui/CommSettings.h"
 #include "ui/DataTable.h"
 #include "ui/FileCommands.h"
+#include "ui/HistoryDialog.h"
 #include "ui/PrintCommands.h"
 #include "ui/RangeCut.h"
 #include "ui/StatisticsDialog.h"
@@ -207,4 +208,29 @@ void BuildStatWindow(PanelBuilder &b) {
     lay->addLayout(limits);
     lay->addLayout(okCancelRow(b.button(STATWINDOW_COPYBUTTON, "Copy", StatisticsCopyCallBack),
                                b.button(STATWINDOW_CLOSEBUTTON, "Close", StatisticsCloseCallBack)));
+}
+
+void BuildHistWindow(PanelBuilder &b) {
+    b.title("History");
+    b.size(900, 480);
+    b.panelCallback(pHistoryCallBack);
+    auto *lay = new QVBoxLayout(b.content());
+    lay->setContentsMargins(12, 10, 12, 10);
+    auto *filter = new QHBoxLayout();
+    filter->addWidget(
+        b.ring(HISTWINDOW_LOGGER, "Logger", {}, 0, HistoryLoggerCallBack, LabelSide::Left));
+    filter->addStretch(1);
+    lay->addLayout(filter);
+    const std::vector<TableColumnOptions> cols = {
+        {"No.", TableCellKind::Integer, 0, 56},      {"Logger", TableCellKind::Text, 0, 130},
+        {"Model", TableCellKind::Text, 0, 90},       {"First record", TableCellKind::Text, 0, 150},
+        {"Last record", TableCellKind::Text, 0, 150}, {"Records", TableCellKind::Integer, 0, 70},
+        {"Source", TableCellKind::Text, 0, 90},      {"State", TableCellKind::Text, 0, 90},
+    };
+    lay->addWidget(b.table(HISTWINDOW_DOWNLOADS, "Downloads", cols, HistoryTableCallBack), 1);
+    lay->addWidget(b.textMessage(HISTWINDOW_STATUS, ""));
+    lay->addLayout(okCancelRow(b.button(HISTWINDOW_OPENBUTTON, "Open", HistoryOpenCallBack),
+                               b.button(HISTWINDOW_CLOSEBUTTON, "Close", HistoryCloseCallBack)));
+    b.enterPresses(HISTWINDOW_OPENBUTTON);
+    b.escapePresses(HISTWINDOW_CLOSEBUTTON);
 }

@@ -5,6 +5,7 @@
 #include "ui/Charts.h"
 #include "ui/CommSettings.h"
 #include "ui/FileCommands.h"
+#include "ui/HistoryDialog.h"
 #include "ui/LoggerSettings.h"
 #include "ui/PrintCommands.h"
 #include "ui/RangeCut.h"
@@ -223,6 +224,7 @@ void BuildMainWindow(PanelBuilder &b) {
 void BuildMainMenuBar(MenuBarBuilder &m) {
     m.menu(MAINMENUBAR_FILE, "File");
     m.item(MAINMENUBAR_FILE_OPEN, "Open...", MMenuOpenCallBack, "Ctrl+O");
+    m.item(MAINMENUBAR_FILE_HISTORY, "History...", MMenuHistoryCallBack, "Ctrl+H");
     m.item(MAINMENUBAR_FILE_SAVE, "Save...", MMenuSaveCallBack, "Ctrl+S");
     m.item(MAINMENUBAR_FILE_SAVEIMAGE, "Save Graph Image (PNG)...", MMenuPrintPngCallBack);
     m.item(MAINMENUBAR_FILE_DOWNLOAD, "Download", MMenuDownloadCallBack, "Ctrl+D");

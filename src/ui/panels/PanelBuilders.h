@@ -17,3 +17,4 @@ void BuildCommSetWindow(PanelBuilder &b);
 void BuildYAxisWindow(PanelBuilder &b);
 void BuildTableWindow(PanelBuilder &b);
 void BuildStatWindow(PanelBuilder &b);
+void BuildHistWindow(PanelBuilder &b);

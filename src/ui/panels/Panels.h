@@ -19,6 +19,7 @@ inline constexpr int COMMSETWINDOW = 5;
 inline constexpr int YAXISWINDOW = 6;
 inline constexpr int TABLEWINDOW = 7;
 inline constexpr int STATWINDOW = 8;
+inline constexpr int HISTWINDOW = 9;
 // Menu bar resource numbers
 inline constexpr int MAINMENUBAR = 1;
 
@@ -121,6 +122,7 @@ inline constexpr int MAINMENUBAR_VIEW_LANGUAGE = 23;    // submenu, "LANG1"
 inline constexpr int MAINMENUBAR_VIEW_LANGUAGE_FIRST = 24;
 inline constexpr int kLanguageMenuItems = 8;
 inline constexpr int MAINMENUBAR_VIEW_LIMITS = 40;  // (fixed label) limit lines, checked
+inline constexpr int MAINMENUBAR_FILE_HISTORY = 41;  // "HIST1": the archive's downloads
 
 // ---- StatWindow: the statistics of the record set -----------------------------------------
 inline constexpr int STATWINDOW_TEXT = 2;            // the numbers, selectable text
@@ -130,6 +132,22 @@ inline constexpr int STATWINDOW_HIGHLIMIT = 5;       // text box: high limit (""
 inline constexpr int STATWINDOW_LOWLIMIT = 6;        // text box: low limit ("" none)
 inline constexpr int STATWINDOW_COPYBUTTON = 7;
 inline constexpr int STATWINDOW_CLOSEBUTTON = 8;
+
+// ---- HistWindow: the downloads of the archive ----------------------------------------------
+inline constexpr int HISTWINDOW_LOGGER = 2;       // ring: every logger, or one
+inline constexpr int HISTWINDOW_DOWNLOADS = 3;    // table: one row per download
+inline constexpr int HISTWINDOW_STATUS = 4;       // text message: how many, or what went wrong
+inline constexpr int HISTWINDOW_OPENBUTTON = 5;   // the chosen download into the window
+inline constexpr int HISTWINDOW_CLOSEBUTTON = 6;
+// The table's columns.
+inline constexpr int HISTWINDOW_COLUMN_NUMBER = 1;
+inline constexpr int HISTWINDOW_COLUMN_LOGGER = 2;
+inline constexpr int HISTWINDOW_COLUMN_MODEL = 3;
+inline constexpr int HISTWINDOW_COLUMN_FIRST = 4;
+inline constexpr int HISTWINDOW_COLUMN_LAST = 5;
+inline constexpr int HISTWINDOW_COLUMN_RECORDS = 6;
+inline constexpr int HISTWINDOW_COLUMN_SOURCE = 7;
+inline constexpr int HISTWINDOW_COLUMN_STATE = 8;
 
 // ---- ReportTemplate: the page elements of the PDF report ----------------------------------
 inline constexpr int REPORTTEMPLATE_LOGOBOX = 3;

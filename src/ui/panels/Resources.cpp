@@ -15,6 +15,7 @@ constexpr PanelResource kPanels[] = {
     {LOGGERSETWINDOW, BuildLoggerSetWindow}, {COMMSETWINDOW, BuildCommSetWindow},
     {YAXISWINDOW, BuildYAxisWindow},         {TABLEWINDOW, BuildTableWindow},
     {REPORTTEMPLATE, BuildReportTemplate},   {STATWINDOW, BuildStatWindow},
+    {HISTWINDOW, BuildHistWindow},
 };
 
 }  // namespace

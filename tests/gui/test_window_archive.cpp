@@ -1,0 +1,186 @@
+// The window keeps what its logger sent in the archive of local.ini once it has ended: a
+// real-time run stopped with the start button or ended by its points, a download complete or
+// interrupted. Nothing is archived reading by reading, an opened file or an empty run is not
+// archived, and an archive that cannot take the records is named on the message line.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "FakeLine.h"
+#include "TestEnv.h"
+
+#include "archive/Archive.h"
+#include "core/Commands.h"
+#include "core/Vrx.h"
+#include "devices/meter.h"
+#include "locale/Catalogue.h"
+#include "platform/Rs232.h"
+#include "platform/Ui.h"
+#include "platform/UiInput.h"
+#include "ui/RealTime.h"
+#include "ui/WindowLink.h"
+#include "ui/panels/Panels.h"
+
+namespace {
+
+using Strings = std::vector<std::string>;
+
+class WindowArchive : public vrxtest::UiTest {
+protected:
+    void SetUp() override {
+        UiTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(openMainWindow(WithMenuBar | WithTableWindow | TimerOff));
+        windowLink().setTransport(&line_);
+        LoggerInfo &logger = windowLink().info();
+        logger.DeviceType = 2;
+        getDeviceAttributes(logger, false);
+        logger.DataSelection = logger.ChannelMask;
+        std::snprintf(logger.LoggerIdentifier, sizeof logger.LoggerIdentifier, "%s", "FRIDGE-3");
+        windowLink().LinkFlags = Identified | StatusKnown;
+        followLogger(windowLink());
+    }
+
+    // Monitoring as the logger settings' OK with start mode 2 starts it.
+    static void startRun() {
+        SetupCommand setup;
+        setup.points = 32000;
+        setup.interval = 2;
+        setup.unit = 'M';
+        setup.start = 2;
+        setup.startMode = 2;
+        setup.selection = windowLink().info().ChannelMask;
+        windowLink().StartModeChoice = 2;
+        startRealTimeMonitoring(setup);
+    }
+    static void readings(int n) {
+        for (int i = 0; i < n; ++i) windowLink().eiPaser("v " + std::to_string(200 + i) + " 500");
+    }
+    // One tick of the main window's timer; what went to the logger.
+    Strings tick() {
+        line_.sent.clear();
+        timeTickCallBack(AppState.MainWindow, MAINWINDOW_TICKTIMER, EVENT_TIMER_TICK, nullptr, 0,
+                         0);
+        return line_.sent;
+    }
+    static void receive(const char *line) { windowLink().analysisComPortData(line); }
+    static std::string message() {
+        std::string t;
+        GetCtrlVal(AppState.MainWindow, MAINWINDOW_MESSAGELINE, t);
+        return t;
+    }
+
+    // The downloads of the program directory's archive.db; none when it does not exist.
+    std::vector<archive::DownloadRow> downloads() {
+        std::vector<archive::DownloadRow> rows;
+        archive::Archive db;
+        if (home().read("archive.db").empty()) return rows;
+        EXPECT_TRUE(db.open(home().file("archive.db"), false)) << db.error();
+        EXPECT_TRUE(db.list({}, rows)) << db.error();
+        return rows;
+    }
+
+    vrxtest::FakeLine line_;
+};
+
+TEST_F(WindowArchive, ARealTimeRunGoesInOnceWhenItEnds) {
+    // Stopped with the start button.
+    startRun();
+    readings(25);
+    EXPECT_TRUE(windowLink().LinkFlags & RealTimeActive);
+    EXPECT_TRUE(downloads().empty()) << "archived before the run ended";
+    ASSERT_EQ(UserClick(AppState.MainWindow, MAINWINDOW_STARTBUTTON), 0);
+    EXPECT_FALSE(windowLink().LinkFlags & RealTimeActive);
+    std::vector<archive::DownloadRow> rows = downloads();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].source, "realtime");
+    EXPECT_EQ(rows[0].identifier, "FRIDGE-3");
+    EXPECT_EQ(rows[0].records, 25);
+    EXPECT_TRUE(rows[0].complete);
+    EXPECT_EQ(message(), Txt("MSG3"));  // what was kept is not said
+    tick();
+    receive(">");  // the logger has stopped
+
+    // Ended by its points: 3,000 values are 1,500 readings of two channels.
+    startRun();
+    windowLink().SetupKiloPoints = 4;
+    readings(1499);
+    EXPECT_EQ(downloads().size(), 1u);
+    readings(1);
+    EXPECT_FALSE(windowLink().LinkFlags & RealTimeActive);
+    rows = downloads();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].source, "realtime");
+    EXPECT_EQ(rows[1].records, 1500);
+    const std::string device = ComPortDevicePath(1);  // the window's port, COM1
+    EXPECT_EQ(rows[1].origin, device.empty() ? "COM1" : device);
+    tick();
+    receive(">");
+
+    // A run stopped before its first reading has nothing to keep.
+    startRun();
+    ASSERT_EQ(UserClick(AppState.MainWindow, MAINWINDOW_STARTBUTTON), 0);
+    EXPECT_EQ(downloads().size(), 2u);
+    EXPECT_TRUE(user().popups.empty());
+}
+
+TEST_F(WindowArchive, AnArchiveThatCannotTakeTheRunIsNamedOnTheMessageLine) {
+    const std::string settings = home().read("local.ini");
+    const std::string place = home().file("no-such-folder/archive.db");
+    home().write("local.ini", settings + "\n[Archive]\nDatabase = sqlite:" + place + "\n");
+    startRun();
+    readings(3);
+    ASSERT_EQ(UserClick(AppState.MainWindow, MAINWINDOW_STARTBUTTON), 0);
+    const std::string line = message();
+    EXPECT_EQ(line.rfind(std::string(Txt("MSG3")) + "  archive: ", 0), 0u) << line;
+    EXPECT_NE(line.find(place), std::string::npos) << line;
+    EXPECT_NE(line.find("the records are not archived"), std::string::npos) << line;
+    EXPECT_EQ(windowRecords().RecordStore.RecordCount, 3);  // the readings stay
+    EXPECT_TRUE(user().popups.empty());
+
+    // Turned off: nothing is archived and nothing said.
+    home().write("local.ini", settings + "\n[Archive]\nEnabled = 0\n");
+    startRun();
+    readings(3);
+    ASSERT_EQ(UserClick(AppState.MainWindow, MAINWINDOW_STARTBUTTON), 0);
+    EXPECT_EQ(message(), Txt("MSG3"));
+    EXPECT_TRUE(home().read("archive.db").empty());
+}
+
+TEST_F(WindowArchive, ADownloadGoesInCompleteOrInterrupted) {
+    // Complete: every announced value arrived.
+    receive("m 4 60 C 0000 003C 3");
+    windowLink().startDownload();
+    EXPECT_EQ(tick(), Strings{"D\r"});
+    receive("d 251 601");
+    EXPECT_TRUE(downloads().empty());
+    receive("d 252 602");
+    EXPECT_EQ(message(), Txt("MSG3"));
+    std::vector<archive::DownloadRow> rows = downloads();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].source, "download");
+    EXPECT_EQ(rows[0].identifier, "FRIDGE-3");
+    EXPECT_EQ(rows[0].records, 2);
+    EXPECT_TRUE(rows[0].complete);
+
+    // Interrupted: the logger goes quiet after two of five records.
+    windowLink().setDownloadStallLimit(50);
+    receive("m 10 60 C 0000 003C 3");
+    windowLink().startDownload();
+    EXPECT_EQ(tick(), Strings{"D\r"});
+    receive("d 261 611");
+    receive("d 262 612");
+    pump(80);
+    windowLink().TickCounter = 8;  // not the tick of the unsaved-records reminder
+    tick();
+    windowLink().setDownloadStallLimit(10000);
+    EXPECT_EQ(message(), textWithNumbers(Txt("MSG19"), {4, 10}));
+    rows = downloads();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1].records, 2);
+    EXPECT_FALSE(rows[1].complete);
+    EXPECT_TRUE(user().popups.empty());
+}
+
+}  // namespace
