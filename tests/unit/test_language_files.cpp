@@ -99,7 +99,8 @@ TEST_F(LanguageUpgrade, MissingTextsAreAddedAndTheUsersOwnStay) {
     const int added = addMissingTexts(installed, home().file("Language.ini"));
     IniText today;
     ASSERT_TRUE(today.readFile(installed));
-    EXPECT_EQ(added, 3 + today.itemCount("Statistics") + today.itemCount("Language"));
+    EXPECT_EQ(added, 3 + today.itemCount("Statistics") + today.itemCount("History") +
+                         today.itemCount("Language"));
 
     const std::string upgraded = home().read("Language.ini");
     EXPECT_NE(upgraded.find("MSG1 = Found the fridge logger.\n"), std::string::npos);
@@ -117,6 +118,7 @@ TEST_F(LanguageUpgrade, MissingTextsAreAddedAndTheUsersOwnStay) {
     ASSERT_TRUE(readGeneralSettings(home().path().string()));
     ASSERT_TRUE(loadTextCatalogue(home().path().string()));
     EXPECT_STREQ(Txt("STAT1"), "Statistics");
+    EXPECT_STREQ(Txt("HIST1"), "History");
     EXPECT_STREQ(Txt("WARN15"), today.value("Message", "WARN15")->c_str());
     EXPECT_STREQ(Txt("MSG1"), "Found the fridge logger.");
 
