@@ -23,6 +23,7 @@
 
 #include "TestEnv.h"
 
+#include "archive/Archive.h"
 #include "core/Vrx.h"
 #include "devices/meter.h"
 #include "locale/Access.h"
@@ -34,6 +35,7 @@
 #include "time/Clock.h"
 #include "ui/Charts.h"
 #include "ui/CommSettings.h"
+#include "ui/HistoryDialog.h"
 #include "ui/LoggerSettings.h"
 #include "ui/WindowEvents.h"
 #include "ui/panels/Panels.h"
@@ -192,6 +194,16 @@ TEST_F(Accessibility, EveryVisibleControlOfEveryWindowHasAName) {
         EXPECT_EQ(unnamed(AppState.LoggerSetWindow), std::vector<std::string>{})
             << "logger settings, page " << page;
     }
+
+    // The history dialog, on an archive with nothing in it yet.
+    {
+        archive::Archive db;
+        ASSERT_TRUE(db.open(ProjectDir() + "/archive.db")) << db.error();
+    }
+    ASSERT_EQ(UserChooseMenuItem(AppState.MainMenuBar, MAINMENUBAR_FILE_HISTORY), 0);
+    ASSERT_GT(historyWindow(), 0);
+    EXPECT_EQ(unnamed(historyWindow()), std::vector<std::string>{}) << "history dialog";
+    UserClosePanel(historyWindow());
 
     // Menus and their items, closed as they are, by their actions.
     auto *bar = PanelWidget(main)->findChild<QMenuBar *>();
