@@ -4,11 +4,13 @@
 
 #include <QImage>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
 #include "TestEnv.h"
 
+#include "archive/Archive.h"
 #include "core/Commands.h"
 #include "core/Vrx.h"
 #include "devices/meter.h"
@@ -16,6 +18,7 @@
 #include "platform/Ui.h"
 #include "ui/Charts.h"
 #include "ui/CommSettings.h"
+#include "ui/HistoryDialog.h"
 #include "ui/LoggerSettings.h"
 #include "ui/StatisticsDialog.h"
 #include "ui/WindowLink.h"
@@ -87,6 +90,19 @@ TEST_F(WindowPictures, EveryWindowAndDialog) {
     MMenuStatisticsCallBack(AppState.MainMenuBar, MAINMENUBAR_VIEW_STATISTICS, nullptr,
                             AppState.MainWindow);
     shoot(statisticsWindow(), "statistics");
+
+    // The records kept in the archive twice, once cut short, and listed.
+    windowRecords().source = RecordSource::Download;
+    std::snprintf(windowRecords().logger.LoggerIdentifier,
+                  sizeof windowRecords().logger.LoggerIdentifier, "%s", "FRIDGE-3");
+    for (int i = 0; i < 300; ++i)
+        windowRecords().RecordStore.TimeCodes[i] = 447501600u + 60u * static_cast<uint32_t>(i);
+    ASSERT_TRUE(archive::keep(windowRecords(), true, "/dev/ttyUSB0", ProjectDir()).ok);
+    windowRecords().RecordStore.RecordCount = 120;
+    ASSERT_TRUE(archive::keep(windowRecords(), false, "/dev/ttyUSB0", ProjectDir()).ok);
+    MMenuHistoryCallBack(AppState.MainMenuBar, MAINMENUBAR_FILE_HISTORY, nullptr,
+                         AppState.MainWindow);
+    shoot(historyWindow(), "history");
 }
 
 }  // namespace
