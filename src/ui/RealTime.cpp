@@ -133,6 +133,8 @@ void endMonitoring() {
 }  // namespace
 
 void startRealTimeMonitoring(const SetupCommand &setup) {
+    // A run still going ends here: its records are kept before the new run clears them.
+    if (windowLink().LinkFlags & RealTimeActive) keepWindowRecords(true);
     windowLink().beginLiveMonitoring(setup);
     const int panel = AppState.MainWindow;
     DeleteGraphPlot(panel, kGraph, -1);

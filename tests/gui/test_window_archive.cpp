@@ -1,8 +1,10 @@
 // The window keeps what its logger sent in the archive of local.ini once it has ended: a
-// real-time run stopped with the start button or ended by its points, a download complete or
-// interrupted. Nothing is archived reading by reading, an opened file or an empty run is not
+// real-time run stopped with the start button, ended by its points, by a new run or by quitting,
+// a download complete or interrupted. Nothing is archived reading by reading, an opened file or an empty run is not
 // archived, and an archive that cannot take the records is named on the message line.
 #include <gtest/gtest.h>
+
+#include <QTimer>
 
 #include <cstdio>
 #include <string>
@@ -122,7 +124,26 @@ TEST_F(WindowArchive, ARealTimeRunGoesInOnceWhenItEnds) {
     startRun();
     ASSERT_EQ(UserClick(AppState.MainWindow, MAINWINDOW_STARTBUTTON), 0);
     EXPECT_EQ(downloads().size(), 2u);
-    EXPECT_TRUE(user().popups.empty());
+    tick();
+    receive(">");
+
+    // A new run started from the logger settings ends the one going; quitting ends the last.
+    startRun();
+    readings(7);
+    startRun();
+    readings(4);
+    user().yes();  // to quit though the earlier readings were not saved
+    ASSERT_EQ(UserClick(AppState.MainWindow, MAINWINDOW_EXITBUTTON), 0);
+    EXPECT_EQ(RunUserInterface(), 0);  // the quit was asked for
+    // One event loop run to its end after it, so that the next loops run again.
+    QTimer::singleShot(0, [] { QuitUserInterface(0); });
+    RunUserInterface();
+    rows = downloads();
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[2].records, 7);
+    EXPECT_EQ(rows[3].records, 4);
+    EXPECT_EQ(rows[3].source, "realtime");
+    EXPECT_EQ(user().count("message"), 0u);
 }
 
 TEST_F(WindowArchive, AnArchiveThatCannotTakeTheRunIsNamedOnTheMessageLine) {
