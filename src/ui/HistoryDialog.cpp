@@ -24,8 +24,9 @@ int dialog = 0;                      // the open dialog (0: none)
 std::vector<int64_t> rowDownloads;   // the download each row of the table shows
 std::vector<std::string> loggerIds;  // the logger ring's identifiers (value k: loggerIds[k - 1])
 
-// The archive local.ini names, opened for reading (a missing file is not made). False with a
-// pop-up that says why when there is none or it cannot be read.
+// The archive local.ini names (this PC's file, or the central server), opened for reading (a
+// missing file is not made). False with a pop-up that says why when there is none or it
+// cannot be read.
 bool openArchive(archive::Archive &db) {
     const archive::Location where = archive::configuredLocation(ProjectDir());
     if (!where.error.empty()) {
@@ -33,11 +34,11 @@ bool openArchive(archive::Archive &db) {
         return false;
     }
     std::error_code ec;
-    if (!std::filesystem::exists(where.path, ec)) {
+    if (where.central.empty() && !std::filesystem::exists(where.path, ec)) {
         MessagePopup(Txt("HIST1"), fillIn(Txt("HIST22"), {where.path}));
         return false;
     }
-    if (!db.open(where.path, false)) {
+    if (!db.open(where, false)) {
         MessagePopup(Txt("HIST1"), fillIn(Txt("HIST21"), {db.error()}));
         return false;
     }

@@ -1,7 +1,8 @@
 // File > History on the offscreen window: the downloads of an archive made through the archive
 // itself, listed and filtered by logger, one opened by double click or Open into the window as
 // an opened file (the records as they were archived, their identity kept when a logger
-// answers), and an archive that is missing or cannot be read told in a pop-up.
+// answers), and an archive that is missing, cannot be read or cannot be reached told in a
+// pop-up.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -243,6 +244,17 @@ TEST_F(HistoryDialog, AMissingOrUnreadableArchiveOrDownloadIsToldAndChangesNothi
     EXPECT_EQ(status, Txt("HIST26"));
     EXPECT_EQ(windowRecords().RecordStore.RecordCount, 7);
     EXPECT_TRUE(user().popups.empty());
+    UserClosePanel(historyWindow());
+    EXPECT_EQ(historyWindow(), 0);
+
+    // A central server that cannot be reached.
+    ASSERT_TRUE(setSettingsText(home().file("local.ini"), "Archive", "Database",
+                                "postgresql://vrx@127.0.0.1:1/varnex"));
+    ASSERT_NO_FATAL_FAILURE(chooseHistory());
+    EXPECT_EQ(historyWindow(), 0);
+    ASSERT_EQ(user().count("message"), 1u);
+    EXPECT_NE(user().last("message")->text.find("127.0.0.1"), std::string::npos)
+        << user().last("message")->text;
 }
 
 }  // namespace

@@ -147,9 +147,9 @@ TEST_F(WindowArchive, ARealTimeRunGoesInOnceWhenItEnds) {
 }
 
 TEST_F(WindowArchive, AnArchiveThatCannotTakeTheRunIsNamedOnTheMessageLine) {
-    const std::string settings = home().read("local.ini");
+    const std::string settings = home().file("local.ini");
     const std::string place = home().file("no-such-folder/archive.db");
-    home().write("local.ini", settings + "\n[Archive]\nDatabase = sqlite:" + place + "\n");
+    ASSERT_TRUE(setSettingsText(settings, "Archive", "Database", "sqlite:" + place));
     startRun();
     readings(3);
     ASSERT_EQ(UserClick(AppState.MainWindow, MAINWINDOW_STARTBUTTON), 0);
@@ -159,14 +159,39 @@ TEST_F(WindowArchive, AnArchiveThatCannotTakeTheRunIsNamedOnTheMessageLine) {
     EXPECT_NE(line.find("the records are not archived"), std::string::npos) << line;
     EXPECT_EQ(windowRecords().RecordStore.RecordCount, 3);  // the readings stay
     EXPECT_TRUE(user().popups.empty());
+    tick();
+    receive(">");  // the logger has stopped
+
+    // A central server that cannot be reached: the run waits in this PC's file, and the line
+    // says so.
+    ASSERT_TRUE(setSettingsText(settings, "Archive", "Database",
+                                "postgresql://vrx@127.0.0.1:1/varnex"));
+    startRun();
+    readings(5);
+    ASSERT_EQ(UserClick(AppState.MainWindow, MAINWINDOW_STARTBUTTON), 0);
+    const std::string waiting = message();
+    EXPECT_EQ(waiting.rfind(std::string(Txt("MSG3")) + "  archive: download 1: 5 records", 0), 0u)
+        << waiting;
+    EXPECT_NE(waiting.find("1 download waits in " + home().file("archive.db") +
+                           " for vrx archive --sync"),
+              std::string::npos)
+        << waiting;
+    EXPECT_EQ(waiting.find('\n'), std::string::npos) << waiting;
+    tick();
+    receive(">");
 
     // Turned off: nothing is archived and nothing said.
-    home().write("local.ini", settings + "\n[Archive]\nEnabled = 0\n");
+    ASSERT_TRUE(setSettingsText(settings, "Archive", "Enabled", "0"));
     startRun();
     readings(3);
     ASSERT_EQ(UserClick(AppState.MainWindow, MAINWINDOW_STARTBUTTON), 0);
+    EXPECT_EQ(windowRecords().RecordStore.RecordCount, 3);
     EXPECT_EQ(message(), Txt("MSG3"));
-    EXPECT_TRUE(home().read("archive.db").empty());
+    archive::Archive db;
+    std::vector<archive::DownloadRow> rows;
+    ASSERT_TRUE(db.open(home().file("archive.db"), false)) << db.error();
+    ASSERT_TRUE(db.list({}, rows));
+    EXPECT_EQ(rows.size(), 1u);  // the one that waits, no more
 }
 
 TEST_F(WindowArchive, ADownloadGoesInCompleteOrInterrupted) {

@@ -192,7 +192,8 @@ void BuildMainWindow(PanelBuilder &b) {
         b.numeric(MAINWINDOW_CHARTGAIN, "Chart gain", gain, sChartGainCallBack, LabelSide::Left));
     chart->addWidget(b.button(MAINWINDOW_YAXISBUTTON, "Y Axes...", cSetYaxisCallBack));
     chart->addSpacing(12);
-    QWidget *msg = b.textBox(MAINWINDOW_MESSAGELINE, {}, 200, true);
+    // Room for a download's outcome followed by the archive's (a server's error, a path).
+    QWidget *msg = b.textBox(MAINWINDOW_MESSAGELINE, {}, 512, true);
     accessibleName(b, MAINWINDOW_MESSAGELINE, "Message line");
     if (auto *e = qobject_cast<QLineEdit *>(b.widgetOf(MAINWINDOW_MESSAGELINE))) {
         e->setFont(sized(e->font(), 11, true));
