@@ -46,11 +46,17 @@ bool Archive::push(Archive &central, PushResult &result,
         " WHERE c.download_id = $1 ORDER BY c.position");
     auto mark = db_->prepare(
         "INSERT INTO pushes (download_id, target, central_id, pushed_at) VALUES ($1, $2, $3, $4)");
+    // A download the server refuses waits and the others go on: one bad download never holds
+    // up the queue. The first refusal is the error told.
     RecordSet set;
+    std::string refused;
     for (std::size_t i = 0; i < waiting.size(); ++i) {
         const DownloadRow &r = waiting[i];
-        result.waiting = static_cast<int64_t>(waiting.size() - i);
-        if (!restore(r.id, set)) return false;
+        if (!restore(r.id, set)) {
+            if (refused.empty()) refused = error_;
+            ++result.waiting;
+            continue;
+        }
         Provenance p;
         p.host = r.host;
         p.programVersion = r.programVersion;
@@ -62,8 +68,11 @@ bool Archive::push(Archive &central, PushResult &result,
         while (series->next()) p.series.emplace_back(series->text(0), series->text(1));
         AddResult added;
         if (!central.add(set, p, added)) {
-            error_ = central.name() + ": " + central.error();
-            return false;
+            if (refused.empty())
+                refused = central.name() + ": download " + std::to_string(r.id) + ": " +
+                          central.error();
+            ++result.waiting;
+            continue;
         }
         mark->bind(1, r.id)
             .bind(2, central.name())
@@ -74,8 +83,11 @@ bool Archive::push(Archive &central, PushResult &result,
         if (!added.added) ++result.already;
         result.readings += added.readings;
         result.newReadings += added.newReadings;
-        result.waiting = static_cast<int64_t>(waiting.size() - i - 1);
         if (progress) progress(result);
+    }
+    if (!refused.empty()) {
+        error_ = refused;
+        return false;
     }
     return true;
 }

@@ -163,6 +163,29 @@ TEST_F(CentralTest, AnUnreachableServerLeavesTheDownloadsQueuedUntilTheyAreSent)
     EXPECT_EQ(count(server, "SELECT count(*) FROM downloads"), 3);
 }
 
+// A download the server refuses (an identifier that is no UTF-8, which a server's text cannot
+// hold) waits in the PC's file; the downloads after it are sent all the same.
+TEST_F(CentralTest, ADownloadTheServerRefusesDoesNotHoldUpTheQueue) {
+    archive::Archive local, central;
+    ASSERT_TRUE(local.open(home().file("archive.db")));
+    RecordSet set;
+    archive::AddResult added;
+    fill(set, 30, 0, "BAD-\xff");
+    ASSERT_TRUE(local.add(set, {}, added));
+    fill(set, 30, 0, "GOOD-1");
+    ASSERT_TRUE(local.add(set, {}, added));
+    archive::Location where;
+    where.central = freshArchive("refused");
+    ASSERT_TRUE(central.open(where));
+    archive::PushResult pushed;
+    EXPECT_FALSE(local.push(central, pushed));
+    EXPECT_NE(local.error().find(": download 1: "), std::string::npos) << local.error();
+    EXPECT_EQ(pushed.downloads, 1);
+    EXPECT_EQ(pushed.waiting, 1);
+    EXPECT_EQ(local.queued(), 1);
+    EXPECT_EQ(count(central, "SELECT count(*) FROM readings_v WHERE logger = 'GOOD-1'"), 60);
+}
+
 TEST_F(CentralTest, TwoWritersAtOnceLoseNothingAndDoubleNothing) {
     archive::Location where;
     where.central = freshArchive("writers");
