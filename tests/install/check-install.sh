@@ -18,11 +18,13 @@ for f in bin/vrx share/varnex/local.ini share/varnex/Language.ini share/varnex/L
   share/applications/$ID.desktop share/metainfo/$ID.metainfo.xml \
   share/icons/hicolor/scalable/apps/$ID.svg share/icons/hicolor/48x48/apps/$ID.png \
   share/icons/hicolor/256x256/apps/$ID.png share/man/man1/vrx.1.gz \
-  share/bash-completion/completions/vrx share/doc/varnex/99-varnex.rules; do
+  share/bash-completion/completions/vrx share/doc/varnex/99-varnex.rules \
+  lib/systemd/user/varnex-collect.service; do
   [[ -e "$D/$f" ]] || fail "missing $f"
 done
 # Nothing of the tests or the simulator goes into an installation.
-extra=$(cd "$D" && find . -type f | grep -v -e '^./bin/vrx$' -e '^./share/' || true)
+extra=$(cd "$D" && find . -type f |
+  grep -v -e '^./bin/vrx$' -e '^./share/' -e '^./lib/systemd/user/varnex-collect.service$' || true)
 [[ -z "$extra" ]] || fail "unexpected files: $extra"
 
 desktop-file-validate "$D/share/applications/$ID.desktop"
@@ -34,10 +36,24 @@ grep -q '@' <(grep -o 'version="[^"]*"' "$D/share/metainfo/$ID.metainfo.xml") &&
 man --warnings -l "$D/share/man/man1/vrx.1.gz" 2>&1 >/dev/null | grep . && fail "man page warnings"
 bash -n "$D/share/bash-completion/completions/vrx"
 # Every command has its place in the man page and in the completion.
-for c in info download monitor setup report ports stats verify archive history; do
+for c in info download monitor setup report ports stats verify archive history collect; do
   zcat "$D/share/man/man1/vrx.1.gz" | grep -q "^\.B $c\$" || fail "man page lacks $c"
   grep -q "^ *$c)" "$D/share/bash-completion/completions/vrx" || fail "completion lacks $c"
 done
+
+# The collector's user service runs the installed program; systemd's own check where systemd is
+# (a copy naming the program in DESTDIR, which is where it is now; no manual page lookup).
+UNIT="$D/lib/systemd/user/varnex-collect.service"
+grep -q '^ExecStart=/usr/bin/vrx collect$' "$UNIT" || fail "the service does not run /usr/bin/vrx"
+grep -q '^WantedBy=default.target$' "$UNIT" || fail "the service is not wanted by default.target"
+if command -v systemd-analyze >/dev/null; then
+  mkdir -p "$ROOT/unit"
+  sed "s|^ExecStart=/usr/bin/vrx|ExecStart=$D/bin/vrx|" "$UNIT" >"$ROOT/unit/varnex-collect.service"
+  systemd-analyze verify --man=no "$ROOT/unit/varnex-collect.service" ||
+    fail "systemd-analyze verify refuses the service"
+else
+  echo "check-install: systemd-analyze not found, the service file is not verified"
+fi
 
 # The installed program from its installed place, a fresh HOME, no program directory given.
 HOME_DIR="$ROOT/home"

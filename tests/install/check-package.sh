@@ -29,7 +29,7 @@ for f in ./usr/bin/vrx ./usr/share/varnex/local.ini ./usr/share/varnex/Language.
   ./usr/share/icons/hicolor/scalable/apps/org.example.Varnex.svg \
   ./usr/share/man/man1/vrx.1.gz ./usr/share/bash-completion/completions/vrx \
   ./usr/share/doc/varnex/99-varnex.rules ./usr/share/doc/varnex/copyright \
-  ./usr/share/doc/varnex/changelog.gz; do
+  ./usr/share/doc/varnex/changelog.gz ./usr/lib/systemd/user/varnex-collect.service; do
   grep -q -x -F "$f" <<<"$files" || fail "missing $f"
 done
 
@@ -38,6 +38,8 @@ mkdir -p "$root/home"
 version=$(env -u VRX_HOME -u XDG_DATA_HOME HOME="$root/home" "$root/usr/bin/vrx" --version)
 [[ $version == "vrx (Varnex) "* ]] || fail "vrx --version printed '$version'"
 [[ -f "$root/home/.local/share/varnex/Language.ini" ]] || fail "program directory not seeded"
+grep -q '^ExecStart=/usr/bin/vrx collect$' "$root/usr/lib/systemd/user/varnex-collect.service" ||
+  fail "the collector's service does not run /usr/bin/vrx"
 env -u VRX_HOME HOME="$root/home" "$root/usr/bin/vrx" help >/dev/null || fail "vrx help"
 # The window starts as the menu starts it (Exec=vrx %f, no file) and keeps running.
 status=0
