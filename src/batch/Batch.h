@@ -40,7 +40,8 @@ enum class BatchCommand {
     Stats,
     Verify,
     Archive,
-    History
+    History,
+    Collect
 };
 
 // A date and time as the command line gives it (YYYY-MM-DD HH:MM:SS); the fields are only
@@ -103,6 +104,21 @@ struct BatchArchiveEntries {
     bool high = true;                 // --high (else --low)
 };
 
+// collect: the ports watched and where the files go.
+struct BatchCollectEntries {
+    std::vector<std::string> ports;  // --ports: COMn or device paths; empty: every candidate
+    std::string outputDir;           // --output-dir; empty: SaveFile/ of the program directory
+    bool report = false;             // --report: the PDF report beside each data file
+    bool once = false;               // --once: what is plugged in now, then exit
+};
+
+// monitor: how each reading is printed.
+enum class ReadingFormat {
+    Csv,     // "YYYY-MM-DD HH:MM:SS,value,value,..."
+    Jsonl,   // one JSON object a line
+    Influx,  // InfluxDB line protocol
+};
+
 struct BatchOptions {
     BatchCommand command = BatchCommand::None;
     std::string helpTopic;   // Help: the command asked about ("" for the overview)
@@ -120,9 +136,11 @@ struct BatchOptions {
     int interval = 0;
     char unit = 0;
     long count = 0;  // monitor: stop after this many readings (0: at the logger's end)
+    ReadingFormat format = ReadingFormat::Csv;  // monitor: --format
     BatchSetupEntries setup;
     BatchStatsEntries stats;
     BatchArchiveEntries archive;
+    BatchCollectEntries collect;
 };
 
 inline constexpr double kBatchDefaultTimeout = 300.0;

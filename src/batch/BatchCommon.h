@@ -52,7 +52,8 @@ struct CommandEntry {
 
 // Each command's file defines its own.
 extern const CommandEntry kInfoCommand, kDownloadCommand, kMonitorCommand, kSetupCommand,
-    kReportCommand, kPortsCommand, kStatsCommand, kVerifyCommand, kArchiveCommand, kHistoryCommand;
+    kReportCommand, kPortsCommand, kStatsCommand, kVerifyCommand, kArchiveCommand, kHistoryCommand,
+    kCollectCommand;
 
 // The values the options take. Each returns false for a text that is not one.
 // A whole number, the whole text (no blank in front); base 16 takes an optional 0x.
@@ -293,6 +294,8 @@ bool stopPending();
 std::string storeReading();
 // The logger has sent all the points it was set up for: monitoring is ended.
 bool liveEnded();
+// The command's record set (its downloaded records or its readings).
+const RecordSet &linkRecords();
 
 // vrx setup: the dialog's entries accepted as the dialog's OK accepts them and queued on the
 // link (false: refused with the dialog's pop-up, nothing queued).

@@ -22,6 +22,7 @@ Commands:
   verify     check that a data file holds the records a PDF report was made of
   archive    add data files to the archive of downloads; make a server's schema, send the queue
   history    list the archived downloads and loggers, export a download, find excursions
+  collect    download every logger plugged in, several at once, and save and archive each
   help       print the help of a command
 
 Options:
@@ -309,6 +310,55 @@ was not sent waits), 10 a file cannot be read or is not a data file (the others 
 added).
 )";
 
+constexpr const char *kCollectHelp =
+    R"(Usage: vrx collect [--ports LIST] [--output-dir DIR] [--report] [--once] [--json]
+                   [--quiet] [--settings DIR]
+
+Reads every logger plugged in without a person: the serial ports are watched as the window
+watches them (udev's tty events, else a look once a second), and on each port where a logger
+answers it is identified, asked its status and its records downloaded as the start button
+downloads them, each logger on a link of its own, several at once. Each download is saved as
+the window's save command writes it (the file 'vrx download' writes) to
+  DIR/IDENTIFIER/IDENTIFIER_YYYYMMDD-HHMMSS.csv
+(the logger's identifier, any character but letters, digits, '-', '_' and '.' made '_'; the
+time of its first record) and kept in the archive (see 'vrx help archive'). Records the archive
+already holds (the same content) are not saved again. A logger unplugged or silent before all
+its values arrived: what arrived is saved as ..._YYYYMMDD-HHMMSS-partial.csv and archived as
+interrupted. A port is read once each time a device appears on it; unplugging it ends that.
+
+One line per event on standard output, PORT: EVENT MODEL IDENTIFIER: DETAIL, the events being
+  found, downloading (the percentage, at most once a second per logger), saved, archived,
+  already collected, interrupted (how many of how many values), report, empty (the logger
+  holds no records), not archived (the archive failed; the file is saved), failed (with what
+  keeps the program off the port: its group, the program holding it), removed.
+With --json each event is one JSON object a line with port, logger, model, event, path and
+values (null where none), and announced, percent, download and text where they apply.
+
+Ports already in use - by the window, or another vrx - are refused by their exclusive lock and
+reported as failed with the holder's name. Without --once the collector runs until SIGINT or
+SIGTERM; downloads under way then are stopped, saved as partial and archived as interrupted.
+As a service: 'systemctl --user enable --now varnex-collect' (see the manual page).
+
+Options:
+  --ports LIST       the ports to watch, separated by commas: COMn (1 ... 30, resolving as in
+                     the window) or device paths [every candidate port of 'vrx ports']
+  --output-dir DIR   where the data files go [SaveFile/ of the program directory]
+  --report           the PDF report beside each data file (as 'vrx report' writes it)
+  --once             collect what is plugged in now and exit
+  --json             the events as JSON objects, one a line
+  -q, --quiet        no messages on standard error (the events still go to standard output)
+  --settings DIR     use DIR as the program directory (local.ini, its [Archive], the language
+                     file) instead of the window's ($VRX_HOME, the program's folder,
+                     ~/.local/share/varnex)
+  -h, --help         print this help and exit
+
+Exit status: without --once 0 when it was told to end. With --once: 0 every logger was saved
+(or already collected, or held nothing); 7 a line was lost during a download, else 6 a logger
+sent fewer values than it announced, else 8 a data file could not be written; 3 no port could
+be opened (none present, or every one refused); 130 or 143 interrupted by SIGINT or SIGTERM.
+A port where no logger answers is reported (failed) but changes no status.
+)";
+
 constexpr const char *kHistoryHelp =
     R"(Usage: vrx history list [--logger ID] [--from TIME] [--to TIME] [--json] [--database DB]
        vrx history export --download N --output FILE.csv [--database DB]
@@ -351,7 +401,8 @@ be opened or holds no such download.
 
 constexpr const char *kMonitorHead =
     R"(Usage: vrx monitor --port PORT [--interval SECONDS] [--unit metric|imperial] [--count N]
-                   [--output FILE] [--quiet] [--timeout SECONDS] [--settings DIR]
+                   [--format csv|jsonl|influx] [--output FILE] [--quiet] [--timeout SECONDS]
+                   [--settings DIR]
 
 Identifies the logger on PORT, reads its status and starts real-time monitoring as the logger
 settings dialog does with start mode 2: the setup command carries the interval and unit, the
@@ -359,18 +410,27 @@ model's largest number of points and every channel of the model (no derived quan
 alarm command is sent. Each reading is printed on standard output as it arrives:
   YYYY-MM-DD HH:MM:SS,value,value,...
 the PC's clock at reception, then the channel values with the decimals of the data file.
+--format jsonl prints one JSON object a line instead:
+  {"time": "YYYY-MM-DD HH:MM:SS", "logger": ID, "model": M, "values": {"Temperature": 21.5, ...}}
+and --format influx InfluxDB line protocol, for Telegraf's execd input and the like:
+  varnex,logger=ID,model=M Temperature=21.5,Humidity=55.1 1767225600000000000
+(measurement varnex, tags logger and model, one field per series named by its data file column,
+the time in nanoseconds since 1970 UTC; blanks, commas and equals signs escaped with '\').
 Monitoring stops after --count readings, when the logger has sent all the points it was set up
 for, on Ctrl-C (SIGINT) or SIGTERM - each time the stop command goes to the logger as the start
 button sends it - or when the line is lost. With --output the readings are saved as the
 window's save command writes them after monitoring, also after Ctrl-C or a lost line.
 The time limit of --timeout applies until monitoring has started; a logger that then sends no
 reading for twice the interval and 5 seconds more counts as silent (exit status 6, the
-readings received saved).
+readings received saved). At its end the run is kept in the archive (see 'vrx help archive'),
+complete when monitoring ended as asked, interrupted when the line was lost or the logger went
+silent; one "archive: ..." line on standard error says what was added.
 
 Options:
   --interval SECONDS seconds between readings, 1 ... 86399 [the logger's present interval]
   --unit UNIT        metric or imperial [the logger's present unit]
   --count N          stop after N readings [at the logger's end, 32,000 values at most]
+  --format FORMAT    csv, jsonl or influx: how each reading is printed [csv]
   -o, --output FILE  save the readings to this data file
   -q, --quiet        no progress and no summary on standard error
 )";
@@ -462,9 +522,10 @@ std::string batchHelpText(std::string_view topic) {
     if (topic == "verify") return kVerifyHelp;
     if (topic == "archive") return kArchiveHelp;
     if (topic == "history") return kHistoryHelp;
+    if (topic == "collect") return kCollectHelp;
     if (topic == "help")
         return "Usage: vrx help [COMMAND]\n\nPrints the help of COMMAND (info, download, "
-               "monitor, setup, report, ports, stats, verify, archive, history), or the "
+               "monitor, setup, report, ports, stats, verify, archive, history, collect), or the "
                "overview.\n";
     return {};
 }

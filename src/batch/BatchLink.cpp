@@ -453,6 +453,8 @@ std::string storeReading() {
     return timeText(set.RecordStore.TimeCodes[i]) + "," + dataFileRecordValues(set, i);
 }
 
+const RecordSet &linkRecords() { return link().records; }
+
 bool liveEnded() {
     if (!logger().liveEndReached() || !(logger().LinkFlags & RealTimeActive)) return false;
     logger().endLiveMonitoring();

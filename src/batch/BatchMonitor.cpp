@@ -1,10 +1,14 @@
 // vrx monitor: real-time monitoring started as the logger settings dialog starts it (start mode
-// 2), each reading printed as it arrives and, with --output, the readings saved as the window's
-// save command saves them. Ctrl-C and SIGTERM stop the logger as the start button does.
+// 2), each reading printed as it arrives (the data file's row, one JSON object, or InfluxDB line
+// protocol for other tools) and, with --output, the readings saved as the window's save command
+// saves them. Ctrl-C and SIGTERM stop the logger as the start button does. The run goes into
+// the archive at its end, complete or interrupted.
 #include <algorithm>
 #include <cstdio>
 
+#include "archive/Archive.h"
 #include "batch/BatchCommon.h"
+#include "time/Clock.h"
 
 namespace batch {
 
@@ -31,6 +35,18 @@ std::string takeCount(const std::string &value, BatchOptions &o) {
     return {};
 }
 
+std::string takeFormat(const std::string &value, BatchOptions &o) {
+    if (value == "csv")
+        o.format = ReadingFormat::Csv;
+    else if (value == "jsonl")
+        o.format = ReadingFormat::Jsonl;
+    else if (value == "influx")
+        o.format = ReadingFormat::Influx;
+    else
+        return "--format needs csv, jsonl or influx, not '" + value + "'";
+    return {};
+}
+
 constexpr OptionRow kOptions[] = {
     kPortOption,
     kTimeoutOption,
@@ -40,7 +56,78 @@ constexpr OptionRow kOptions[] = {
     {"--interval", true, takeInterval},
     {"--unit", true, takeUnit},
     {"--count", true, takeCount},
+    {"--format", true, takeFormat},
 };
+
+// InfluxDB line protocol: a measurement name escapes commas and blanks, tag keys and values and
+// field keys escape equals signs too.
+std::string lineProtocolName(std::string_view text, bool equals) {
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n' || c == '\r') {
+            out += ' ';
+            continue;
+        }
+        if (c == ',' || c == ' ' || (equals && c == '=') || c == '\\') out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+// The reading's values in the data file's columns: its titles with the values as the row
+// writes them (an empty or unreadable value is left out).
+std::vector<std::pair<std::string, std::string>> readingFields(const RecordSet &set, int record) {
+    std::vector<std::pair<std::string, std::string>> fields;
+    const std::vector<DataFileColumn> columns = dataFileColumns(set);
+    const std::string values = dataFileRecordValues(set, record);
+    std::size_t at = 0;
+    for (const DataFileColumn &column : columns) {
+        const std::size_t comma = values.find(',', at);
+        std::string value =
+            values.substr(at, comma == std::string::npos ? std::string::npos : comma - at);
+        at = comma == std::string::npos ? values.size() : comma + 1;
+        value.erase(0, value.find_first_not_of(' '));
+        value.erase(value.find_last_not_of(' ') + 1);
+        double number = 0.0;
+        if (!value.empty() && realNumber(value, number)) fields.emplace_back(column.title, value);
+    }
+    return fields;
+}
+
+// The last reading of the record set as --format asks: "" when it has no value to give.
+std::string readingLine(ReadingFormat format, const std::string &csvLine) {
+    if (format == ReadingFormat::Csv) return csvLine;
+    const RecordSet &set = linkRecords();
+    const int i = set.RecordStore.RecordCount - 1;
+    const uint32_t code = set.RecordStore.TimeCodes[i];
+    const auto fields = readingFields(set, i);
+    const std::string identifier = set.logger.LoggerIdentifier;
+    const std::string model = set.logger.ModelCode;
+    if (format == ReadingFormat::Jsonl) {
+        nlohmann::ordered_json values = nlohmann::ordered_json::object();
+        for (const auto &[title, value] : fields) {
+            double number = 0.0;
+            realNumber(value, number);
+            values[title] = number;
+        }
+        return jsonText({{"time", timeText(code)},
+                         {"logger", identifier},
+                         {"model", model},
+                         {"values", values}});
+    }
+    if (fields.empty()) return {};
+    std::string line = "varnex";
+    // An empty tag value is not allowed: the tag is left out.
+    if (!identifier.empty()) line += ",logger=" + lineProtocolName(identifier, true);
+    if (!model.empty()) line += ",model=" + lineProtocolName(model, true);
+    for (std::size_t k = 0; k < fields.size(); ++k)
+        line +=
+            (k == 0 ? " " : ",") + lineProtocolName(fields[k].first, true) + "=" + fields[k].second;
+    int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+    cRtc2BRtc(code, year, month, day, hour, minute, second);
+    const int64_t utc = archive::utcOfLocal(year, month, day, hour, minute, second);
+    return line + " " + std::to_string(utc) + "000000000";
+}
 
 class Monitor : public LinkCommand {
 public:
@@ -105,8 +192,11 @@ public:
             requestStop(BatchOk, "the record set is full");
             return;
         }
-        std::printf("%s\n", line.c_str());
-        std::fflush(stdout);
+        const std::string shown = readingLine(run().opt.format, line);
+        if (!shown.empty()) {
+            std::printf("%s\n", shown.c_str());
+            std::fflush(stdout);
+        }
         ++readings_;
         lastReadingAt_ = nowMs();
         showProgress(false);
@@ -147,13 +237,16 @@ private:
         stopReason_ = reason;
     }
 
-    // Saves what monitoring received (with --output) and ends with `result`.
+    // Saves what monitoring received (with --output), keeps the run in the archive (complete
+    // when monitoring ended as it should) and ends with `result`.
     void end(int result, const std::string &reason) {
         const Run &r = run();
         if (r.result >= 0) return;
         showProgress(true);
         const std::string &output = r.opt.output;
-        if (!output.empty() && !saveRecords(output, false)) return;
+        const bool saved = output.empty() || saveRecords(output, false);
+        archiveDownload(result == BatchOk);
+        if (!saved) return;
         const std::string readings = std::to_string(readings_);
         if (result != BatchOk) {
             printLine(reason);

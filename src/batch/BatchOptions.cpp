@@ -137,9 +137,10 @@ std::string checkPort(const BatchOptions &o) {
 
 namespace {
 
-const CommandEntry *const kCommands[] = {
-    &kInfoCommand,  &kDownloadCommand, &kMonitorCommand, &kSetupCommand,   &kReportCommand,
-    &kPortsCommand, &kStatsCommand,    &kVerifyCommand,  &kArchiveCommand, &kHistoryCommand};
+const CommandEntry *const kCommands[] = {&kInfoCommand,    &kDownloadCommand, &kMonitorCommand,
+                                         &kSetupCommand,   &kReportCommand,   &kPortsCommand,
+                                         &kStatsCommand,   &kVerifyCommand,   &kArchiveCommand,
+                                         &kHistoryCommand, &kCollectCommand};
 
 const CommandEntry *commandNamed(std::string_view name) {
     for (const CommandEntry *entry : kCommands)

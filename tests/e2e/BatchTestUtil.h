@@ -105,4 +105,66 @@ inline int countLines(const std::string &text) {
     return n;
 }
 
+// The program running in the background, its output in files of `dir`.
+class Background {
+public:
+    Background(const std::vector<std::string> &args, const std::string &dir)
+        : out_(dir + "/bg.stdout"), err_(dir + "/bg.stderr") {
+        std::vector<std::string> all{VRX_PROGRAM};
+        all.insert(all.end(), args.begin(), args.end());
+        pid_ = fork();
+        if (pid_ == 0) {
+            std::vector<char *> argv;
+            argv.reserve(all.size() + 1);
+            for (auto &a : all) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            const int o = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            const int e = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            if (o < 0 || e < 0 || chdir(dir.c_str()) != 0) _exit(127);
+            dup2(o, STDOUT_FILENO);
+            dup2(e, STDERR_FILENO);
+            execv(VRX_PROGRAM, argv.data());
+            _exit(127);
+        }
+    }
+    ~Background() {
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Background(const Background &) = delete;
+    Background &operator=(const Background &) = delete;
+
+    bool waitForLines(int lines, int timeoutMs) const {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        while (std::chrono::steady_clock::now() < end) {
+            if (countLines(out()) >= lines) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    void signal(int sig) const { kill(pid_, sig); }
+    pid_t pid() const { return pid_; }
+    // The exit status, or -1 when it did not end within timeoutMs.
+    int wait(int timeoutMs) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+        int status = 0;
+        while (std::chrono::steady_clock::now() < end) {
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+    std::string out() const { return readText(out_); }
+    std::string err() const { return readText(err_); }
+
+private:
+    pid_t pid_ = -1;
+    std::string out_, err_;
+};
+
 }  // namespace batchtest

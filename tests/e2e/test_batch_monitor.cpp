@@ -9,84 +9,28 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <map>
 #include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "BatchTestUtil.h"
 #include "DomainTest.h"
 #include "SimClient.h"
+#include "archive/Archive.h"
 #include "batch/Batch.h"
 
 namespace {
 
+using batchtest::Background;
 using batchtest::countLines;
 using batchtest::readText;
 using batchtest::runVrx;
 using loggersim::client::SimProcess;
-
-// The program running in the background, its output in files of `dir`.
-class Background {
-public:
-    Background(const std::vector<std::string> &args, const std::string &dir)
-        : out_(dir + "/bg.stdout"), err_(dir + "/bg.stderr") {
-        std::vector<std::string> all{VRX_PROGRAM};
-        all.insert(all.end(), args.begin(), args.end());
-        pid_ = fork();
-        if (pid_ == 0) {
-            std::vector<char *> argv;
-            argv.reserve(all.size() + 1);
-            for (auto &a : all) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            const int o = ::open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            const int e = ::open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            if (o < 0 || e < 0 || chdir(dir.c_str()) != 0) _exit(127);
-            dup2(o, STDOUT_FILENO);
-            dup2(e, STDERR_FILENO);
-            execv(VRX_PROGRAM, argv.data());
-            _exit(127);
-        }
-    }
-    ~Background() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    Background(const Background &) = delete;
-    Background &operator=(const Background &) = delete;
-
-    bool waitForLines(int lines, int timeoutMs) const {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (std::chrono::steady_clock::now() < end) {
-            if (countLines(out()) >= lines) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return false;
-    }
-    void signal(int sig) const { kill(pid_, sig); }
-    // The exit status, or -1 when it did not end within timeoutMs.
-    int wait(int timeoutMs) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        int status = 0;
-        while (std::chrono::steady_clock::now() < end) {
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;
-                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return -1;
-    }
-    std::string out() const { return readText(out_); }
-    std::string err() const { return readText(err_); }
-
-private:
-    pid_t pid_ = -1;
-    std::string out_, err_;
-};
 
 class BatchMonitor : public vrxtest::DomainTest {
 protected:
@@ -186,6 +130,124 @@ TEST_F(BatchMonitor, AFastStreamEndsAtTheLoggersEndWithNothingLost) {
     EXPECT_EQ(commands().back(), "Q");
 }
 
+// InfluxDB line protocol read as its reference describes it: "measurement,tag=v,... field=v,...
+// timestamp", where a backslash escapes the next character and blanks, commas and equals signs
+// separate only when not escaped.
+struct LineProtocol {
+    std::string measurement;
+    std::map<std::string, std::string> tags;
+    std::map<std::string, double> fields;
+    long long timestamp = 0;
+};
+
+// Splits at `sep` outside escapes; the escapes are kept for the next split.
+std::vector<std::string> splitUnescaped(const std::string &text, char sep) {
+    std::vector<std::string> parts(1);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            parts.back() += text.substr(i, 2);
+            ++i;
+        } else if (text[i] == sep) {
+            parts.emplace_back();
+        } else {
+            parts.back() += text[i];
+        }
+    }
+    return parts;
+}
+
+std::string unescape(const std::string &text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) out += text[i] == '\\' ? text[++i] : text[i];
+    return out;
+}
+
+bool parseLineProtocol(const std::string &line, LineProtocol &p, std::string &why) {
+    const std::vector<std::string> sections = splitUnescaped(line, ' ');
+    if (sections.size() != 3) return why = "not three sections", false;
+    const std::vector<std::string> head = splitUnescaped(sections[0], ',');
+    p.measurement = unescape(head[0]);
+    for (std::size_t k = 1; k < head.size(); ++k) {
+        const std::vector<std::string> kv = splitUnescaped(head[k], '=');
+        if (kv.size() != 2 || kv[0].empty() || kv[1].empty()) return why = "bad tag", false;
+        p.tags[unescape(kv[0])] = unescape(kv[1]);
+    }
+    for (const std::string &field : splitUnescaped(sections[1], ',')) {
+        const std::vector<std::string> kv = splitUnescaped(field, '=');
+        std::size_t used = 0;
+        if (kv.size() != 2 || kv[0].empty()) return why = "bad field", false;
+        p.fields[unescape(kv[0])] = std::stod(kv[1], &used);
+        if (used != kv[1].size()) return why = "field value is no float", false;
+    }
+    if (sections[2].find_first_not_of("0123456789") != std::string::npos)
+        return why = "timestamp is no integer", false;
+    p.timestamp = std::stoll(sections[2]);
+    return true;
+}
+
+// The readings for other tools: InfluxDB line protocol (as Telegraf's execd input takes it) and
+// JSON lines, each reading of the logger once; the run kept in the archive as real-time records.
+TEST_F(BatchMonitor, ReadingsForOtherToolsAndTheRunArchived) {
+    SimProcess sim;
+    // Commas and an equals sign in the identifier must be escaped in the tag.
+    ASSERT_TRUE(startSim(sim, {"--id", "FRIDGE,3=A"}));
+    const long long before = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                 std::chrono::system_clock::now().time_since_epoch())
+                                 .count();
+    const auto influx = runVrx({"monitor", "--port", link(), "--settings", dir(), "--interval", "1",
+                                "--count", "2", "--format", "influx"},
+                               dir(), 30);
+    ASSERT_EQ(influx.status, BatchOk) << influx.err;
+    ASSERT_EQ(countLines(influx.out), 2) << influx.out;
+    std::istringstream lines(influx.out);
+    for (std::string line; std::getline(lines, line);) {
+        SCOPED_TRACE(line);
+        LineProtocol p;
+        std::string why;
+        ASSERT_TRUE(parseLineProtocol(line, p, why)) << why;
+        EXPECT_EQ(p.measurement, "varnex");
+        EXPECT_EQ(p.tags, (std::map<std::string, std::string>{{"logger", "FRIDGE,3=A"},
+                                                              {"model", "KT102"}}));
+        ASSERT_EQ(p.fields.size(), 2u);
+        // The simulator's temperatures and humidities.
+        EXPECT_GE(p.fields.begin()->second, 10.0);
+        EXPECT_LE(p.fields.begin()->second, 90.0);
+        // Nanoseconds of the PC's clock at reception (whole seconds).
+        EXPECT_EQ(p.timestamp % 1000000000, 0);
+        EXPECT_GE(p.timestamp, before - 2000000000LL);
+        EXPECT_LE(p.timestamp, before + 30000000000LL);
+    }
+
+    const auto jsonl = runVrx({"monitor", "--port", link(), "--settings", dir(), "--interval", "1",
+                               "--count", "2", "--format", "jsonl", "--quiet"},
+                              dir(), 30);
+    ASSERT_EQ(jsonl.status, BatchOk) << jsonl.err;
+    ASSERT_EQ(countLines(jsonl.out), 2) << jsonl.out;
+    std::istringstream objects(jsonl.out);
+    for (std::string line; std::getline(objects, line);) {
+        const nlohmann::json o = nlohmann::json::parse(line);
+        EXPECT_TRUE(std::regex_match(o.at("time").get<std::string>(),
+                                     std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")));
+        EXPECT_EQ(o.at("logger"), "FRIDGE,3=A");
+        EXPECT_EQ(o.at("model"), "KT102");
+        EXPECT_EQ(o.at("values").size(), 2u);
+    }
+
+    // Both runs are in the archive, complete, as real-time records of two readings.
+    archive::Archive db;
+    ASSERT_TRUE(db.open(home().file("archive.db"), false)) << db.error();
+    std::vector<archive::DownloadRow> rows;
+    ASSERT_TRUE(db.list({}, rows));
+    ASSERT_EQ(rows.size(), 2u);
+    for (const archive::DownloadRow &row : rows) {
+        EXPECT_EQ(row.source, "realtime");
+        EXPECT_EQ(row.records, 2);
+        EXPECT_TRUE(row.complete);
+        EXPECT_EQ(row.identifier, "FRIDGE,3=A");
+    }
+    EXPECT_NE(influx.err.find("archive: download 1"), std::string::npos) << influx.err;
+}
+
 TEST_F(BatchMonitor, CommandLine) {
     const auto help = runVrx({"help", "monitor"}, dir());
     EXPECT_EQ(help.status, BatchOk);
@@ -200,6 +262,8 @@ TEST_F(BatchMonitor, CommandLine) {
          "vrx: --interval needs whole seconds from 1 to 86399, not '0'\n"},
         {{"monitor", "--port", "x", "--count", "many"},
          "vrx: --count needs a number of readings from 1 to 32000, not 'many'\n"},
+        {{"monitor", "--port", "x", "--format", "xml"},
+         "vrx: --format needs csv, jsonl or influx, not 'xml'\n"},
     };
     for (const auto &c : cases) {
         const auto run = runVrx(c.args, dir());

@@ -1,0 +1,362 @@
+// vrx collect: every logger plugged in read, saved, archived and reported without a person.
+// The serial ports are watched as the window watches them (udev, else the once-a-second poll);
+// on each port where a logger answers a session of its own identifies it, downloads its records
+// and saves and archives them, several at once. One line per event on standard output.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "batch/BatchCommon.h"
+#include "batch/CollectSession.h"
+#include "platform/Rs232.h"
+#include "platform/Ui.h"
+
+namespace batch {
+
+namespace {
+
+namespace fs = std::filesystem;
+using collect::Event;
+using collect::Outcome;
+using collect::Session;
+
+std::string takePorts(const std::string &value, BatchOptions &o) {
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t comma = value.find(',', at);
+        const std::string port = value.substr(at, comma == std::string::npos ? comma : comma - at);
+        if (port.empty()) return "--ports needs a list of ports (COM1,COM3 or device paths)";
+        if (batchComNumber(port) < 0) return "port '" + port + "': COM numbers go from 1 to 30";
+        o.collect.ports.push_back(port);
+        if (comma == std::string::npos) return {};
+        at = comma + 1;
+    }
+}
+
+std::string takeOutputDir(const std::string &value, BatchOptions &o) {
+    if (value.empty()) return "--output-dir needs a directory";
+    o.collect.outputDir = value;
+    return {};
+}
+
+constexpr OptionRow kOptions[] = {
+    {"--ports", true, takePorts},
+    {"--output-dir", true, takeOutputDir},
+    {"--report", false,
+     [](const std::string &, BatchOptions &o) -> std::string {
+         o.collect.report = true;
+         return {};
+     }},
+    {"--once", false,
+     [](const std::string &, BatchOptions &o) -> std::string {
+         o.collect.once = true;
+         return {};
+     }},
+    kJsonOption,
+    kQuietOption,
+    kSettingsOption,
+};
+
+std::string checkCollect(const BatchOptions &) { return {}; }
+
+constexpr int kTickMs = 250;     // the sequencer's tick, as in the window
+constexpr int kWatchMs = 50;     // the sessions' watch while any runs
+constexpr int kRescanMs = 1000;  // --ports: the listed paths looked at once a second
+
+// The self-pipe SIGINT and SIGTERM write to: the event loop wakes for them, and nothing polls.
+int gSignalPipe[2] = {-1, -1};
+volatile std::sig_atomic_t gSignal = 0;
+extern "C" void onCollectSignal(int signal) {
+    gSignal = signal;
+    const char byte = 1;
+    if (gSignalPipe[1] >= 0) static_cast<void>(::write(gSignalPipe[1], &byte, 1));
+}
+
+// A port the collector looks at: its name in the events and the device it is now.
+struct Target {
+    std::string name;
+    std::string device;
+};
+
+void printEvent(const Event &e, bool json) {
+    if (json) {
+        using Json = nlohmann::ordered_json;
+        auto orNull = [](const std::string &t) { return t.empty() ? Json(nullptr) : Json(t); };
+        Json o = {
+            {"port", e.port},           {"logger", orNull(e.logger)},
+            {"model", orNull(e.model)}, {"event", e.event},
+            {"path", orNull(e.path)},   {"values", e.values < 0 ? Json(nullptr) : Json(e.values)}};
+        if (e.announced >= 0) o["announced"] = e.announced;
+        if (e.percent >= 0) o["percent"] = e.percent;
+        if (e.download > 0) o["download"] = e.download;
+        if (!e.text.empty()) o["text"] = e.text;
+        std::printf("%s\n", jsonText(o).c_str());
+    } else {
+        std::string line = printable(e.port) + ": " + e.event;
+        if (!e.model.empty() || !e.logger.empty()) line += " " + e.model + " " + e.logger;
+        if (!e.text.empty()) line += ": " + printable(e.text);
+        std::printf("%s\n", line.c_str());
+    }
+    std::fflush(stdout);
+}
+
+class Collector {
+public:
+    explicit Collector(const BatchOptions &o) : opt_(o) {
+        settings_.programDir = ProjectDir();
+        settings_.outputDir = o.collect.outputDir.empty()
+                                  ? (fs::path(settings_.programDir) / "SaveFile").string()
+                                  : o.collect.outputDir;
+        settings_.report = o.collect.report;
+    }
+
+    int run() {
+        if (::pipe2(gSignalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+            printLine("cannot watch for signals");
+            return BatchFailed;
+        }
+        QSocketNotifier signalNotifier(gSignalPipe[0], QSocketNotifier::Read);
+        QObject::connect(&signalNotifier, &QSocketNotifier::activated, [this] {
+            char drain[16];
+            while (::read(gSignalPipe[0], drain, sizeof drain) > 0) {
+            }
+            stop();
+        });
+        std::signal(SIGINT, onCollectSignal);
+        std::signal(SIGTERM, onCollectSignal);
+
+        tick_.setInterval(kTickMs);
+        QObject::connect(&tick_, &QTimer::timeout, [this] {
+            for (auto &s : sessions_) s->tick();
+        });
+        watch_.setInterval(kWatchMs);
+        QObject::connect(&watch_, &QTimer::timeout, [this] { watchSessions(); });
+
+        if (!opt_.quiet)
+            printLine(std::string(opt_.collect.once ? "collecting from " : "watching ") +
+                      (opt_.collect.ports.empty()
+                           ? "every serial port"
+                           : std::to_string(opt_.collect.ports.size()) + " port(s)") +
+                      "; files to " + settings_.outputDir +
+                      (opt_.collect.once ? "" : " (Ctrl-C or SIGTERM ends)"));
+        rescan();
+        bool wait = true;
+        if (opt_.collect.once) {
+            if (sessions_.empty()) {
+                printLine(
+                    "no port to collect from (no logger plugged in, or none of --ports "
+                    "present)");
+                return BatchPortError;
+            }
+            wait = watch_.isActive();  // false: no port could be opened
+        } else {
+            // The window's watch: udev's tty events, and the once-a-second poll of the COM
+            // ports' devices where udev tells nothing. Listed device paths that no COM number
+            // names are looked at once a second as well.
+            InstallWinMsgCallback(0, WM_DEVICECHANGE_MSG, onDeviceChange, 0, this, nullptr);
+            if (!opt_.collect.ports.empty()) {
+                QObject::connect(&rescan_, &QTimer::timeout, [this] { rescan(); });
+                rescan_.start(kRescanMs);
+            }
+        }
+        if (wait) QCoreApplication::exec();
+        stopping_ = stopping_ || !opt_.collect.once;
+        rescan_.stop();
+        tick_.stop();
+        watch_.stop();
+        sessions_.clear();
+        std::signal(SIGINT, SIG_DFL);
+        std::signal(SIGTERM, SIG_DFL);
+        ::close(gSignalPipe[0]);
+        ::close(gSignalPipe[1]);
+        gSignalPipe[0] = gSignalPipe[1] = -1;
+        return exitStatus();
+    }
+
+private:
+    static int onDeviceChange(int, int, unsigned int *, unsigned int *, void *data) {
+        static_cast<Collector *>(data)->rescan();
+        return 0;
+    }
+
+    std::vector<Target> targets() const {
+        std::vector<Target> out;
+        if (opt_.collect.ports.empty()) {
+            const std::vector<std::string> paths = ComPortDevicePaths();
+            for (std::size_t n = 1; n < paths.size(); ++n)
+                if (!paths[n].empty()) out.push_back({paths[n], paths[n]});
+            return out;
+        }
+        for (const std::string &port : opt_.collect.ports) {
+            const int com = batchComNumber(port);
+            std::error_code ec;
+            std::string device = com > 0 ? ComPortDevicePath(com) : fs::absolute(port, ec).string();
+            if (ec) device = port;
+            out.push_back({port, device});
+        }
+        return out;
+    }
+
+    static bool present(const std::string &device) {
+        struct stat st {};
+        return !device.empty() && ::stat(device.c_str(), &st) == 0;
+    }
+
+    // A COM slot no session holds.
+    int freeSlot() const {
+        std::set<int> used;
+        for (const auto &s : sessions_) used.insert(s->com());
+        for (int n = kMaxComPorts; n >= 1; --n)
+            if (!used.count(n)) return n;
+        return 0;
+    }
+
+    // Sessions start for devices that appeared; ended sessions of devices gone are removed.
+    void rescan() {
+        if (stopping_ || inRescan_) return;
+        inRescan_ = true;
+        // A session whose line hung up saw its device go, however briefly: a device there now
+        // was plugged (back) in since.
+        for (auto it = sessions_.begin(); it != sessions_.end();) {
+            Session &s = **it;
+            if (s.ended() && (!present(s.device()) || s.outcome() == Outcome::LinkLost)) {
+                Event e;
+                e.port = names_[s.device()];
+                e.event = "removed";
+                printEvent(e, opt_.json);
+                it = sessions_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        for (const Target &t : targets()) {
+            if (!present(t.device) || findSession(t.device) != nullptr) continue;
+            if (opt_.collect.once && started_.count(t.device)) continue;
+            startSession(t);
+        }
+        inRescan_ = false;
+    }
+
+    Session *findSession(const std::string &device) const {
+        for (const auto &s : sessions_)
+            if (s->device() == device) return s.get();
+        return nullptr;
+    }
+
+    void startSession(const Target &t) {
+        const int com = freeSlot();
+        names_[t.device] = t.name;
+        started_.insert(t.device);
+        auto session = std::make_unique<Session>(
+            t.device, t.name, com, settings_, [this](const Event &e) { printEvent(e, opt_.json); });
+        if (com == 0) {
+            Event e;
+            e.port = t.name;
+            e.event = "failed";
+            e.text = "more ports than the serial layer has slots for";
+            printEvent(e, opt_.json);
+            outcomes_.push_back(Outcome::PortError);
+            return;
+        }
+        if (!session->start(nowMs())) {
+            outcomes_.push_back(session->outcome());
+            // Kept (ended) until the device goes, so that it is not tried again meanwhile.
+            sessions_.push_back(std::move(session));
+            return;
+        }
+        sessions_.push_back(std::move(session));
+        if (!tick_.isActive()) tick_.start();
+        if (!watch_.isActive()) watch_.start();
+    }
+
+    void watchSessions() {
+        if (inWatch_) return;
+        inWatch_ = true;
+        const int64_t now = nowMs();
+        bool running = false;
+        for (auto &s : sessions_) {
+            if (s->ended()) continue;
+            s->watch(now);
+            if (s->ended())
+                outcomes_.push_back(s->outcome());
+            else
+                running = true;
+        }
+        inWatch_ = false;
+        if (!running) {
+            // Idle: nothing ticks until a device appears.
+            tick_.stop();
+            watch_.stop();
+            if (opt_.collect.once || stopping_) QCoreApplication::exit(0);
+        }
+    }
+
+    // SIGINT or SIGTERM: downloads under way are stopped and saved as interrupted.
+    void stop() {
+        if (stopping_) return;
+        stopping_ = true;
+        if (!opt_.quiet)
+            printLine(std::string("stopping (") + (gSignal == SIGINT ? "SIGINT" : "SIGTERM") + ")");
+        for (auto &s : sessions_) {
+            if (s->ended()) continue;
+            s->interrupt();
+            outcomes_.push_back(s->outcome());
+        }
+        QCoreApplication::exit(0);
+    }
+
+    int exitStatus() const {
+        // Without --once the collector ends when it is told to: that is its normal end.
+        if (!opt_.collect.once) return BatchOk;
+        if (stopping_) return 128 + gSignal;
+        bool opened = false, lost = false, incomplete = false, unwritten = false;
+        for (const Outcome o : outcomes_) {
+            opened = opened || o != Outcome::PortError;
+            lost = lost || o == Outcome::LinkLost;
+            incomplete = incomplete || o == Outcome::Incomplete;
+            unwritten = unwritten || o == Outcome::OutputError;
+        }
+        if (lost) return BatchLinkLost;
+        if (incomplete) return BatchIncomplete;
+        if (unwritten) return BatchOutputError;
+        if (!opened) return BatchPortError;
+        return BatchOk;
+    }
+
+    const BatchOptions &opt_;
+    collect::SessionSettings settings_;
+    std::vector<std::unique_ptr<Session>> sessions_;
+    std::map<std::string, std::string> names_;  // device -> its name in the events
+    std::set<std::string> started_;             // devices a session was started for
+    std::vector<Outcome> outcomes_;
+    QTimer tick_, watch_, rescan_;
+    bool stopping_ = false;
+    bool inRescan_ = false;
+    bool inWatch_ = false;
+};
+
+int runCollect(const BatchOptions &o, char *program) {
+    const Headless headless(program);
+    Collector collector(o);
+    return collector.run();
+}
+
+}  // namespace
+
+constinit const CommandEntry kCollectCommand{"collect", BatchCommand::Collect, kOptions,
+                                             true,      checkCollect,          runCollect};
+
+}  // namespace batch

@@ -1,0 +1,114 @@
+// vrx collect: one logger on one port, from the opening of its port to the file saved and the
+// records archived. Each session owns a link and a record set of its own, so several loggers are
+// read at once in one process; the collector ticks them and prints what they report.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "link/LoggerLink.h"
+#include "measure/RecordSet.h"
+
+namespace batch::collect {
+
+// What happened on a port, for one line of standard output.
+struct Event {
+    std::string port;   // as the collector names it (--ports entry or device path)
+    std::string event;  // found, downloading, saved, archived, already collected, ...
+    std::string logger, model;
+    std::string path;      // the file saved (saved, report)
+    long values = -1;      // values received; -1: none to tell
+    long announced = -1;   // values the logger announced; -1: not known
+    int percent = -1;      // downloading
+    int64_t download = 0;  // the archive's download number (archived, already collected)
+    std::string text;      // the detail for a person
+};
+using EventSink = std::function<void(const Event &)>;
+
+// How a session ended.
+enum class Outcome {
+    Running,
+    Complete,          // saved (or already collected, or a logger holding nothing)
+    AlreadyCollected,  // the same records are in the archive: not saved again
+    Incomplete,        // the logger went quiet before the announced values arrived
+    LinkLost,          // the line hung up (unplugged)
+    Interrupted,       // SIGINT or SIGTERM
+    NoAnswer,          // the port opened but no logger answered
+    PortError,         // the port could not be opened
+    OutputError,       // the data file could not be written
+};
+
+// Where the files go and what goes with them.
+struct SessionSettings {
+    std::string outputDir;   // DIR of DIR/<identifier>/<identifier>_<first record>.csv
+    std::string programDir;  // the archive's and the report's settings
+    bool report = false;     // the PDF report beside the data file
+};
+
+class Session : public LinkListener {
+public:
+    // `device` is the path opened; `port` names it in the events; `com` is the serial layer's
+    // slot the session opens it under (free until the session ends).
+    Session(std::string device, std::string port, int com, const SessionSettings &settings,
+            EventSink sink);
+    ~Session() override;
+    Session(const Session &) = delete;
+    Session &operator=(const Session &) = delete;
+
+    // Opens the port; false (with a "failed" event) when it cannot be opened.
+    bool start(int64_t now);
+    // The sequencer's tick (the main window's period).
+    void tick();
+    // The watch: the line, the replies due, the download's progress and end.
+    void watch(int64_t now);
+    // SIGINT or SIGTERM: a download under way is stopped and what arrived saved as interrupted.
+    void interrupt();
+
+    bool ended() const { return outcome_ != Outcome::Running; }
+    Outcome outcome() const { return outcome_; }
+    const std::string &device() const { return device_; }
+    int com() const { return com_; }
+
+    // LinkListener
+    void recordStored(LoggerLink &link) override;
+    void downloadComplete(LoggerLink &link) override;
+    void message(LoggerLink &, const char *) override {}
+
+    // The file a complete (or partial) download of `set` is saved as under `dir`:
+    // dir/<identifier>/<identifier>_<first record YYYYMMDD-HHMMSS>[-partial].csv, the identifier
+    // made safe for a file name.
+    static std::string filePath(const std::string &dir, const RecordSet &set, bool partial);
+    static std::string safeName(const std::string &identifier);
+
+private:
+    enum class Phase { Identifying, Downloading, Done };
+
+    Event event(const char *name, std::string text = {}) const;
+    void tell(const Event &e) const { sink_(e); }
+    void lineLost();
+    // Fails the session with a "failed" event (the port's diagnosis added when it has one).
+    void failed(Outcome outcome, const std::string &reason, bool diagnose = true);
+    // The download ended: the records archived, saved unless already collected, the report.
+    void keepRecords(bool complete, Outcome outcome, const std::string &reason);
+    void progress(int64_t now, bool force);
+    void close();
+
+    std::string device_, port_;
+    int com_ = 0;
+    SessionSettings settings_;
+    EventSink sink_;
+    RecordSet records_;
+    LoggerLink link_{records_, this};
+    Phase phase_ = Phase::Identifying;
+    Outcome outcome_ = Outcome::Running;
+    int64_t since_ = 0;          // the opening, then the download command
+    int64_t identifiedAt_ = -1;  // the identify reply
+    int64_t lastRecordAt_ = -1;
+    int64_t lastProgressAt_ = -1;
+    int lastPercent_ = -1;
+    bool complete_ = false;
+    bool foundSaid_ = false;
+};
+
+}  // namespace batch::collect
