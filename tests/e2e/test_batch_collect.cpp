@@ -210,12 +210,13 @@ TEST_F(BatchCollect, OnceCollectsThreeLoggersAtOnce) {
 
 // Without --once: a logger unplugged mid-way and plugged back is collected again, complete; a
 // download still running at SIGTERM is saved as partial and archived as interrupted, exit 0.
+// With --report each data file gets its PDF report.
 TEST_F(BatchCollect, WatchesUntilSigterm) {
     startSim("replug", {"--model", "KT102", "--id", "REPLUG-4", "--records", "600", "--baud",
                         "38400", "--unplug-after-records", "200", "--replug-after", "1"});
     startSim("slow",
              {"--model", "KT102", "--id", "SLOW-5", "--records", "16200", "--baud", "38400"});
-    Background vrx({"collect", "--json", "--ports", link("replug") + "," + link("slow"),
+    Background vrx({"collect", "--json", "--report", "--ports", link("replug") + "," + link("slow"),
                     "--output-dir", out(), "--settings", dir()},
                    dir());
     // The replugged logger's complete file, then the end while the slow one downloads.
@@ -228,14 +229,19 @@ TEST_F(BatchCollect, WatchesUntilSigterm) {
 
     auto events = eventsByPort(vrx.out());
     EXPECT_EQ(names(events[link("replug")]),
-              (std::vector<std::string>{"found", "interrupted", "saved", "archived", "removed",
-                                        "found", "saved", "archived"}))
+              (std::vector<std::string>{"found", "interrupted", "saved", "archived", "report",
+                                        "removed", "found", "saved", "archived", "report"}))
         << vrx.out();
     EXPECT_EQ(batchtest::countLines(readText(complete)), 601);
+    // --report: the PDF report beside each data file.
+    const std::string pdf = out() + "/REPLUG-4/REPLUG-4_20240101-000000.pdf";
+    EXPECT_EQ(findEvent(events[link("replug")], "report", 1)->at("path"), pdf);
+    EXPECT_EQ(readText(pdf).substr(0, 5), "%PDF-");
     EXPECT_TRUE(fs::exists(out() + "/REPLUG-4/REPLUG-4_20240101-000000-partial.csv"));
 
     const std::vector<Json> &s = events[link("slow")];
-    EXPECT_EQ(names(s), (std::vector<std::string>{"found", "interrupted", "saved", "archived"}))
+    EXPECT_EQ(names(s),
+              (std::vector<std::string>{"found", "interrupted", "saved", "archived", "report"}))
         << vrx.out();
     const Json *cut = findEvent(s, "interrupted");
     ASSERT_NE(cut, nullptr);

@@ -114,6 +114,15 @@ TEST_F(BatchMonitor, ALostLineEndsWithSevenAndKeepsTheReadings) {
     EXPECT_NE(vrx.err().find("lost the connection"), std::string::npos) << vrx.err();
     EXPECT_EQ(fileRows(file), countLines(vrx.out()));
     EXPECT_GE(fileRows(file), 2);
+    // The run is archived, marked interrupted.
+    archive::Archive db;
+    std::vector<archive::DownloadRow> rows;
+    ASSERT_TRUE(db.open(home().file("archive.db"), false)) << db.error();
+    ASSERT_TRUE(db.list({}, rows));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_FALSE(rows[0].complete);
+    EXPECT_EQ(rows[0].source, "realtime");
+    EXPECT_EQ(rows[0].records, fileRows(file));
 }
 
 TEST_F(BatchMonitor, AFastStreamEndsAtTheLoggersEndWithNothingLost) {
