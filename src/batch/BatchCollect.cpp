@@ -10,6 +10,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -227,6 +228,12 @@ private:
     // Sessions start for devices that appeared; ended sessions of devices gone are removed.
     void rescan() {
         if (stopping_ || inRescan_) return;
+        // A session's watch runs the event loop a moment (the lines before a hang-up): the
+        // sessions change only once it is over.
+        if (inWatch_) {
+            rescanDue_ = true;
+            return;
+        }
         inRescan_ = true;
         // A session whose line hung up saw its device go, however briefly: a device there now
         // was plugged (back) in since.
@@ -296,6 +303,16 @@ private:
                 running = true;
         }
         inWatch_ = false;
+        if (stopDue_) {
+            stop();
+            return;
+        }
+        if (rescanDue_) {
+            rescanDue_ = false;
+            rescan();
+            running = std::any_of(sessions_.begin(), sessions_.end(),
+                                  [](const auto &session) { return !session->ended(); });
+        }
         if (!running) {
             // Idle: nothing ticks until a device appears.
             tick_.stop();
@@ -307,6 +324,10 @@ private:
     // SIGINT or SIGTERM: downloads under way are stopped and saved as interrupted.
     void stop() {
         if (stopping_) return;
+        if (inWatch_) {
+            stopDue_ = true;
+            return;
+        }
         stopping_ = true;
         if (!opt_.quiet)
             printLine(std::string("stopping (") + (gSignal == SIGINT ? "SIGINT" : "SIGTERM") + ")");
@@ -346,6 +367,8 @@ private:
     bool stopping_ = false;
     bool inRescan_ = false;
     bool inWatch_ = false;
+    bool rescanDue_ = false;  // asked for while a watch ran
+    bool stopDue_ = false;
 };
 
 int runCollect(const BatchOptions &o, char *program) {

@@ -165,7 +165,7 @@ void Session::watch(int64_t now) {
         // Lines that arrived before the hang-up are still handled: they may complete the
         // download.
         QCoreApplication::processEvents();
-        if (phase_ != Phase::Done) lineLost();
+        if (phase_ != Phase::Done) lineHungUp();
         return;
     }
     if (phase_ == Phase::Identifying) {
@@ -219,7 +219,7 @@ void Session::watch(int64_t now) {
     progress(now, false);
 }
 
-void Session::lineLost() {
+void Session::lineHungUp() {
     if (phase_ == Phase::Downloading) {
         if (complete_)
             keepRecords(true, Outcome::Complete, {});

@@ -86,7 +86,7 @@ private:
 
     Event event(const char *name, std::string text = {}) const;
     void tell(const Event &e) const { sink_(e); }
-    void lineLost();
+    void lineHungUp();
     // Fails the session with a "failed" event (the port's diagnosis added when it has one).
     void failed(Outcome outcome, const std::string &reason, bool diagnose = true);
     // The download ended: the records archived, saved unless already collected, the report.

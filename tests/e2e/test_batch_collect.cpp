@@ -53,7 +53,7 @@ protected:
 
     // What "vrx download" writes for a simulator of these arguments, downloaded (unpaced) into
     // a program directory of its own, so that this archive does not learn of it.
-    std::string referenceFile(const std::string &name, std::vector<std::string> args) {
+    std::string referenceFile(const std::string &name, const std::vector<std::string> &args) {
         const std::string refName = "ref-" + name;
         startSim(refName, args);
         const std::string path = reference_.file(refName + ".csv");
