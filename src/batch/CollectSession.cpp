@@ -89,6 +89,10 @@ Event Session::event(const char *name, std::string text) const {
 
 bool Session::start(int64_t now) {
     since_ = now;
+    if (!records_.placed()) {
+        failed(Outcome::PortError, "not enough memory for the records", false);
+        return false;
+    }
     link_.resetState();
     records_.clear();
     link_.port = PortSettings{};
@@ -98,13 +102,12 @@ bool Session::start(int64_t now) {
     const bool wasMapped = ComPortMapped(com_);
     const std::string before = wasMapped ? ComPortDevicePath(com_) : std::string();
     SetComPortMapping(com_, device_);
-    const bool opened = records_.placed() && link_.openComPort();
+    const bool opened = link_.openComPort();
     SetComPortMapping(com_, before);
     if (!opened) {
         CloseCom(com_);
         link_.PortReady = false;
-        failed(Outcome::PortError,
-               records_.placed() ? "cannot open " + device_ : "not enough memory for the records");
+        failed(Outcome::PortError, "cannot open " + device_);
         return false;
     }
     return true;
@@ -113,8 +116,13 @@ bool Session::start(int64_t now) {
 void Session::failed(Outcome outcome, const std::string &reason, bool diagnose) {
     std::string text = reason;
     // The port's diagnosis: its group, the program holding it, a vanished device.
-    if (diagnose)
-        if (const std::string why = DiagnosePort(device_); !why.empty()) text += ": " + why;
+    if (diagnose) {
+        const std::string why = DiagnosePort(device_);
+        if (!why.empty())
+            text += ": " + why;
+        else if (outcome == Outcome::PortError)
+            text += ": the port opened but its line is not usable";
+    }
     Event e = event("failed", text);
     tell(e);
     outcome_ = outcome;
