@@ -28,7 +28,8 @@ struct Model {
     const char *code;
     const char *selection;
 };
-constexpr Model kModels[3] = {{"KT102", "3"}, {"KT107", nullptr}, {"KT114", "3"}};
+// Two-channel loggers, so that each holds 16,200 records in the same bytes on the line.
+constexpr Model kModels[3] = {{"KT102", "3"}, {"KT114", "3"}, {"KT102", "3"}};
 
 // Seconds of "vrx collect --once" over `count` fresh simulators (a fresh archive each time);
 // -1 when it did not end well.

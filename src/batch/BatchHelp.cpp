@@ -280,8 +280,8 @@ The archive is the database [Archive] "Database" of local.ini names:
   sqlite:PATH             another SQLite file
   postgresql://USER@HOST/DB, service=NAME or another libpq connection string
                           a PostgreSQL server many PCs share
-[Archive] "Enabled = 0" stops vrx download and the window from archiving (vrx archive always
-adds what it is given). Times are kept in UTC with the offset of the PC's zone the logger's
+[Archive] "Enabled = 0" stops vrx download, collect and monitor and the window from archiving
+(vrx archive always adds what it is given). Times are kept in UTC with the offset of the PC's zone the logger's
 clock was read in (that of the first record), so a series across a daylight-saving change
 neither loses nor doubles an hour.
 
