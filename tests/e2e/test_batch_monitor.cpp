@@ -151,18 +151,18 @@ struct LineProtocol {
 
 // Splits at `sep` outside escapes; the escapes are kept for the next split.
 std::vector<std::string> splitUnescaped(const std::string &text, char sep) {
-    std::vector<std::string> parts(1);
+    std::vector<std::string> pieces(1);
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\\' && i + 1 < text.size()) {
-            parts.back() += text.substr(i, 2);
+            pieces.back() += text.substr(i, 2);
             ++i;
         } else if (text[i] == sep) {
-            parts.emplace_back();
+            pieces.emplace_back();
         } else {
-            parts.back() += text[i];
+            pieces.back() += text[i];
         }
     }
-    return parts;
+    return pieces;
 }
 
 std::string unescape(const std::string &text) {
