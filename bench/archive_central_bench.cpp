@@ -105,8 +105,8 @@ int main() {
         }
     }
     const long long readings = 2LL * loggers * records;
-    std::printf("pushing %lld readings (%d downloads) from a SQLite file to PostgreSQL\n",
-                readings, loggers);
+    std::printf("pushing %lld readings (%d downloads) from a SQLite file to PostgreSQL\n", readings,
+                loggers);
     std::vector<double> push, copy;
     const std::string csv = (dir / "readings.csv").string();
     for (int r = 0; r < runs; ++r) {
@@ -150,7 +150,8 @@ int main() {
     print("push (vrx archive --sync), whole", push);
     print("psql \\copy of the same rows (a whole psql run)", copy);
     if (!push.empty() && !copy.empty())
-        std::printf("ratio push / \\copy: %.2f\n", benchutil::median(push) / benchutil::median(copy));
+        std::printf("ratio push / \\copy: %.2f\n",
+                    benchutil::median(push) / benchutil::median(copy));
 
     // ---- 2. Excursions over a year of 100 loggers ----
     const int many = smoke ? 5 : 100;
@@ -166,21 +167,26 @@ int main() {
     const std::string make =
         "BEGIN;"
         "INSERT INTO loggers (id, device_type, identifier, model) SELECT g, 2, 'FRIDGE-' || g,"
-        " 'MODEL-2' FROM generate_series(1, " + std::to_string(many) + ") g;"
+        " 'MODEL-2' FROM generate_series(1, " +
+        std::to_string(many) +
+        ") g;"
         "INSERT INTO series (id, name, unit) VALUES (1, 'Temp(oC)', 'oC');"
         "INSERT INTO downloads (id, logger_id, host, program_version, archived_at, source,"
         " interval_s, unit_system, selection, channel_mask, utc_offset, first_time, last_time,"
         " records, sha256, complete, record_times) SELECT g, g, 'bench', 'bench', 0, 'download',"
         " 300, 'metric', 0, 0, 0, 0, 0, 0, 'x', 1, '' FROM generate_series(1, " +
-        std::to_string(many) + ") g;"
+        std::to_string(many) +
+        ") g;"
         "INSERT INTO readings (logger_id, series_id, time, value, download_id)"
         " SELECT l, 1, 1700000000 + 300 * s,"
         " CASE WHEN (s + 37 * l) % 1000 < 5 THEN 9.0"
         " ELSE 5.5 + 1.5 * sin(2 * pi() * s / 288.0) END, l"
-        " FROM generate_series(1, " + std::to_string(many) + ") l, generate_series(0, " +
-        std::to_string(steps - 1) + ") s;"
+        " FROM generate_series(1, " +
+        std::to_string(many) + ") l, generate_series(0, " + std::to_string(steps - 1) +
+        ") s;"
         "COMMIT; ANALYZE;";
-    if (!server.run(make, "excursions")) return std::fprintf(stderr, "%s\n", server.failure().c_str()), 1;
+    if (!server.run(make, "excursions"))
+        return std::fprintf(stderr, "%s\n", server.failure().c_str()), 1;
     std::printf("made %lld readings of %d loggers in %.1f s\n",
                 static_cast<long long>(many) * steps, many, (nowMs() - g0) / 1000);
     archive::Archive db;

@@ -284,11 +284,12 @@ bool Archive::migrate() {
         const std::vector<std::string> &steps = db_->migrations();
         for (int v = have; v < kSchemaVersion; ++v) {
             if (!db_->exec(steps[static_cast<std::size_t>(v)])) {
-                error_ = "migration to schema version " + std::to_string(v + 1) + ": " +
-                         db_->error();
+                error_ =
+                    "migration to schema version " + std::to_string(v + 1) + ": " + db_->error();
                 return false;
             }
-            auto st = db_->prepare("INSERT INTO schema_version (version, applied_at) VALUES ($1, $2)");
+            auto st =
+                db_->prepare("INSERT INTO schema_version (version, applied_at) VALUES ($1, $2)");
             st->bind(1, int64_t{v + 1}).bind(2, static_cast<int64_t>(std::time(nullptr)));
             if (!st->run()) return fail("recording the schema version");
         }
@@ -341,12 +342,16 @@ bool Archive::add(const RecordSet &set, const Provenance &p, AddResult &result) 
                 " ELSE excluded.model END,"
                 " firmware = CASE WHEN excluded.firmware = '' THEN loggers.firmware"
                 " ELSE excluded.firmware END");
-            st->bind(1, int64_t{info.DeviceType}).bind(2, identifier).bind(3, model).bind(4, firmware);
+            st->bind(1, int64_t{info.DeviceType})
+                .bind(2, identifier)
+                .bind(3, model)
+                .bind(4, firmware);
             if (!st->run()) return fail("adding the logger");
         }
         int64_t loggerId = 0;
         {
-            auto st = db_->prepare("SELECT id FROM loggers WHERE device_type = $1 AND identifier = $2");
+            auto st =
+                db_->prepare("SELECT id FROM loggers WHERE device_type = $1 AND identifier = $2");
             st->bind(1, int64_t{info.DeviceType}).bind(2, identifier);
             if (!st->single(loggerId)) return fail("finding the logger");
         }
@@ -354,7 +359,8 @@ bool Archive::add(const RecordSet &set, const Provenance &p, AddResult &result) 
         if (!db_->lockLogger(loggerId)) return fail("locking the logger");
         {
             auto st = db_->prepare(
-                "SELECT id FROM downloads WHERE logger_id = $1 AND sha256 = $2 ORDER BY id LIMIT 1");
+                "SELECT id FROM downloads WHERE logger_id = $1 AND sha256 = $2 ORDER BY id LIMIT "
+                "1");
             st->bind(1, loggerId).bind(2, digest);
             if (!st->run()) return fail("looking for the same records");
             if (st->next()) {
@@ -408,7 +414,8 @@ bool Archive::add(const RecordSet &set, const Provenance &p, AddResult &result) 
                 const double *values = rs.series(columns[c].series);
                 for (int i = 0; i < count; ++i)
                     if (values[i] != kNoValue)  // a gap is no reading
-                        readings.push_back({seriesIds[c], utcOf(rs.TimeCodes[i], offset), values[i]});
+                        readings.push_back(
+                            {seriesIds[c], utcOf(rs.TimeCodes[i], offset), values[i]});
             }
             result.readings = static_cast<int64_t>(readings.size());
             if (!db_->insertReadings(loggerId, result.download, readings, result.newReadings))

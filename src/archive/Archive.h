@@ -21,7 +21,6 @@ namespace archive::sql {
 class Connection;
 }
 
-
 namespace archive {
 
 // The schema version this build creates and reads; older files are migrated on opening.
@@ -173,10 +172,10 @@ private:
 
 // What keeping a record set did, as one line for the message line or standard error.
 struct Kept {
-    bool ok = false;    // the records are in the archive (or were already)
-    bool added = false; // they were new to it
+    bool ok = false;     // the records are in the archive (or were already)
+    bool added = false;  // they were new to it
     int64_t download = 0;
-    std::string line;   // e.g. "archive: download 4: 120 records, 240 readings (120 new)"
+    std::string line;  // e.g. "archive: download 4: 120 records, 240 readings (120 new)"
 };
 // Adds `set` to the archive local.ini of `programDir` names, when it is enabled: the one way
 // the window and the headless commands archive. Never throws and never waits long: a failing

@@ -28,7 +28,8 @@ bool Archive::excursions(const ExcursionQuery &q, std::vector<Excursion> &rows) 
         auto st = db_->prepare("SELECT id, name FROM series ORDER BY name, unit");
         if (!st->run()) return fail("reading the series");
         while (st->next())
-            if (seriesMatches(st->text(1), q.series)) series.emplace_back(st->integer(0), st->text(1));
+            if (seriesMatches(st->text(1), q.series))
+                series.emplace_back(st->integer(0), st->text(1));
     }
     // The comparison and the peak are chosen here from two fixed texts, never from input.
     const std::string beyond = q.high ? " > " : " < ";
@@ -40,14 +41,18 @@ bool Archive::excursions(const ExcursionQuery &q, std::vector<Excursion> &rows) 
         "      AND p.series_id = r.series_id AND p.time < r.time"
         "      ORDER BY p.time DESC LIMIT 1) AS before"
         "  FROM readings r"
-        "  WHERE r.series_id = $1 AND r.value" + beyond + "$2 AND r.time BETWEEN $3 AND $4"
+        "  WHERE r.series_id = $1 AND r.value" +
+        beyond +
+        "$2 AND r.time BETWEEN $3 AND $4"
         "    AND ($5 = '' OR r.logger_id IN (SELECT id FROM loggers WHERE identifier = $5))"
         "), runs AS ("
-        "  SELECT logger_id, time, value, sum(CASE WHEN before IS NULL OR NOT (before" + beyond +
+        "  SELECT logger_id, time, value, sum(CASE WHEN before IS NULL OR NOT (before" +
+        beyond +
         "$2) THEN 1 ELSE 0 END) OVER (PARTITION BY logger_id ORDER BY time) AS run"
         "  FROM beyond"
         ")"
-        " SELECT l.identifier, l.model, min(runs.time), max(runs.time), " + peak +
+        " SELECT l.identifier, l.model, min(runs.time), max(runs.time), " +
+        peak +
         "(runs.value), count(*)"
         " FROM runs JOIN loggers l ON l.id = runs.logger_id"
         " GROUP BY l.identifier, l.model, runs.logger_id, runs.run"

@@ -150,8 +150,7 @@ public:
     }
     std::string bytes(int c) const override {
         std::size_t n = 0;
-        unsigned char *raw =
-            PQunescapeBytea(reinterpret_cast<const unsigned char *>(cell(c)), &n);
+        unsigned char *raw = PQunescapeBytea(reinterpret_cast<const unsigned char *>(cell(c)), &n);
         std::string out = raw ? std::string(reinterpret_cast<const char *>(raw), n) : "";
         PQfreemem(raw);
         return out;
@@ -238,9 +237,9 @@ public:
         int64_t overlapping = 0;
         if (!probe->single(overlapping)) return false;
         if (overlapping == 0) {
-            return copyIn("COPY readings (series_id, time, value, logger_id, download_id) FROM STDIN",
-                          readings, "\t" + std::to_string(logger) + "\t" + std::to_string(download),
-                          added);
+            return copyIn(
+                "COPY readings (series_id, time, value, logger_id, download_id) FROM STDIN",
+                readings, "\t" + std::to_string(logger) + "\t" + std::to_string(download), added);
         }
         if (!exec("CREATE TEMP TABLE IF NOT EXISTS incoming (series_id BIGINT, time BIGINT,"
                   " value DOUBLE PRECISION) ON COMMIT DELETE ROWS"))

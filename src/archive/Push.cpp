@@ -27,9 +27,8 @@ bool Archive::push(Archive &central, PushResult &result,
     if (!db_ || !central.db_) return fail("the archive is not open");
     std::vector<DownloadRow> waiting;
     {
-        auto st = db_->prepare(
-            "SELECT d.id, d.host, d.program_version, d.archived_at, d.complete" +
-            std::string(kQueued) + " ORDER BY d.id");
+        auto st = db_->prepare("SELECT d.id, d.host, d.program_version, d.archived_at, d.complete" +
+                               std::string(kQueued) + " ORDER BY d.id");
         if (!st->run()) return fail("reading the queue");
         while (st->next()) {
             DownloadRow r;
@@ -69,8 +68,8 @@ bool Archive::push(Archive &central, PushResult &result,
         AddResult added;
         if (!central.add(set, p, added)) {
             if (refused.empty())
-                refused = central.name() + ": download " + std::to_string(r.id) + ": " +
-                          central.error();
+                refused =
+                    central.name() + ": download " + std::to_string(r.id) + ": " + central.error();
             ++result.waiting;
             continue;
         }

@@ -77,8 +77,7 @@ bool sync(archive::Archive &local, const archive::Location &where, bool quiet) {
         const std::string why = reached ? local.error() : central.error();
         const int64_t left = local.queued();
         std::fprintf(stderr, "%s: %s; %s in %s\n", name, why.c_str(),
-                     plural(left, "download waits", "downloads wait").c_str(),
-                     where.path.c_str());
+                     plural(left, "download waits", "downloads wait").c_str(), where.path.c_str());
         return false;
     }
     if (pushed.downloads == 0)
@@ -142,8 +141,8 @@ int runArchive(const BatchOptions &o, char *) {
         std::printf("%s: %s\n", input.c_str(), result.text().c_str());
     }
     // With a server, what was added goes on to it; --sync sends whatever waits.
-    if (!where.central.empty() && (o.archive.sync || added > 0) &&
-        !sync(db, where, o.quiet) && status == BatchOk)
+    if (!where.central.empty() && (o.archive.sync || added > 0) && !sync(db, where, o.quiet) &&
+        status == BatchOk)
         status = BatchOutputError;
     std::fflush(stdout);
     return status;

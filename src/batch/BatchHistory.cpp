@@ -58,7 +58,8 @@ constexpr OptionRow kOptions[] = {
          o.archive.series = v;
          return {};
      }},
-    {"--high", true, [](const std::string &v, BatchOptions &o) { return takeLimit("--high", v, o); }},
+    {"--high", true,
+     [](const std::string &v, BatchOptions &o) { return takeLimit("--high", v, o); }},
     {"--low", true, [](const std::string &v, BatchOptions &o) { return takeLimit("--low", v, o); }},
     {"--from", true,
      [](const std::string &v, BatchOptions &o) { return takeTime("--from", v, o.archive.from); }},
@@ -224,11 +225,10 @@ int listExcursions(archive::Archive &db, const BatchOptions &o) {
         std::printf("%-23s %-12s %-25s %-25s %-16s %10s %8s\n", "logger", "series", "start", "end",
                     "duration", "peak", "readings");
         for (const archive::Excursion &e : rows)
-            std::printf("%-23s %-12s %-25s %-25s %-16s %10g %8lld\n",
-                        printable(e.identifier).c_str(), printable(e.series).c_str(),
-                        localText(e.start).c_str(), localText(e.end).c_str(),
-                        durationText(e.end - e.start).c_str(), e.peak,
-                        static_cast<long long>(e.readings));
+            std::printf(
+                "%-23s %-12s %-25s %-25s %-16s %10g %8lld\n", printable(e.identifier).c_str(),
+                printable(e.series).c_str(), localText(e.start).c_str(), localText(e.end).c_str(),
+                durationText(e.end - e.start).c_str(), e.peak, static_cast<long long>(e.readings));
     }
     std::fflush(stdout);
     return BatchOk;

@@ -37,14 +37,15 @@ void canonical(const RecordSet &set, Sink &&sink) {
         char time[20] = {'0', '0', '0', '0', '-', '0', '0', '-', '0', '0',
                          'T', '0', '0', ':', '0', '0', ':', '0', '0', ','};
         auto digits = [&time](int at, int width, int v) {
-            for (int d = width - 1; d >= 0; --d, v /= 10) time[at + d] = static_cast<char>('0' + v % 10);
+            for (int d = width - 1; d >= 0; --d, v /= 10)
+                time[at + d] = static_cast<char>('0' + v % 10);
         };
         const auto twoDigits = [](int v) { return v >= 0 && v <= 99; };
         if (year < 0 || year > 9999 || !twoDigits(month) || !twoDigits(day) || !twoDigits(hour) ||
             !twoDigits(minute) || !twoDigits(second)) {
             char wide[32];
-            std::snprintf(wide, sizeof wide, "%04d-%02d-%02dT%02d:%02d:%02d,", year, month, day, hour,
-                          minute, second);
+            std::snprintf(wide, sizeof wide, "%04d-%02d-%02dT%02d:%02d:%02d,", year, month, day,
+                          hour, minute, second);
             line.assign(wide);
         } else {
             digits(0, 4, year);

@@ -186,14 +186,14 @@ TableCtl::TableCtl(Ctrl &c, const std::vector<TableColumnOptions> &columns, QWid
     connect(view_, &QWidget::customContextMenuRequested, this, &TableCtl::contextMenu);
     // A double click chooses the row: the table's callback gets a commit with its number.
     connect(view_, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex &index) {
-        if (index.isValid()) sendCtrlEvent(ctrl_, EVENT_COMMIT, index.row() + 1, index.column() + 1);
+        if (index.isValid())
+            sendCtrlEvent(ctrl_, EVENT_COMMIT, index.row() + 1, index.column() + 1);
     });
 }
 
 int TableCtl::activeRow() const {
     const QModelIndex current = view_->currentIndex();
-    if (!current.isValid() || !view_->selectionModel()->isRowSelected(current.row(), {}))
-        return 0;
+    if (!current.isValid() || !view_->selectionModel()->isRowSelected(current.row(), {})) return 0;
     return current.row() + 1;
 }
 

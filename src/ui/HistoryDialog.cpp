@@ -50,9 +50,9 @@ std::string wallTime(int64_t utc, int utcOffset) {
     const time_t t = static_cast<time_t>(utc + utcOffset);
     struct tm f {};
     if (!gmtime_r(&t, &f)) return {};
-    const int64_t code = static_cast<int64_t>(bRtc2Days(f.tm_year + 1900, f.tm_mon + 1, f.tm_mday) - 1) *
-                             86400 +
-                         f.tm_hour * 3600 + f.tm_min * 60 + f.tm_sec;
+    const int64_t code =
+        static_cast<int64_t>(bRtc2Days(f.tm_year + 1900, f.tm_mon + 1, f.tm_mday) - 1) * 86400 +
+        f.tm_hour * 3600 + f.tm_min * 60 + f.tm_sec;
     if (code < 0 || code > UINT32_MAX) return {};
     char date[kDateTextCap];
     char time[kTimeTextCap];

@@ -37,8 +37,8 @@ protected:
     }
     batchtest::ProgramRun download(const std::string &id, const std::string &output) {
         SimProcess sim;
-        if (!sim.start({"--link", file("logger"), "--model", "KT102", "--records", "120", "--id",
-                        id}))
+        if (!sim.start(
+                {"--link", file("logger"), "--model", "KT102", "--records", "120", "--id", id}))
             return {};
         return vrx({"download", "--port", file("logger"), "--output", output});
     }
@@ -54,20 +54,23 @@ TEST_F(CentralArchiveCli, DownloadsReachTheServerOrWaitForTheSync) {
     const std::string central = server().database("cli");
     ASSERT_FALSE(central.empty()) << server().failure();
     archiveAt(central);
-    const std::string target = "postgresql postgres@" + server().conninfo().substr(5, server().conninfo().find(' ') - 5) + ":5432/cli";
+    const std::string target = "postgresql postgres@" +
+                               server().conninfo().substr(5, server().conninfo().find(' ') - 5) +
+                               ":5432/cli";
 
     auto run = vrx({"history", "list"});
     EXPECT_EQ(run.status, BatchInputError);
-    EXPECT_EQ(run.err, "vrx history: " + target + ": holds no archive yet: vrx archive --init creates it\n");
+    EXPECT_EQ(run.err,
+              "vrx history: " + target + ": holds no archive yet: vrx archive --init creates it\n");
     run = vrx({"archive", "--init"});
     ASSERT_EQ(run.status, BatchOk) << run.err;
     EXPECT_EQ(run.out, target + ": the archive has schema version 2\n");
 
     run = download("CENTRAL-1", file("a.csv"));
     ASSERT_EQ(run.status, BatchOk) << run.err;
-    EXPECT_NE(run.err.find("archive: download 1: 120 records, 240 readings (240 new); sent to " +
-                           target),
-              std::string::npos)
+    EXPECT_NE(
+        run.err.find("archive: download 1: 120 records, 240 readings (240 new); sent to " + target),
+        std::string::npos)
         << run.err;
     run = vrx({"history", "list", "--json"});
     ASSERT_EQ(run.status, BatchOk) << run.err;
@@ -95,10 +98,11 @@ TEST_F(CentralArchiveCli, DownloadsReachTheServerOrWaitForTheSync) {
     archiveAt(central);
     run = vrx({"archive", "--sync"});
     ASSERT_EQ(run.status, BatchOk) << run.err;
-    EXPECT_EQ(run.out, "sent 1 download (0 already there), 240 readings (240 new) to " + target + "\n");
+    EXPECT_EQ(run.out,
+              "sent 1 download (0 already there), 240 readings (240 new) to " + target + "\n");
     run = vrx({"archive", "--sync"});
-    EXPECT_EQ(run.out, "nothing waits: every download of " + file("archive.db") + " is on " +
-                           target + "\n");
+    EXPECT_EQ(run.out,
+              "nothing waits: every download of " + file("archive.db") + " is on " + target + "\n");
     run = vrx({"history", "loggers", "--json"});
     EXPECT_NE(run.out.find("\"logger\": \"CENTRAL-2\""), std::string::npos) << run.out;
 

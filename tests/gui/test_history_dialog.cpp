@@ -173,8 +173,7 @@ TEST_F(HistoryDialog, ListsFiltersByLoggerAndOpensADownloadAsAFile) {
     EXPECT_EQ(historyWindow(), 0);
     expectShown(fridge4);
     EXPECT_EQ(windowText(MAINWINDOW_MESSAGELINE), fillIn(Txt("HIST24"), {std::to_string(second)}));
-    EXPECT_EQ(windowText(MAINWINDOW_SCHEDULETEXT),
-              fillIn(Txt("HIST25"), {std::to_string(second)}));
+    EXPECT_EQ(windowText(MAINWINDOW_SCHEDULETEXT), fillIn(Txt("HIST25"), {std::to_string(second)}));
     EXPECT_EQ(windowLink().LinkFlags, Identified);  // nothing of it is unsaved
     int plots = 0;
     GetNumGraphPlots(AppState.MainWindow, MAINWINDOW_MAINGRAPH, plots);
@@ -182,8 +181,8 @@ TEST_F(HistoryDialog, ListsFiltersByLoggerAndOpensADownloadAsAFile) {
     EXPECT_TRUE(user().popups.empty());
 
     // The logger on the port answering does not take the records over.
-    std::snprintf(windowLink().info().LoggerIdentifier,
-                  sizeof windowLink().info().LoggerIdentifier, "%s", "ON-THE-PORT");
+    std::snprintf(windowLink().info().LoggerIdentifier, sizeof windowLink().info().LoggerIdentifier,
+                  "%s", "ON-THE-PORT");
     followLogger(windowLink());
     EXPECT_STREQ(windowRecords().logger.LoggerIdentifier, "FRIDGE-4");
 

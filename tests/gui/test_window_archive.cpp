@@ -1,7 +1,8 @@
 // The window keeps what its logger sent in the archive of local.ini once it has ended: a
 // real-time run stopped with the start button, ended by its points, by a new run or by quitting,
-// a download complete or interrupted. Nothing is archived reading by reading, an opened file or an empty run is not
-// archived, and an archive that cannot take the records is named on the message line.
+// a download complete or interrupted. Nothing is archived reading by reading, an opened file or an
+// empty run is not archived, and an archive that cannot take the records is named on the message
+// line.
 #include <gtest/gtest.h>
 
 #include <QTimer>
@@ -164,8 +165,8 @@ TEST_F(WindowArchive, AnArchiveThatCannotTakeTheRunIsNamedOnTheMessageLine) {
 
     // A central server that cannot be reached: the run waits in this PC's file, and the line
     // says so.
-    ASSERT_TRUE(setSettingsText(settings, "Archive", "Database",
-                                "postgresql://vrx@127.0.0.1:1/varnex"));
+    ASSERT_TRUE(
+        setSettingsText(settings, "Archive", "Database", "postgresql://vrx@127.0.0.1:1/varnex"));
     startRun();
     readings(5);
     ASSERT_EQ(UserClick(AppState.MainWindow, MAINWINDOW_STARTBUTTON), 0);

@@ -41,7 +41,8 @@ public:
         if (!db.empty()) info += " dbname=" + db;
         if (!user.empty()) info += " user=" + user;
         PGconn *c = PQconnectdb(info.c_str());
-        PQsetNoticeProcessor(c, [](void *, const char *) {}, nullptr);
+        PQsetNoticeProcessor(
+            c, [](void *, const char *) {}, nullptr);
         bool ok = PQstatus(c) == CONNECTION_OK;
         if (ok) {
             PGresult *r = PQexec(c, sql.c_str());

@@ -52,7 +52,8 @@ protected:
     }
 
     // `count` records of FRIDGE-3 from record `first` on; a record always holds the same values.
-    static void fill(RecordSet &set, int count, int first = 0, const char *identifier = "FRIDGE-3") {
+    static void fill(RecordSet &set, int count, int first = 0,
+                     const char *identifier = "FRIDGE-3") {
         set.clear();
         set.logger.DeviceType = 2;
         getDeviceAttributes(set.logger, false);
@@ -156,7 +157,8 @@ TEST_F(CentralTest, AnUnreachableServerLeavesTheDownloadsQueuedUntilTheyAreSent)
     archive::PushResult pushed;
     ASSERT_TRUE(local.push(server, pushed)) << local.error();
     EXPECT_EQ(pushed.downloads, 0);
-    ASSERT_TRUE(local.number("DELETE FROM pushes WHERE download_id = 1 RETURNING download_id", pushed.readings));
+    ASSERT_TRUE(local.number("DELETE FROM pushes WHERE download_id = 1 RETURNING download_id",
+                             pushed.readings));
     ASSERT_TRUE(local.push(server, pushed)) << local.error();
     EXPECT_EQ(pushed.downloads, 1);
     EXPECT_EQ(pushed.already, 1);
@@ -246,10 +248,10 @@ TEST_F(CentralTest, TheWriterRoleAddsButNeverChangesOrDeletes) {
     ASSERT_TRUE(db.add(set, {}, result)) << db.error();
     EXPECT_EQ(result.newReadings, 60);
 
-    for (const char *sql : {"UPDATE readings SET value = 0", "DELETE FROM readings",
-                            "UPDATE downloads SET complete = 0", "DELETE FROM downloads",
-                            "DELETE FROM loggers", "UPDATE loggers SET identifier = 'x'",
-                            "DROP TABLE readings", "TRUNCATE readings"}) {
+    for (const char *sql :
+         {"UPDATE readings SET value = 0", "DELETE FROM readings",
+          "UPDATE downloads SET complete = 0", "DELETE FROM downloads", "DELETE FROM loggers",
+          "UPDATE loggers SET identifier = 'x'", "DROP TABLE readings", "TRUNCATE readings"}) {
         EXPECT_FALSE(server().run(sql, "varnex", "varnex_writer")) << sql;
         const std::string why = server().failure();
         EXPECT_TRUE(why.find("permission denied") != std::string::npos ||

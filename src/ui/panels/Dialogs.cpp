@@ -222,10 +222,10 @@ void BuildHistWindow(PanelBuilder &b) {
     filter->addStretch(1);
     lay->addLayout(filter);
     const std::vector<TableColumnOptions> cols = {
-        {"No.", TableCellKind::Integer, 0, 56},      {"Logger", TableCellKind::Text, 0, 130},
-        {"Model", TableCellKind::Text, 0, 90},       {"First record", TableCellKind::Text, 0, 150},
+        {"No.", TableCellKind::Integer, 0, 56},       {"Logger", TableCellKind::Text, 0, 130},
+        {"Model", TableCellKind::Text, 0, 90},        {"First record", TableCellKind::Text, 0, 150},
         {"Last record", TableCellKind::Text, 0, 150}, {"Records", TableCellKind::Integer, 0, 90},
-        {"Source", TableCellKind::Text, 0, 90},      {"State", TableCellKind::Text, 0, 90},
+        {"Source", TableCellKind::Text, 0, 90},       {"State", TableCellKind::Text, 0, 90},
     };
     lay->addWidget(b.table(HISTWINDOW_DOWNLOADS, "Downloads", cols, HistoryTableCallBack), 1);
     lay->addWidget(b.textMessage(HISTWINDOW_STATUS, ""));

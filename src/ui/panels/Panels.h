@@ -121,7 +121,7 @@ inline constexpr int MAINMENUBAR_VIEW_LANGUAGE = 23;    // submenu, "LANG1"
 // Its items: one per language file of the program directory, each named by the file.
 inline constexpr int MAINMENUBAR_VIEW_LANGUAGE_FIRST = 24;
 inline constexpr int kLanguageMenuItems = 8;
-inline constexpr int MAINMENUBAR_VIEW_LIMITS = 40;  // (fixed label) limit lines, checked
+inline constexpr int MAINMENUBAR_VIEW_LIMITS = 40;   // (fixed label) limit lines, checked
 inline constexpr int MAINMENUBAR_FILE_HISTORY = 41;  // "HIST1": the archive's downloads
 
 // ---- StatWindow: the statistics of the record set -----------------------------------------
@@ -134,10 +134,10 @@ inline constexpr int STATWINDOW_COPYBUTTON = 7;
 inline constexpr int STATWINDOW_CLOSEBUTTON = 8;
 
 // ---- HistWindow: the downloads of the archive ----------------------------------------------
-inline constexpr int HISTWINDOW_LOGGER = 2;       // ring: every logger, or one
-inline constexpr int HISTWINDOW_DOWNLOADS = 3;    // table: one row per download
-inline constexpr int HISTWINDOW_STATUS = 4;       // text message: how many, or what went wrong
-inline constexpr int HISTWINDOW_OPENBUTTON = 5;   // the chosen download into the window
+inline constexpr int HISTWINDOW_LOGGER = 2;      // ring: every logger, or one
+inline constexpr int HISTWINDOW_DOWNLOADS = 3;   // table: one row per download
+inline constexpr int HISTWINDOW_STATUS = 4;      // text message: how many, or what went wrong
+inline constexpr int HISTWINDOW_OPENBUTTON = 5;  // the chosen download into the window
 inline constexpr int HISTWINDOW_CLOSEBUTTON = 6;
 // The table's columns.
 inline constexpr int HISTWINDOW_COLUMN_NUMBER = 1;
