@@ -68,6 +68,11 @@ int archivedRecords(const RecordSet &set, const std::vector<DataFileColumn> &col
     return rs.recordsIn(highest);
 }
 
+std::string newerSchema(int64_t have) {
+    return "the archive has schema version " + std::to_string(have) +
+           ", newer than this program's " + std::to_string(kSchemaVersion);
+}
+
 }  // namespace
 
 // ---- Times ----------------------------------------------------------------------------------
@@ -249,8 +254,7 @@ bool Archive::checkVersion() {
         return false;
     }
     if (have > kSchemaVersion) {
-        error_ = "the archive has schema version " + std::to_string(have) +
-                 ", newer than this program's " + std::to_string(kSchemaVersion);
+        error_ = newerSchema(have);
         return false;
     }
     if (have < kSchemaVersion) {
@@ -277,8 +281,7 @@ bool Archive::migrate() {
         }
         const int have = schemaVersion();
         if (have > kSchemaVersion) {
-            error_ = "the archive has schema version " + std::to_string(have) +
-                     ", newer than this program's " + std::to_string(kSchemaVersion);
+            error_ = newerSchema(have);
             return false;
         }
         const std::vector<std::string> &steps = db_->migrations();

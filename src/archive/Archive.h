@@ -175,7 +175,8 @@ struct Kept {
     bool ok = false;     // the records are in the archive (or were already)
     bool added = false;  // they were new to it
     int64_t download = 0;
-    std::string line;  // e.g. "archive: download 4: 120 records, 240 readings (120 new)"
+    bool central = false;  // local.ini names a server: the line says whether they reached it
+    std::string line;      // e.g. "archive: download 4: 120 records, 240 readings (120 new)"
 };
 // Adds `set` to the archive local.ini of `programDir` names, when it is enabled: the one way
 // the window and the headless commands archive. Never throws and never waits long: a failing

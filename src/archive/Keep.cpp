@@ -29,7 +29,8 @@ Kept keep(const RecordSet &set, bool complete, const std::string &origin,
     kept.added = result.added;
     kept.download = result.download;
     kept.line = std::string("archive") + (complete ? "" : " (interrupted)") + ": " + result.text();
-    if (where.central.empty()) return kept;
+    kept.central = !where.central.empty();
+    if (!kept.central) return kept;
 
     // A central server gets what this PC's file holds and it does not: this download and any
     // that waited. What cannot reach it waits in the file for vrx archive --sync.

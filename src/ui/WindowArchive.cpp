@@ -27,8 +27,7 @@ void keepWindowRecords(bool complete) {
     const archive::Kept kept = archive::keep(set, complete, portName(), ProjectDir());
     // With a central server the line says whether the records reached it or wait in this PC's
     // file for vrx archive --sync: that is always said.
-    const bool central = !archive::configuredLocation(ProjectDir()).central.empty();
-    if (kept.line.empty() || (kept.ok && !central)) return;
+    if (kept.line.empty() || (kept.ok && !kept.central)) return;
     // One line: of a part that comes in several lines (a server's error and its hint) the
     // first is said.
     std::string said;
