@@ -10,8 +10,10 @@
 #include <ctime>
 #include <unordered_map>
 
+#include "archive/SeriesMigration.h"
 #include "archive/Sql.h"
 #include "devices/ModelTable.h"
+#include "devices/SeriesKey.h"
 #include "devices/meter.h"
 #include "files/DataFile.h"
 #include "files/Fingerprint.h"
@@ -286,6 +288,10 @@ bool Archive::migrate() {
         }
         const std::vector<std::string> &steps = db_->migrations();
         for (int v = have; v < kSchemaVersion; ++v) {
+            if (v + 1 == 3 && !sql::keySeriesColumns(*db_, error_)) {
+                error_ = "migration to schema version 3: " + error_;
+                return false;
+            }
             if (!db_->exec(steps[static_cast<std::size_t>(v)])) {
                 error_ =
                     "migration to schema version " + std::to_string(v + 1) + ": " + db_->error();
@@ -372,22 +378,39 @@ bool Archive::add(const RecordSet &set, const Provenance &p, AddResult &result) 
             }
         }
         std::vector<int64_t> seriesIds;
+        // Columns whose series an earlier column of the same series number already holds.
+        std::vector<bool> repeated(columns.size(), false);
         {
+            // A new series is labelled with the column's title; an existing one keeps its label.
             auto put = db_->prepare(
-                "INSERT INTO series (name, unit) VALUES ($1, $2) ON CONFLICT DO NOTHING");
+                "INSERT INTO series (name, unit, label) VALUES ($1, $2, $3) ON CONFLICT DO "
+                "NOTHING");
             auto get = db_->prepare("SELECT id FROM series WHERE name = $1 AND unit = $2");
             const bool kept = p.series.size() == columns.size();
+            const bool labelled = kept && p.labels.size() == columns.size();
             std::vector<std::pair<std::string, std::string>> named;
             for (std::size_t c = 0; c < columns.size(); ++c) {
-                std::string name = kept ? p.series[c].first : columns[c].title;
-                const std::string unit = kept ? p.series[c].second : unitOf(name, imperial);
-                // Two columns of one title (a language file that names two alike) stay two
-                // series: the later one is told apart by its number.
-                for (const auto &earlier : named)
-                    if (earlier.first == name && earlier.second == unit)
-                        name += " [" + std::to_string(columns[c].series) + "]";
+                const DataFileColumn &column = columns[c];
+                std::string name = kept ? p.series[c].first : column.key;
+                std::string unit = kept ? p.series[c].second : unitOf(column.title, imperial);
+                if (const char *velocity =
+                        airVelocityUnit(info.DeviceType, column.series, info.DataSelection);
+                    velocity && !kept)
+                    unit = velocity;
+                const std::string label =
+                    labelled && !p.labels[c].empty() ? p.labels[c] : column.title;
+                // Two columns of one name but of two series numbers stay two series: the later
+                // one is told apart by its number. Two columns of one series number hold the
+                // same readings.
+                for (std::size_t e = 0; e < named.size(); ++e)
+                    if (named[e].first == name && named[e].second == unit) {
+                        if (columns[e].series == column.series)
+                            repeated[c] = true;
+                        else
+                            name += " [" + std::to_string(column.series) + "]";
+                    }
                 named.emplace_back(name, unit);
-                put->bind(1, name).bind(2, unit);
+                put->bind(1, name).bind(2, unit).bind(3, label);
                 if (!put->run()) return fail("adding a series");
                 get->bind(1, name).bind(2, unit);
                 int64_t id = 0;
@@ -414,6 +437,7 @@ bool Archive::add(const RecordSet &set, const Provenance &p, AddResult &result) 
             std::vector<sql::Reading> readings;
             readings.reserve(static_cast<std::size_t>(count) * columns.size());
             for (std::size_t c = 0; c < columns.size(); ++c) {
+                if (repeated[c]) continue;
                 const double *values = rs.series(columns[c].series);
                 for (int i = 0; i < count; ++i)
                     if (values[i] != kNoValue)  // a gap is no reading

@@ -24,7 +24,7 @@ class Connection;
 namespace archive {
 
 // The schema version this build creates and reads; older files are migrated on opening.
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
 
 // Where the archive lives, from [Archive] of local.ini ("Database =", "Enabled =") or the
 // command line.
@@ -48,9 +48,11 @@ struct Provenance {
     std::string origin;      // where the records came from (a port); empty: the set's origin
     bool complete = true;    // false: an interrupted download
     int64_t archivedAt = 0;  // UTC seconds; 0: now
-    // The series (name, unit) of the set's columns as another archive keeps them; empty: the
-    // columns' titles in the language file of now.
+    // The series (key, unit) of the set's columns as another archive keeps them, and their
+    // labels (the titles they were archived under; empty: the columns' titles now); empty:
+    // the columns' keys (devices/SeriesKey.h) and units.
     std::vector<std::pair<std::string, std::string>> series;
+    std::vector<std::string> labels;
 };
 
 // What adding a record set did.
@@ -89,14 +91,18 @@ struct LoggerRow {
 
 // An excursion: the readings of one logger's series beyond a limit, one after the other.
 struct Excursion {
-    std::string identifier, model, series;
+    std::string identifier, model;
+    std::string series;  // the series' label (the column title it was first archived under)
+    std::string key;     // its language-independent key ("temperature")
     int64_t start = 0, end = 0;  // UTC seconds of the first and the last reading beyond
     double peak = 0;             // the highest (above a high limit) or lowest value
     int64_t readings = 0;
 };
 
 struct ExcursionQuery {
-    std::string series;  // a column title ("Temp(oC)") or the title without its unit ("Temp")
+    // The series: its key ("temperature"), or a column title in any language file of the
+    // program directory ("Temp(oC)", "Temperatur") or the title without its unit ("Temp").
+    std::string series;
     double limit = 0;
     bool high = true;  // above `limit`; false: below it
     std::string logger;

@@ -3,33 +3,27 @@
 // the work grows with the excursions, not with the archive.
 #include "archive/Archive.h"
 #include "archive/Sql.h"
-#include "platform/Ini.h"
+#include "measure/SeriesNames.h"
 
 namespace archive {
-
-namespace {
-
-// A column title matches its own text and the text without its unit, in any case: "temp"
-// finds "Temp(oC)" and "Temp(oF)"; "Temperature" finds "Temperature".
-bool seriesMatches(const std::string &title, const std::string &wanted) {
-    const std::size_t open = title.rfind('(');
-    const std::string bare = open == std::string::npos ? title : title.substr(0, open);
-    return IniNameEquals(title, wanted) || IniNameEquals(bare, wanted);
-}
-
-}  // namespace
 
 bool Archive::excursions(const ExcursionQuery &q, std::vector<Excursion> &rows) {
     rows.clear();
     error_.clear();
     if (!db_) return fail("the archive is not open");
-    std::vector<std::pair<int64_t, std::string>> series;
+    struct Series {
+        int64_t id;
+        std::string key, label;
+    };
+    std::vector<Series> series;
     {
-        auto st = db_->prepare("SELECT id, name FROM series ORDER BY name, unit");
+        // The key, the label (with or without its unit, in any case: "temp" finds "Temp(oC)"
+        // and "Temp(oF)") or the title in another language file names a series.
+        auto st = db_->prepare("SELECT id, name, label FROM series ORDER BY name, unit");
         if (!st->run()) return fail("reading the series");
         while (st->next())
-            if (seriesMatches(st->text(1), q.series))
-                series.emplace_back(st->integer(0), st->text(1));
+            if (seriesNamed(q.series, st->text(1), st->text(2)))
+                series.push_back({st->integer(0), st->text(1), st->text(2)});
     }
     // The comparison and the peak are chosen here from two fixed texts, never from input.
     const std::string beyond = q.high ? " > " : " < ";
@@ -58,14 +52,15 @@ bool Archive::excursions(const ExcursionQuery &q, std::vector<Excursion> &rows) 
         " GROUP BY l.identifier, l.model, runs.logger_id, runs.run"
         " ORDER BY l.identifier, runs.logger_id, min(runs.time)";
     auto st = db_->prepare(sql);
-    for (const auto &[id, name] : series) {
-        st->bind(1, id).bind(2, q.limit).bind(3, q.from).bind(4, q.to).bind(5, q.logger);
+    for (const Series &s : series) {
+        st->bind(1, s.id).bind(2, q.limit).bind(3, q.from).bind(4, q.to).bind(5, q.logger);
         if (!st->run()) return fail("finding the excursions");
         while (st->next()) {
             Excursion e;
             e.identifier = st->text(0);
             e.model = st->text(1);
-            e.series = name;
+            e.series = s.label.empty() ? s.key : s.label;
+            e.key = s.key;
             e.start = st->integer(2);
             e.end = st->integer(3);
             e.peak = st->real(4);

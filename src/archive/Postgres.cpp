@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "archive/SeriesMigration.h"
 #include "archive/Sql.h"
 
 namespace archive::sql {
@@ -92,6 +93,8 @@ CREATE TABLE pushes (
     pushed_at   BIGINT NOT NULL
 );
 )SQL",
+    // 2 -> 3: series by their language-independent keys (after keySeriesColumns)
+    kSeriesByKey,
 };
 
 // libpq's message without its trailing line break.

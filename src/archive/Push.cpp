@@ -41,7 +41,7 @@ bool Archive::push(Archive &central, PushResult &result,
         }
     }
     auto series = db_->prepare(
-        "SELECT s.name, s.unit FROM download_columns c JOIN series s ON s.id = c.series_id"
+        "SELECT s.name, s.unit, s.label FROM download_columns c JOIN series s ON s.id = c.series_id"
         " WHERE c.download_id = $1 ORDER BY c.position");
     auto mark = db_->prepare(
         "INSERT INTO pushes (download_id, target, central_id, pushed_at) VALUES ($1, $2, $3, $4)");
@@ -61,10 +61,14 @@ bool Archive::push(Archive &central, PushResult &result,
         p.programVersion = r.programVersion;
         p.archivedAt = r.archivedAt;
         p.complete = r.complete;
-        // The series as named here, whatever language file the sending program has now.
+        // The series as keyed and labelled here, whatever language file the sending program has
+        // now.
         series->bind(1, r.id);
         if (!series->run()) return fail("reading download " + std::to_string(r.id));
-        while (series->next()) p.series.emplace_back(series->text(0), series->text(1));
+        while (series->next()) {
+            p.series.emplace_back(series->text(0), series->text(1));
+            p.labels.push_back(series->text(2));
+        }
         AddResult added;
         if (!central.add(set, p, added)) {
             if (refused.empty())

@@ -3,6 +3,7 @@
 
 #include <cctype>
 
+#include "archive/SeriesMigration.h"
 #include "archive/Sql.h"
 
 namespace archive::sql {
@@ -81,6 +82,8 @@ CREATE TABLE pushes (
     pushed_at   INTEGER NOT NULL
 );
 )SQL",
+    // 2 -> 3: series by their language-independent keys (after keySeriesColumns)
+    kSeriesByKey,
 };
 
 // $1, $2 … as SQLite's ?1, ?2 …: the same numbers bind the same values.

@@ -20,6 +20,7 @@
 #include "files/DataFile.h"
 #include "locale/Catalogue.h"
 #include "measure/Limits.h"
+#include "measure/SeriesNames.h"
 #include "time/Clock.h"
 
 namespace batch {
@@ -282,13 +283,18 @@ bool sameTitle(std::string_view a, std::string_view b) {
     return true;
 }
 
-// The column a --high or --low names: its title, else its number from 1; -1 when none.
+// The column a --high or --low names: its title, else its number from 1, else its key or its
+// title in another language file (with or without unit); -1 when none.
 int columnOf(const std::vector<StatisticsColumn> &columns, const std::string &series) {
     for (std::size_t k = 0; k < columns.size(); ++k)
         if (sameTitle(columns[k].title, series)) return static_cast<int>(k);
     long n = 0;
     if (wholeNumber(series, n) && n >= 1 && n <= static_cast<long>(columns.size()))
         return static_cast<int>(n - 1);
+    for (std::size_t k = 0; k < columns.size(); ++k)
+        if (sameTitle(columns[k].key, series)) return static_cast<int>(k);
+    for (std::size_t k = 0; k < columns.size(); ++k)
+        if (seriesNamed(series, columns[k].key, columns[k].title)) return static_cast<int>(k);
     return -1;
 }
 
@@ -309,7 +315,7 @@ int applyLimits(const BatchOptions &o, std::vector<StatisticsColumn> &columns) {
     for (const std::string &entry : rejected)
         std::fprintf(stderr, "%s: [Limits] %s: expected LOW..HIGH; left out\n", name,
                      entry.c_str());
-    for (StatisticsColumn &c : columns) c.limits = limitsOf(settings, c.title);
+    for (StatisticsColumn &c : columns) c.limits = limitsOf(settings, c);
     int status = BatchOk;
     for (const bool high : {true, false})
         for (const BatchStatsEntries::Limit &limit : high ? o.stats.high : o.stats.low) {

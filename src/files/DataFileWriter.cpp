@@ -13,6 +13,7 @@
 
 #include "core/DomainEvents.h"
 #include "devices/ModelTable.h"
+#include "devices/SeriesKey.h"
 #include "files/DataFile.h"
 #include "locale/Catalogue.h"
 #include "time/Clock.h"
@@ -175,13 +176,14 @@ std::vector<DataFileColumn> dataFileColumns(const RecordSet &set) {
         const char *title = t.key || t.channel ? titleText(set.logger, t, buf, sizeof buf,
                                                            profile.airVelocity && k == 2)
                                                : "";
-        columns.push_back({k + 1, title});
+        columns.push_back({k + 1, title, seriesKey(set.logger.DeviceType, k + 1)});
     }
     const Feature *features = layout.featureSet ? kFeatureSets[layout.featureSet - 1] : nullptr;
     if (features)
         for (int f = 0; f < 4 && features[f].key; ++f)
             if (set.logger.DataSelection & features[f].bit)
-                columns.push_back({features[f].series, Txt(features[f].key)});
+                columns.push_back({features[f].series, Txt(features[f].key),
+                                   seriesKey(set.logger.DeviceType, features[f].series)});
     return columns;
 }
 

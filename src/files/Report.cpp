@@ -793,7 +793,7 @@ ReportOptions currentReportOptions(const RecordSet &set, const std::string &prog
     }
     const SeriesLimitSettings limits = readLimitSettings(GeneralSettings.SettingsPath);
     for (const StatisticsColumn &c : statisticsColumns(set)) {
-        const StatisticsLimits l = limitsOf(limits, c.title);
+        const StatisticsLimits l = limitsOf(limits, c);
         if (l.low || l.high) o.limits[c.series] = l;
     }
     return o;

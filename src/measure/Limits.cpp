@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "measure/SeriesNames.h"
 #include "platform/Ini.h"
 
 namespace {
@@ -86,6 +87,30 @@ StatisticsLimits limitsOf(const SeriesLimitSettings &settings, std::string_view 
     for (const auto &[series, limits] : settings)
         if (IniNameEquals(series, title)) return limits;
     return {};
+}
+
+namespace {
+
+const SeriesLimitSettings::value_type *entryOf(const SeriesLimitSettings &settings,
+                                               const StatisticsColumn &column) {
+    if (!column.key.empty())
+        for (const auto &entry : settings)
+            if (IniNameEquals(entry.first, column.key)) return &entry;
+    for (const auto &entry : settings)
+        if (seriesNamed(entry.first, column.key, column.title)) return &entry;
+    return nullptr;
+}
+
+}  // namespace
+
+StatisticsLimits limitsOf(const SeriesLimitSettings &settings, const StatisticsColumn &column) {
+    const auto *entry = entryOf(settings, column);
+    return entry ? entry->second : StatisticsLimits{};
+}
+
+std::string limitEntryOf(const SeriesLimitSettings &settings, const StatisticsColumn &column) {
+    const auto *entry = entryOf(settings, column);
+    return entry ? entry->first : std::string();
 }
 
 std::string withLimitSetting(std::string_view text, std::string_view title,

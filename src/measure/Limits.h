@@ -1,9 +1,10 @@
 // Limits per series, set once and used everywhere (the statistics, the report's summary, the
-// graph): the [Limits] section of local.ini names a series by its column title and gives its
-// range in the unit of the record set, "low..high" with either end left out:
+// graph): the [Limits] section of local.ini names a series by its language-independent key or
+// by its column title in any language file (measure/SeriesNames.h) and gives its range in the
+// unit of the record set, "low..high" with either end left out:
 //   [Limits]
-//   Temperature = 2..8
-//   Humidity = ..65
+//   temperature = 2..8
+//   Feuchte = ..65
 #pragma once
 
 #include <optional>
@@ -32,6 +33,12 @@ SeriesLimitSettings readLimitSettings(const std::string &iniPath,
 // The limits of the series with this column title (letter case and surrounding blanks
 // ignored); none when [Limits] does not name it.
 StatisticsLimits limitsOf(const SeriesLimitSettings &settings, std::string_view title);
+// The limits of a series of a record set: the entry that names its key ("temperature"), else
+// the first that names it otherwise (its title in any language file, with or without unit);
+// none when no entry names it.
+StatisticsLimits limitsOf(const SeriesLimitSettings &settings, const StatisticsColumn &column);
+// The name of that entry as [Limits] writes it; empty when no entry names the series.
+std::string limitEntryOf(const SeriesLimitSettings &settings, const StatisticsColumn &column);
 // Sets (or, for no limits, removes) the series' entry in [Limits] of the settings file,
 // keeping every other line as it stands; the file is replaced through a temporary file. False
 // when it cannot be read or written.

@@ -152,6 +152,7 @@ std::vector<StatisticsColumn> statisticsColumns(const RecordSet &set) {
         StatisticsColumn col;
         col.series = c.series;
         col.title = c.title;
+        col.key = c.key;
         switch (seriesTemperature(type, c.series)) {
             case SeriesTemperature::InUnit:
                 col.temperature =

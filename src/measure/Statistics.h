@@ -80,6 +80,7 @@ std::optional<double> meanKineticKelvin(const std::vector<double> &kelvin, doubl
 struct StatisticsColumn {
     int series = 0;     // 1 .. 6
     std::string title;  // the data file's column title
+    std::string key;    // the series' language-independent key ("temperature")
     std::string unit;   // "°C", "%RH", … ("" when the quantity has none)
     TemperatureScale temperature = TemperatureScale::None;
     StatisticsLimits limits;

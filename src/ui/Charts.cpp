@@ -53,7 +53,7 @@ void readLimits() {
     const SeriesLimitSettings settings = readLimitSettings(GeneralSettings.SettingsPath);
     if (settings.empty()) return;
     std::vector<StatisticsColumn> columns = statisticsColumns(windowRecords());
-    for (StatisticsColumn &c : columns) c.limits = limitsOf(settings, c.title);
+    for (StatisticsColumn &c : columns) c.limits = limitsOf(settings, c);
     computeStatistics(windowRecords(), columns, 0, windowRecords().RecordStore.RecordCount,
                       GeneralSettings.ActivationEnergy);
     for (StatisticsColumn &c : columns)

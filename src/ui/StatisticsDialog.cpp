@@ -22,18 +22,18 @@ namespace {
 
 int dialog = 0;  // the open dialog (0: none)
 
-// The column title of a series of the window's records ("" when it has none).
-std::string titleOf(int series) {
-    for (const StatisticsColumn &c : statisticsColumns(windowRecords()))
-        if (c.series == series) return c.title;
+// The column of a series of the window's records (an empty title when it has none).
+StatisticsColumn columnOf(int series) {
+    for (StatisticsColumn &c : statisticsColumns(windowRecords()))
+        if (c.series == series) return std::move(c);
     return {};
 }
 
-// The limits of a series: [Limits] of the settings, by its column title.
+// The limits of a series: the entry of [Limits] of the settings that names it.
 StatisticsLimits limitsOfSeries(int series) {
-    const std::string title = titleOf(series);
-    if (title.empty()) return {};
-    return limitsOf(readLimitSettings(GeneralSettings.SettingsPath), title);
+    const StatisticsColumn column = columnOf(series);
+    if (column.title.empty()) return {};
+    return limitsOf(readLimitSettings(GeneralSettings.SettingsPath), column);
 }
 
 std::string number(double v, int decimals) {
@@ -124,7 +124,7 @@ bool readLimit(int control, std::optional<double> &limit) {
 std::string statisticsText(int first, int end) {
     std::vector<StatisticsColumn> columns = statisticsColumns(windowRecords());
     const SeriesLimitSettings limits = readLimitSettings(GeneralSettings.SettingsPath);
-    for (StatisticsColumn &c : columns) c.limits = limitsOf(limits, c.title);
+    for (StatisticsColumn &c : columns) c.limits = limitsOf(limits, c);
     computeStatistics(windowRecords(), columns, first, end, GeneralSettings.ActivationEnergy);
 
     std::string text = std::string(Txt("STAT20")) + ": " + std::to_string(std::max(0, end - first));
@@ -230,13 +230,18 @@ int StatisticsLimitCallBack(int, int control, int event, void *, int, int) {
     if (changed == value) return 0;
     changed = value;
     // A low limit above the high one is no range: the entry goes back.
-    const std::string title = titleOf(series);
-    if (title.empty() || (l.low && l.high && *l.low > *l.high)) {
+    const StatisticsColumn column = columnOf(series);
+    if (column.title.empty() || (l.low && l.high && *l.low > *l.high)) {
         showLimits();
         return 0;
     }
-    // Set once, used everywhere: [Limits] of local.ini, the report, the graph.
-    if (!saveLimitSetting(GeneralSettings.SettingsPath, title, l))
+    // Set once, used everywhere: [Limits] of local.ini, the report, the graph. The entry that
+    // names the series already (by its key or a title in another language) is the one changed;
+    // a new one is named by the column title.
+    std::string entry =
+        limitEntryOf(readLimitSettings(GeneralSettings.SettingsPath), column);
+    if (entry.empty()) entry = column.title;
+    if (!saveLimitSetting(GeneralSettings.SettingsPath, entry, l))
         MessagePopup(Txt("STAT1"),
                      std::string("The limits cannot be saved to ") + GeneralSettings.SettingsPath);
     refresh();

@@ -21,6 +21,7 @@
 #include "PgServer.h"
 
 #include "archive/Archive.h"
+#include "archive/Sql.h"
 #include "devices/meter.h"
 #include "files/DataFile.h"
 #include "locale/Catalogue.h"
@@ -366,6 +367,135 @@ TEST_P(BothEngines, ExcursionsArePerLoggerRunsBeyondTheLimit) {
     EXPECT_EQ(rows[2].readings, 10);
 }
 
+// The tables of a SQLite archive, row by row, into another archive's connection (ids kept).
+bool copyRows(const std::string &from, archive::sql::Connection &to) {
+    sqlite3 *file = nullptr;
+    if (sqlite3_open_v2(from.c_str(), &file, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return false;
+    bool ok = true;
+    for (const char *table : {"loggers", "downloads", "series", "download_columns", "readings"}) {
+        sqlite3_stmt *st = nullptr;
+        sqlite3_prepare_v2(file, (std::string("SELECT * FROM ") + table).c_str(), -1, &st, nullptr);
+        const int n = sqlite3_column_count(st);
+        std::string sql = std::string("INSERT INTO ") + table + " VALUES (";
+        for (int c = 0; c < n; ++c) sql += (c ? ", $" : "$") + std::to_string(c + 1);
+        auto put = to.prepare(sql + ")");
+        while (ok && sqlite3_step(st) == SQLITE_ROW) {
+            for (int c = 0; c < n; ++c) {
+                switch (sqlite3_column_type(st, c)) {
+                    case SQLITE_INTEGER:
+                        put->bind(c + 1, static_cast<int64_t>(sqlite3_column_int64(st, c)));
+                        break;
+                    case SQLITE_FLOAT:
+                        put->bind(c + 1, sqlite3_column_double(st, c));
+                        break;
+                    case SQLITE_BLOB:
+                        put->blob(c + 1, sqlite3_column_blob(st, c),
+                                  static_cast<std::size_t>(sqlite3_column_bytes(st, c)));
+                        break;
+                    default:
+                        put->bind(c + 1, std::string(reinterpret_cast<const char *>(
+                                                         sqlite3_column_text(st, c))));
+                }
+            }
+            ok = put->run();
+        }
+        sqlite3_finalize(st);
+    }
+    sqlite3_close(file);
+    return ok;
+}
+
+// An archive of schema version 2 written by the program of that version
+// (tests/data/archive/README): FRIDGE-3 (temperature, humidity, dew point) downloaded on a
+// German PC, records 0 .. 99, then on an English one, records 50 .. 149; DUCT-1 (air velocity
+// in knots) likewise, records 0 .. 19 and 10 .. 29; TWIN-1 (two temperatures) in English only.
+// Migrated, each channel is one series under its key whatever language archived it, each
+// reading is kept once, and the downloads still restore whole.
+TEST_P(BothEngines, AVersion2ArchiveMergesSeriesThatDifferOnlyByTranslation) {
+    const std::string fixture =
+        (fs::path(VRX_SOURCE_DIR) / "tests/data/archive/v2-two-languages.db").string();
+    archive::Archive db;
+    if (std::string(GetParam()) == "sqlite") {
+        const std::string copy = home().file("v2.db");
+        fs::copy_file(fixture, copy);
+        ASSERT_TRUE(db.open(copy)) << db.error();
+    } else {
+        // The same rows on a server of version 2, made by the scripts of that version.
+        vrxtest::PgServer &server = vrxtest::PgServer::instance();
+        archive::Location where;
+        where.central = server.database("archive_v2");
+        ASSERT_FALSE(where.central.empty()) << server.failure();
+        std::string error;
+        auto pg = archive::sql::openPostgres(where.central, error);
+        ASSERT_TRUE(pg) << error;
+        ASSERT_TRUE(pg->exec("BEGIN")) << pg->error();
+        ASSERT_TRUE(pg->exec(pg->migrations()[0]) && pg->exec(pg->migrations()[1]) &&
+                    pg->exec("CREATE TABLE schema_version (version INTEGER PRIMARY KEY,"
+                             " applied_at BIGINT NOT NULL);"
+                             " INSERT INTO schema_version VALUES (1, 0), (2, 0)"))
+            << pg->error();
+        ASSERT_TRUE(copyRows(fixture, *pg)) << pg->error();
+        for (const char *table : {"loggers", "downloads", "series"})
+            ASSERT_TRUE(pg->exec(std::string("SELECT setval(pg_get_serial_sequence('") + table +
+                                 "', 'id'), (SELECT max(id) FROM " + table + "))"))
+                << pg->error();
+        ASSERT_TRUE(pg->exec("COMMIT")) << pg->error();
+        pg.reset();
+        EXPECT_FALSE(db.open(where));  // a program of version 3 writes to no server of 2
+        EXPECT_NE(db.error().find("schema version 2, older than this program's 3: vrx archive "
+                                  "--init migrates it"),
+                  std::string::npos)
+            << db.error();
+        ASSERT_TRUE(db.init(where)) << db.error();
+    }
+    auto number = [&](const std::string &sql) {
+        int64_t n = -1;
+        EXPECT_TRUE(db.number(sql, n)) << sql << ": " << db.error();
+        return n;
+    };
+    EXPECT_EQ(db.schemaVersion(), 3);
+    // Five series: the German and the English titles of one channel are one series.
+    EXPECT_EQ(number("SELECT count(*) FROM series"), 5);
+    EXPECT_EQ(number("SELECT count(*) FROM series WHERE name = 'temperature' AND unit = 'metric'"
+                     " AND label = 'Temperatur'"),
+              1);
+    EXPECT_EQ(number("SELECT count(*) FROM series WHERE name = 'air_velocity' AND unit = 'knots'"),
+              1);
+    EXPECT_EQ(number("SELECT count(*) FROM series WHERE name = 'temperature_2'"), 1);
+    // Every reading once: 150 records of three series, 30 of three, 10 of two.
+    EXPECT_EQ(number("SELECT count(*) FROM readings"), 150 * 3 + 30 * 3 + 10 * 2);
+    EXPECT_EQ(number("SELECT count(*) FROM readings_v WHERE logger = 'FRIDGE-3' AND series IN"
+                     " ('temperature', 'humidity', 'dew_point')"),
+              450);
+    EXPECT_EQ(number("SELECT count(DISTINCT series) FROM readings_v WHERE logger = 'DUCT-1'"), 3);
+    // What each download brought first: the English one only its 50 new records.
+    EXPECT_EQ(number("SELECT new_readings FROM downloads WHERE id = 3"), 50 * 3);
+    EXPECT_EQ(number("SELECT new_readings FROM downloads WHERE id = 4"), 10 * 3);
+    EXPECT_EQ(number("SELECT sum(new_readings) FROM downloads"),
+              number("SELECT count(*) FROM readings"));
+    // The English download restores whole, its first half from the German one's readings.
+    RecordSet set;
+    ASSERT_TRUE(db.restore(3, set)) << db.error();
+    ASSERT_EQ(set.RecordStore.RecordCount, 100);
+    for (int k = 1; k <= 3; ++k)
+        for (int i : {0, 49, 50, 99})
+            EXPECT_DOUBLE_EQ(set.RecordStore.series(k)[i], 10.0 * k + (50 + i) / 10.0) << k;
+    // Excursions by the key or either title find the one series.
+    for (const char *name : {"temperature", "Temperatur", "TEMPERATURE (°C)"}) {
+        archive::ExcursionQuery q;
+        q.series = name;
+        q.limit = 0;
+        q.logger = "FRIDGE-3";
+        std::vector<archive::Excursion> rows;
+        ASSERT_TRUE(db.excursions(q, rows)) << db.error();
+        ASSERT_EQ(rows.size(), 1u) << name;
+        EXPECT_EQ(rows[0].readings, 150) << name;
+        EXPECT_EQ(rows[0].series, "Temperatur");
+        EXPECT_EQ(rows[0].key, "temperature");
+    }
+}
+
 TEST_F(ArchiveTest, AnEmptyFileGetsTheSchemaAndANewerOneIsRefused) {
     const std::string empty = home().file("empty.db");
     std::fclose(std::fopen(empty.c_str(), "w"));
@@ -385,9 +515,10 @@ TEST_F(ArchiveTest, AnEmptyFileGetsTheSchemaAndANewerOneIsRefused) {
         sqlite3_close(file);
     };
     // A file of the first version (before the queue of a central server) gains the queue.
-    raw("DROP TABLE pushes; DELETE FROM schema_version WHERE version = 2");
+    raw("DROP TABLE pushes; DELETE FROM schema_version WHERE version >= 2;"
+        " ALTER TABLE series DROP COLUMN label");
     ASSERT_TRUE(db.open(empty)) << db.error();
-    EXPECT_EQ(db.schemaVersion(), 2);
+    EXPECT_EQ(db.schemaVersion(), archive::kSchemaVersion);
     EXPECT_TRUE(db.number("SELECT count(*) FROM pushes", n)) << db.error();
     raw("INSERT INTO schema_version VALUES (99, 0)");
     EXPECT_FALSE(db.open(empty));
