@@ -73,7 +73,8 @@ Options:
   -o, --output FILE    the PDF report to write
   --summary            add the summary pages
   --high SERIES=VALUE  a high limit for a series, named by its column title (letter case
-                       ignored) or its column number from 1; may be given for several series
+                       ignored), its column number from 1, its key ("temperature") or its
+                       title in another language file; may be given for several series
   --low SERIES=VALUE   a low limit, likewise
   -q, --quiet          no progress on standard error
   --settings DIR       use DIR as the program directory (local.ini with the [Report] address
@@ -176,7 +177,8 @@ Options:
   --from TIME          only records at or after TIME (YYYY-MM-DD HH:MM:SS)
   --to TIME            only records at or before TIME
   --high SERIES=VALUE  a high limit for a series, named by its column title (letter case
-                       ignored) or its column number from 1; may be given for several series
+                       ignored), its column number from 1, its key ("temperature") or its
+                       title in another language file; may be given for several series
   --low SERIES=VALUE   a low limit, likewise
   -q, --quiet          no progress on standard error
   --settings DIR       use DIR as the program directory (local.ini, the language file)
@@ -386,7 +388,8 @@ Options:
   --to TIME           list, excursions: records at or before TIME
   --download N        export: the download's number (as list shows it)
   -o, --output FILE   export: the data file to write
-  --series NAME       excursions: the series
+  --series NAME       excursions: the series, by its key ("temperature") or a column title
+                      in any language file, with or without its unit
   --high V, --low V   excursions: the limit, in the series' unit
   --json              list, loggers, excursions: one JSON object {"downloads": [...]},
                       {"loggers": [...]} or {"excursions": [...]}

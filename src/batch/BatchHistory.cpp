@@ -54,7 +54,8 @@ constexpr OptionRow kOptions[] = {
      }},
     {"--series", true,
      [](const std::string &v, BatchOptions &o) -> std::string {
-         if (v.empty()) return "--series needs a series name (a column title such as Temp)";
+         if (v.empty())
+             return "--series needs a series name (a key such as temperature, or a column title)";
          o.archive.series = v;
          return {};
      }},

@@ -4,6 +4,8 @@
 // until vrx archive --sync sends it; a password in the connection string is refused unshown.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "SimClient.h"
 #include "TestEnv.h"
 #include "batch/Batch.h"
+#include "locale/Catalogue.h"
 
 namespace {
 
@@ -35,12 +38,16 @@ protected:
         args.insert(args.end(), {"--settings", dir_});
         return runVrx(args, dir_);
     }
-    batchtest::ProgramRun download(const std::string &id, const std::string &output) {
+    batchtest::ProgramRun download(const std::string &id, const std::string &output,
+                                   const std::string &records = "120",
+                                   const std::string &dir = {}) {
         SimProcess sim;
         if (!sim.start(
-                {"--link", file("logger"), "--model", "KT102", "--records", "120", "--id", id}))
+                {"--link", file("logger"), "--model", "KT102", "--records", records, "--id", id}))
             return {};
-        return vrx({"download", "--port", file("logger"), "--output", output});
+        if (dir.empty()) return vrx({"download", "--port", file("logger"), "--output", output});
+        return runVrx({"download", "--port", file("logger"), "--output", output, "--settings", dir},
+                      dir);
     }
     void archiveAt(const std::string &database) {
         std::ofstream(file("local.ini"), std::ios::trunc)
@@ -64,7 +71,7 @@ TEST_F(CentralArchiveCli, DownloadsReachTheServerOrWaitForTheSync) {
               "vrx history: " + target + ": holds no archive yet: vrx archive --init creates it\n");
     run = vrx({"archive", "--init"});
     ASSERT_EQ(run.status, BatchOk) << run.err;
-    EXPECT_EQ(run.out, target + ": the archive has schema version 2\n");
+    EXPECT_EQ(run.out, target + ": the archive has schema version 3\n");
 
     run = download("CENTRAL-1", file("a.csv"));
     ASSERT_EQ(run.status, BatchOk) << run.err;
@@ -114,6 +121,59 @@ TEST_F(CentralArchiveCli, DownloadsReachTheServerOrWaitForTheSync) {
     EXPECT_EQ(run.status, BatchInputError);
     EXPECT_NE(run.err.find("holds a password; keep it in ~/.pgpass"), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("s3cret"), std::string::npos) << run.err;
+}
+
+// A German and an English program directory archive one logger into one server: one set of
+// series under the language-independent keys, each reading once; the commands of either name
+// a series by its key or by a title in either language.
+TEST_F(CentralArchiveCli, AGermanAndAnEnglishPcKeepOneSetOfSeries) {
+    namespace fs = std::filesystem;
+    const std::string central = server().database("languages");
+    ASSERT_FALSE(central.empty()) << server().failure();
+    archiveAt(central);
+    ASSERT_EQ(vrx({"archive", "--init"}).status, BatchOk);
+    // The German PC: a program directory of its own, the German language file selected.
+    const std::string de = file("de");
+    fs::create_directory(de);
+    for (const auto &entry : fs::directory_iterator(dir_))
+        if (entry.is_regular_file()) fs::copy_file(entry.path(), de / entry.path().filename());
+    ASSERT_TRUE(setSettingsText(de + "/local.ini", "General", "Language File", "Language-de.ini"));
+
+    auto run = download("SHARED-1", file("de.csv"), "120", de);
+    ASSERT_EQ(run.status, BatchOk) << run.err;
+    EXPECT_NE(readText(file("de.csv")).find("Temperatur"), std::string::npos);
+    // The English PC downloads the same logger later: 30 records more, the first 120 the same.
+    run = download("SHARED-1", file("en.csv"), "150");
+    ASSERT_EQ(run.status, BatchOk) << run.err;
+    EXPECT_NE(run.err.find("150 records, 300 readings (60 new); sent to"), std::string::npos)
+        << run.err;
+
+    // One set of series, as psql sees it: two channels, each under its key, labelled as first
+    // archived.
+    auto psql = [&](const std::string &sql) {
+        const std::string out = file("psql.out");
+        const std::string command =
+            "psql '" + central + "' -XtAc \"" + sql + "\" > '" + out + "' 2>&1";
+        EXPECT_EQ(std::system(command.c_str()), 0) << readText(out);
+        std::string text = readText(out);
+        while (!text.empty() && text.back() == '\n') text.pop_back();
+        return text;
+    };
+    EXPECT_EQ(psql("SELECT series, count(*) FROM readings_v WHERE logger = 'SHARED-1'"
+                   " GROUP BY series ORDER BY series"),
+              "humidity|150\ntemperature|150");
+    EXPECT_EQ(psql("SELECT name, label FROM series ORDER BY name"),
+              "humidity|Feuchte\ntemperature|Temperatur");
+
+    // Either PC finds the excursions by the key or a title in either language.
+    for (const std::string &dir : {dir_, de})
+        for (const char *series : {"temperature", "Temperature", "temperatur (°C)"}) {
+            run = runVrx({"history", "excursions", "--series", series, "--high", "-1000", "--json",
+                          "--settings", dir},
+                         dir);
+            ASSERT_EQ(run.status, BatchOk) << run.err;
+            EXPECT_NE(run.out.find("\"readings\": 150"), std::string::npos) << dir << series;
+        }
 }
 
 }  // namespace

@@ -395,7 +395,7 @@ bool copyRows(const std::string &from, archive::sql::Connection &to) {
                         break;
                     default:
                         put->bind(c + 1, std::string(reinterpret_cast<const char *>(
-                                                         sqlite3_column_text(st, c))));
+                                             sqlite3_column_text(st, c))));
                 }
             }
             ok = put->run();
@@ -482,7 +482,7 @@ TEST_P(BothEngines, AVersion2ArchiveMergesSeriesThatDifferOnlyByTranslation) {
         for (int i : {0, 49, 50, 99})
             EXPECT_DOUBLE_EQ(set.RecordStore.series(k)[i], 10.0 * k + (50 + i) / 10.0) << k;
     // Excursions by the key or either title find the one series.
-    for (const char *name : {"temperature", "Temperatur", "TEMPERATURE (°C)"}) {
+    for (const char *name : {"temperature", "Temperature", "TEMPERATUR (°C)"}) {
         archive::ExcursionQuery q;
         q.series = name;
         q.limit = 0;
