@@ -92,8 +92,8 @@ struct LoggerRow {
 // An excursion: the readings of one logger's series beyond a limit, one after the other.
 struct Excursion {
     std::string identifier, model;
-    std::string series;  // the series' label (the column title it was first archived under)
-    std::string key;     // its language-independent key ("temperature")
+    std::string series;          // the series' label (the column title it was first archived under)
+    std::string key;             // its language-independent key ("temperature")
     int64_t start = 0, end = 0;  // UTC seconds of the first and the last reading beyond
     double peak = 0;             // the highest (above a high limit) or lowest value
     int64_t readings = 0;

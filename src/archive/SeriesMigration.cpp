@@ -25,9 +25,10 @@ std::string titleOf(const std::string &name) {
 }  // namespace
 
 bool keySeriesColumns(Connection &db, std::string &error) {
-    if (!db.exec("CREATE TABLE series_keys ("
-                 " download_id BIGINT NOT NULL, position INTEGER NOT NULL, name TEXT NOT NULL,"
-                 " unit TEXT NOT NULL, label TEXT NOT NULL, PRIMARY KEY (download_id, position))")) {
+    if (!db.exec(
+            "CREATE TABLE series_keys ("
+            " download_id BIGINT NOT NULL, position INTEGER NOT NULL, name TEXT NOT NULL,"
+            " unit TEXT NOT NULL, label TEXT NOT NULL, PRIMARY KEY (download_id, position))")) {
         error = db.error();
         return false;
     }
@@ -64,8 +65,11 @@ bool keySeriesColumns(Connection &db, std::string &error) {
         "INSERT INTO series_keys (download_id, position, name, unit, label)"
         " VALUES ($1, $2, $3, $4, $5)");
     for (const Column &c : columns) {
-        put->bind(1, c.download).bind(2, c.position).bind(3, c.key).bind(4, c.unit).bind(5,
-                                                                                       c.label);
+        put->bind(1, c.download)
+            .bind(2, c.position)
+            .bind(3, c.key)
+            .bind(4, c.unit)
+            .bind(5, c.label);
         if (!put->run()) {
             error = "keying the series: " + db.error();
             return false;

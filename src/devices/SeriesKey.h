@@ -140,7 +140,7 @@ constexpr const char *airVelocityUnit(int deviceType, int series, int dataSelect
         int bits;
         const char *name;
     };
-    constexpr Unit kVelocity[] = {{0x100, "m/s"},    {0x200, "km/h"},     {0x400, "mph"},
+    constexpr Unit kVelocity[] = {{0x100, "m/s"},    {0x200, "km/h"},      {0x400, "mph"},
                                   {0x800, "ft/min"}, {0x1000, "Beaufort"}, {0x2000, "knots"}};
     for (const Unit &u : kVelocity)
         if ((dataSelection & 0x3F00) == u.bits) return u.name;

@@ -238,8 +238,7 @@ int StatisticsLimitCallBack(int, int control, int event, void *, int, int) {
     // Set once, used everywhere: [Limits] of local.ini, the report, the graph. The entry that
     // names the series already (by its key or a title in another language) is the one changed;
     // a new one is named by the column title.
-    std::string entry =
-        limitEntryOf(readLimitSettings(GeneralSettings.SettingsPath), column);
+    std::string entry = limitEntryOf(readLimitSettings(GeneralSettings.SettingsPath), column);
     if (entry.empty()) entry = column.title;
     if (!saveLimitSetting(GeneralSettings.SettingsPath, entry, l))
         MessagePopup(Txt("STAT1"),

@@ -58,7 +58,8 @@ TEST_F(SeriesKeys, EveryColumnOfEveryModelIsKeyedByWhatItsTitleNames) {
                 // The title is the quantity's text (or its unit variant, or an air velocity
                 // with its unit).
                 const std::string base = Txt(q->title);
-                const bool named = c.title == base || c.title == Txt(std::string(q->title) + "-M") ||
+                const bool named = c.title == base ||
+                                   c.title == Txt(std::string(q->title) + "-M") ||
                                    c.title.rfind(base + "(", 0) == 0;
                 EXPECT_TRUE(named) << c.key << " titled " << c.title;
             }
@@ -71,12 +72,15 @@ TEST_F(SeriesKeys, KeysOfChannelsAndDerivedQuantities) {
         int type, series;
         const char *key;
     } cases[] = {
-        {2, 1, "temperature"},   {2, 2, "humidity"},        {2, 3, "dew_point"},
-        {2, 4, "wet_bulb"},      {2, 5, "wbgt"},            {2, 6, "heat_index"},
-        {8, 3, "temperature_2"}, {8, 4, "dew_point"},       {9, 2, "temperature_2"},
-        {17, 3, "hcho"},         {17, 4, "hcho_mass"},      {23, 5, "heat_index"},
-        {21, 3, "air_velocity"}, {28, 1, "probe_temperature"}, {28, 2, "temperature"},
-        {34, 3, "pm2_5"},        {5, 1, "counter"},         {0, 2, "humidity"},
+        {2, 1, "temperature"},   {2, 2, "humidity"},
+        {2, 3, "dew_point"},     {2, 4, "wet_bulb"},
+        {2, 5, "wbgt"},          {2, 6, "heat_index"},
+        {8, 3, "temperature_2"}, {8, 4, "dew_point"},
+        {9, 2, "temperature_2"}, {17, 3, "hcho"},
+        {17, 4, "hcho_mass"},    {23, 5, "heat_index"},
+        {21, 3, "air_velocity"}, {28, 1, "probe_temperature"},
+        {28, 2, "temperature"},  {34, 3, "pm2_5"},
+        {5, 1, "counter"},       {0, 2, "humidity"},
         {4, 6, "series_6"},
     };
     for (const Case &c : cases) EXPECT_EQ(seriesKey(c.type, c.series), c.key) << c.type;
@@ -97,14 +101,20 @@ TEST_F(SeriesKeys, AKeyOrATitleInAnyShippedLanguageNamesTheSeries) {
             const char *name, *key;
             bool named;
         } cases[] = {
-            {"temperature", "temperature", true},  {"TEMPERATURE", "temperature", true},
-            {"Temperatur", "temperature", true},   {"temperatur (°C)", "temperature", true},
+            {"temperature", "temperature", true},
+            {"TEMPERATURE", "temperature", true},
+            {"Temperatur", "temperature", true},
+            {"temperatur (°C)", "temperature", true},
             {"Temperature (°F)", "temperature", true},
             {"Temperature", "temperature_2", true},  // a title names every channel of its kind
-            {"Feuchte (%rF)", "humidity", true},   {"Humidity", "humidity", true},
-            {"Taupunkt", "dew_point", true},       {"dew point", "dew_point", true},
-            {"dew_point", "dew_point", true},      {"Temp", "temperature", false},
-            {"humidity", "temperature", false},    {"Temperatur", "probe_temperature", false},
+            {"Feuchte (%rF)", "humidity", true},
+            {"Humidity", "humidity", true},
+            {"Taupunkt", "dew_point", true},
+            {"dew point", "dew_point", true},
+            {"dew_point", "dew_point", true},
+            {"Temp", "temperature", false},
+            {"humidity", "temperature", false},
+            {"Temperatur", "probe_temperature", false},
             {"Fühlertemperatur", "probe_temperature", true},
         };
         for (const Case &c : cases)
