@@ -197,6 +197,9 @@ std::string durationText(int64_t seconds) {
 }
 
 int listExcursions(archive::Archive &db, const BatchOptions &o) {
+    // The series may be named by a title of any language file of the program directory.
+    const FilePopups popups;
+    loadSettings();
     archive::ExcursionQuery q;
     q.series = o.archive.series;
     q.limit = o.archive.limit;

@@ -145,7 +145,7 @@ TEST_F(CentralArchiveCli, AGermanAndAnEnglishPcKeepOneSetOfSeries) {
     // The English PC downloads the same logger later: 30 records more, the first 120 the same.
     run = download("SHARED-1", file("en.csv"), "150");
     ASSERT_EQ(run.status, BatchOk) << run.err;
-    EXPECT_NE(run.err.find("150 records, 300 readings (60 new); sent to"), std::string::npos)
+    EXPECT_NE(run.err.find("150 records, 300 readings (300 new); sent to"), std::string::npos)
         << run.err;
 
     // One set of series, as psql sees it: two channels, each under its key, labelled as first
@@ -164,6 +164,8 @@ TEST_F(CentralArchiveCli, AGermanAndAnEnglishPcKeepOneSetOfSeries) {
               "humidity|150\ntemperature|150");
     EXPECT_EQ(psql("SELECT name, label FROM series ORDER BY name"),
               "humidity|Feuchte\ntemperature|Temperatur");
+    // The server had the first 120 records of each series from the German PC.
+    EXPECT_EQ(psql("SELECT new_readings FROM downloads ORDER BY id"), "240\n60");
 
     // Either PC finds the excursions by the key or a title in either language.
     for (const std::string &dir : {dir_, de})

@@ -63,6 +63,38 @@ TEST_F(BatchStats, PrintsTheGoldenStatistics) {
     }
 }
 
+// [Limits] and --high/--low name a series by its key or by a title in either shipped language,
+// whichever language file the run has: 24 and 30 °C are above 23 (120 s), humidity 54 above
+// 52 (60 s).
+TEST_F(BatchStats, LimitsNameASeriesInAnyLanguageOrByKey) {
+    const std::string metric = (kStats / "fridge_metric.csv").string();
+    const std::string settings = home().read("local.ini");
+    struct Case {
+        const char *language, *limits;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"Language-de.ini", "Temperature = ..23\nHumidity = ..52\n", {}},
+        {"Language.ini", "Temperatur = ..23\nFeuchte (%rF) = ..52\n", {}},
+        {"Language-de.ini", "temperature = ..23\nhumidity = ..52\n", {}},
+        {"Language.ini", "", {"--high", "temperature=23", "--high", "FEUCHTE=52"}},
+        {"Language-de.ini", "", {"--high", "Temperature=23", "--high", "humidity=52"}},
+    };
+    for (const Case &c : cases) {
+        std::string ini = settings;
+        ini.replace(ini.find("Language File = Language.ini"), 28,
+                    std::string("Language File = ") + c.language);
+        home().write("local.ini", ini + "\n[Limits]\n" + c.limits);
+        std::vector<std::string> args = {"--input", metric, "--json"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const batchtest::ProgramRun run = stats(args);
+        ASSERT_EQ(run.status, BatchOk) << c.limits << run.err;
+        EXPECT_NE(run.out.find("\"above\": 120, \"below\": null}, {\"name\""), std::string::npos)
+            << c.language << " " << c.limits << run.out;
+        EXPECT_NE(run.out.find("\"above\": 60, \"below\": null}]}"), std::string::npos)
+            << c.language << " " << c.limits << run.out;
+    }
+}
+
 TEST_F(BatchStats, RangeOfTimes) {
     const batchtest::ProgramRun run =
         stats({"--input", (kStats / "fridge_metric.csv").string(), "--json", "--quiet", "--from",
