@@ -165,6 +165,19 @@ public:
     // Downloads waiting to be pushed.
     int64_t queued();
 
+    // The download that holds the same records of the same logger (their fingerprint), or 0;
+    // false with error() when the archive cannot be read.
+    bool holds(const RecordSet &set, int64_t &download);
+    // Notes whether the data file of download `download` was written (a PC's own note, kept
+    // in its file only): a download whose file was not written is not collected yet.
+    bool noteDataFile(int64_t download, const std::string &path, bool written);
+    // The last note of download `download` says its data file was not written.
+    bool fileUnwritten(int64_t download);
+    // A statement on the server that runs longer than `ms` is given up with an error.
+    bool limitStatements(int ms);
+    // The server's connection is gone: open it again before the next statement.
+    bool lost() const;
+
     // One number from a statement of the program's own (tests, benchmarks, tools).
     bool number(const std::string &sql, int64_t &value);
 

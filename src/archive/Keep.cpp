@@ -1,19 +1,24 @@
 // Keeping a record set: the archive local.ini names, opened for the one addition and closed.
-#include "archive/Archive.h"
+// The front ends keep through the Keeper (archive/Keeper.h), which does the same two steps on
+// threads of its own; keep() is the same on the caller's thread.
+#include "archive/Keeper.h"
 
 namespace archive {
 
-Kept keep(const RecordSet &set, bool complete, const std::string &origin,
-          const std::string &programDir) {
-    Kept kept;
-    const Location where = configuredLocation(programDir);
+namespace detail {
+
+bool addLocally(const RecordSet &set, const KeepRequest &request, const Location &where,
+                Kept &kept) {
+    const bool complete = request.complete;
+    const std::string &origin = request.origin;
+    kept = {};
     if (!where.enabled) {
         kept.ok = true;
-        return kept;
+        return false;
     }
     if (!where.error.empty()) {
         kept.line = "archive: " + where.error + "; the records are not archived";
-        return kept;
+        return false;
     }
     Provenance p;
     p.programVersion = VRX_VERSION_TEXT;
@@ -23,26 +28,49 @@ Kept keep(const RecordSet &set, bool complete, const std::string &origin,
     AddResult result;
     if (!db.open(where.path) || !db.add(set, p, result)) {
         kept.line = "archive: " + db.error() + "; the records are not archived";
-        return kept;
+        return false;
+    }
+    // A data file the front end could not write is noted with the download, so that the records
+    // count as collected only once their file is there.
+    if (!request.dataFile.empty() && result.download > 0 &&
+        !db.noteDataFile(result.download, request.dataFile, request.fileWritten)) {
+        kept.line = "archive: " + db.error() + "; the records are not archived";
+        return false;
     }
     kept.ok = true;
     kept.added = result.added;
     kept.download = result.download;
     kept.line = std::string("archive") + (complete ? "" : " (interrupted)") + ": " + result.text();
     kept.central = !where.central.empty();
-    if (!kept.central) return kept;
+    return kept.central;
+}
+
+std::string waitsText(int64_t waiting, const std::string &path) {
+    return std::to_string(waiting) + (waiting == 1 ? " download waits" : " downloads wait") +
+           " in " + path + " for vrx archive --sync";
+}
+
+}  // namespace detail
+
+Kept keep(const RecordSet &set, bool complete, const std::string &origin,
+          const std::string &programDir) {
+    Kept kept;
+    const Location where = configuredLocation(programDir);
+    KeepRequest request;
+    request.complete = complete;
+    request.origin = origin;
+    if (!detail::addLocally(set, request, where, kept)) return kept;
 
     // A central server gets what this PC's file holds and it does not: this download and any
     // that waited. What cannot reach it waits in the file for vrx archive --sync.
+    Archive db;
     Archive central;
     PushResult pushed;
-    const bool reached = central.open(where);
+    const bool opened = db.open(where.path);
+    const bool reached = opened && central.open(where);
     if (!reached || !db.push(central, pushed)) {
-        const std::string why = reached ? db.error() : central.error();
-        const int64_t waiting = db.queued();
-        kept.line += "; " + why + "; " + std::to_string(waiting) +
-                     (waiting == 1 ? " download waits" : " downloads wait") + " in " + where.path +
-                     " for vrx archive --sync";
+        const std::string why = !opened || reached ? db.error() : central.error();
+        kept.line += "; " + why + "; " + detail::waitsText(db.queued(), where.path);
         return kept;
     }
     kept.line += "; sent to " + central.name();

@@ -17,6 +17,13 @@ namespace {
 // Unless the connection string names its own connect_timeout, a server that does not answer
 // is given up after this many seconds: archiving never holds up a download for long.
 constexpr const char *kConnectTimeout = "4";
+// A server that goes away mid-statement (its host down, the network cut) is noticed by TCP
+// keepalives after about 5 + 3 x 2 s of silence, and data it does not acknowledge gives the
+// connection up after 10 s; the connection string may name its own.
+constexpr const char *kKeepalivesIdle = "5";
+constexpr const char *kKeepalivesInterval = "2";
+constexpr const char *kKeepalivesCount = "3";
+constexpr const char *kTcpUserTimeoutMs = "10000";
 // The advisory lock space of the archive's per-logger locks ("VRX").
 constexpr int kLockSpace = 0x565258;
 
@@ -260,6 +267,13 @@ public:
 
     const std::vector<std::string> &migrations() const override { return kMigrations; }
 
+    bool limitStatements(int ms) override {
+        auto q = prepare("SELECT set_config('statement_timeout', $1, false)");
+        q->bind(1, std::to_string(ms));
+        return q->run();
+    }
+    bool lost() const override { return PQstatus(db_) != CONNECTION_OK; }
+
 private:
     // COPY of the readings, each row "series time value" and `tail`; `rows` counts them.
     bool copyIn(const char *sql, const std::vector<Reading> &readings, const std::string &tail,
@@ -320,8 +334,18 @@ std::unique_ptr<Connection> openPostgres(const std::string &conninfo, std::strin
     std::string target = postgresTarget(conninfo, error);
     if (target.empty()) return nullptr;
     // Keywords before the expanded connection string are overridden by what it names itself.
-    const char *keys[] = {"connect_timeout", "fallback_application_name", "dbname", nullptr};
-    const char *values[] = {kConnectTimeout, "vrx", conninfo.c_str(), nullptr};
+    const char *keys[] = {"connect_timeout",           "keepalives",       "keepalives_idle",
+                          "keepalives_interval",       "keepalives_count", "tcp_user_timeout",
+                          "fallback_application_name", "dbname",           nullptr};
+    const char *values[] = {kConnectTimeout,
+                            "1",
+                            kKeepalivesIdle,
+                            kKeepalivesInterval,
+                            kKeepalivesCount,
+                            kTcpUserTimeoutMs,
+                            "vrx",
+                            conninfo.c_str(),
+                            nullptr};
     PGconn *db = PQconnectdbParams(keys, values, 1);
     if (!db || PQstatus(db) != CONNECTION_OK) {
         error = "cannot reach " + target + ": " +

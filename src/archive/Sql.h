@@ -73,6 +73,11 @@ public:
                                 const std::vector<Reading> &readings, int64_t &added) = 0;
     // The engine's schema scripts: entry n takes version n to n + 1.
     virtual const std::vector<std::string> &migrations() const = 0;
+    // A statement that runs longer than `ms` is given up (a locked table, a server that
+    // stalls); SQLite's own limit is its busy timeout.
+    virtual bool limitStatements(int ms) = 0;
+    // The connection is gone (the server closed it or stopped answering).
+    virtual bool lost() const = 0;
 };
 
 // Opens (with `create`, makes) a SQLite file in WAL mode; null with `error` set.

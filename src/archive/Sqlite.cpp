@@ -247,6 +247,8 @@ public:
     }
 
     const std::vector<std::string> &migrations() const override { return kMigrations; }
+    bool limitStatements(int) override { return true; }
+    bool lost() const override { return false; }
 
 private:
     static constexpr std::size_t kRowsAStatement = 100;

@@ -3,8 +3,11 @@
 // to it (--sync). Also the one place the headless commands archive through: a download's
 // records go in after the file is saved, and a failing archive is only told.
 #include <cstdio>
+#include <memory>
+#include <mutex>
 
 #include "archive/Archive.h"
+#include "archive/Keeper.h"
 #include "batch/BatchCommon.h"
 #include "platform/Ui.h"
 
@@ -150,10 +153,50 @@ int runArchive(const BatchOptions &o, char *) {
 
 }  // namespace
 
+namespace {
+
+// The command's keeper: its records go to the PC's file and on to the server on threads of
+// its own, so that a server that does not answer holds the command a few seconds at most and a
+// signal ends it at once.
+std::unique_ptr<archive::Keeper> gKeeper;
+constexpr int kKeepWaitMs = 3000;
+
+}  // namespace
+
 void archiveRecords(const RecordSet &set, bool complete, const std::string &origin) {
-    const archive::Kept kept = archive::keep(set, complete, origin, ProjectDir());
-    if (kept.line.empty() || (kept.ok && run().opt.quiet)) return;
-    printLine(kept.line);
+    if (set.RecordStore.RecordCount <= 0) return;
+    if (!gKeeper) gKeeper = std::make_unique<archive::Keeper>();
+    struct Slot {
+        std::mutex m;
+        bool arrived = false;
+        archive::Kept kept;
+    };
+    auto slot = std::make_shared<Slot>();
+    archive::KeepRequest request;
+    request.complete = complete;
+    request.origin = origin;
+    request.programDir = ProjectDir();
+    gKeeper->keep(set, request, [slot](const archive::KeepOutcome &outcome) {
+        const std::lock_guard<std::mutex> lock(slot->m);
+        slot->arrived = true;
+        slot->kept = outcome.kept;
+    });
+    // What the archive did is told in its place among the command's lines: the server is
+    // waited for a few seconds at most, and a signal ends the wait.
+    gKeeper->settle(0);
+    for (int waited = 0; waited < kKeepWaitMs && !interrupted(); waited += 50)
+        if (gKeeper->drain(50)) break;
+    const std::lock_guard<std::mutex> lock(slot->m);
+    if (!slot->arrived) return;  // told by finishArchiving()
+    if (slot->kept.line.empty() || (slot->kept.ok && run().opt.quiet)) return;
+    printLine(slot->kept.line);
+}
+
+void finishArchiving() {
+    if (!gKeeper) return;
+    const std::string left = gKeeper->finish(0);
+    gKeeper.reset();
+    if (!left.empty()) printLine("archive: the server did not answer in time; " + left);
 }
 
 // Data files in, the archive's additions on standard output; no port.

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/Keeper.h"
 #include "batch/BatchCommon.h"
 #include "batch/CollectSession.h"
 #include "platform/Rs232.h"
@@ -76,6 +77,7 @@ std::string checkCollect(const BatchOptions &) { return {}; }
 constexpr int kTickMs = 250;     // the sequencer's tick, as in the window
 constexpr int kWatchMs = 50;     // the sessions' watch while any runs
 constexpr int kRescanMs = 1000;  // --ports: the listed paths looked at once a second
+constexpr int kFinishMs = 3000;  // the archive's server waited for at the end
 
 // The self-pipe SIGINT and SIGTERM write to: the event loop wakes for them, and nothing polls.
 int gSignalPipe[2] = {-1, -1};
@@ -122,6 +124,8 @@ public:
                                   ? (fs::path(settings_.programDir) / "SaveFile").string()
                                   : o.collect.outputDir;
         settings_.report = o.collect.report;
+        settings_.keeper = &keeper_;
+        settings_.deferred = &deferred_;
     }
 
     int run() {
@@ -153,6 +157,9 @@ public:
                            : std::to_string(opt_.collect.ports.size()) + " port(s)") +
                       "; files to " + settings_.outputDir +
                       (opt_.collect.once ? "" : " (Ctrl-C or SIGTERM ends)"));
+        // A server named in [Archive] is connected to while the first downloads run: one out of
+        // reach is known before they end, and their records wait in the PC's file at once.
+        keeper_.connectAhead(settings_.programDir);
         rescan();
         bool wait = true;
         if (opt_.collect.once) {
@@ -179,6 +186,7 @@ public:
         tick_.stop();
         watch_.stop();
         sessions_.clear();
+        finishArchiving();
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGTERM, SIG_DFL);
         ::close(gSignalPipe[0]);
@@ -339,6 +347,21 @@ private:
         QCoreApplication::exit(0);
     }
 
+    // The archive's queue: the server is waited for a few seconds at most (a signal ends the
+    // wait at once); the events of what it did are told, and what has not reached it waits in
+    // the PC's file for vrx archive --sync.
+    void finishArchiving() {
+        for (int waited = 0; waited < kFinishMs && !gSignal; waited += kWatchMs) {
+            if (keeper_.drain(kWatchMs)) break;
+            QCoreApplication::sendPostedEvents();
+        }
+        const std::string left = keeper_.finish(0);
+        QCoreApplication::sendPostedEvents();
+        for (const auto &d : deferred_) d->release(std::nullopt);
+        deferred_.clear();
+        if (!left.empty()) printLine("archive: " + left);
+    }
+
     int exitStatus() const {
         // Without --once the collector ends when it is told to: that is its normal end.
         if (!opt_.collect.once) return BatchOk;
@@ -358,6 +381,8 @@ private:
     }
 
     const BatchOptions &opt_;
+    archive::Keeper keeper_;  // before the sessions, which queue into it
+    std::vector<std::shared_ptr<collect::Deferred>> deferred_;
     collect::SessionSettings settings_;
     std::vector<std::unique_ptr<Session>> sessions_;
     std::map<std::string, std::string> names_;  // device -> its name in the events

@@ -189,6 +189,9 @@ uint32_t recordTime(int record);
 // on standard error what was added (unless --quiet) or why nothing could be. Archiving never
 // changes the exit status of the command.
 void archiveRecords(const RecordSet &set, bool complete, const std::string &origin);
+// At the command's end: what has not reached the server waits in the PC's file, and standard
+// error says so in one line.
+void finishArchiving();
 // The record set of the link (a download, complete or interrupted) into the archive.
 void archiveDownload(bool complete);
 

@@ -385,5 +385,7 @@ int runBatchProgram(int argc, char **argv) {
         }
         ::setenv("VRX_HOME", fs::absolute(r.opt.settings, ec).c_str(), 1);
     }
-    return entry->run(r.opt, argv[0]);
+    const int status = entry->run(r.opt, argv[0]);
+    batch::finishArchiving();
+    return status;
 }

@@ -1,9 +1,10 @@
 // One logger collected: its port opened under a slot of the serial layer, identified and asked
 // its status by its own link's sequencer, its records downloaded as the start button downloads
-// them, then archived and saved as the window's save command writes them.
+// them, then saved as the window's save command writes them and queued for the archive.
 #include "batch/CollectSession.h"
 
 #include <QCoreApplication>
+#include <QMetaObject>
 
 #include <algorithm>
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <system_error>
 
 #include "archive/Archive.h"
+#include "archive/Keeper.h"
 #include "batch/BatchCommon.h"
 #include "files/DataFile.h"
 #include "files/Report.h"
@@ -254,6 +256,16 @@ void Session::interrupt() {
     close();
 }
 
+bool Session::alreadyCollected(int64_t &download) const {
+    download = 0;
+    const archive::Location where = archive::configuredLocation(settings_.programDir);
+    if (!where.enabled || !where.error.empty()) return false;
+    // A read of the PC's file (it is in WAL mode: the keeper's writing never blocks it).
+    archive::Archive db;
+    return db.open(where.path, false) && db.holds(records_, download) && download > 0 &&
+           !db.fileUnwritten(download);
+}
+
 void Session::keepRecords(bool complete, Outcome outcome, const std::string &reason) {
     const RecordStoreT &rs = records_.RecordStore;
     const long announced = link_.info().LoggedPoints;
@@ -272,23 +284,24 @@ void Session::keepRecords(bool complete, Outcome outcome, const std::string &rea
         close();
         return;
     }
-    // Archived first: records the archive already holds (its content hash) are not saved again.
-    const archive::Kept kept = archive::keep(records_, complete, device_, settings_.programDir);
-    if (kept.ok && !kept.added && kept.download > 0) {
-        Event e =
-            event("already collected", "the same records are already archived as download " +
-                                           std::to_string(kept.download) + ": not saved again");
+    // Collected already: the archive holds the same records and their file was written. A file
+    // that could not be written (a full disk) is written now.
+    const std::string path = filePath(settings_.outputDir, records_, !complete);
+    int64_t already = 0;
+    if (alreadyCollected(already)) {
+        Event e = event("already collected", "the same records are already archived as download " +
+                                                 std::to_string(already) + ": not saved again");
         e.values = rs.ValueCount;
-        e.download = kept.download;
+        e.download = already;
         tell(e);
         if (complete) outcome_ = Outcome::AlreadyCollected;
         close();
         return;
     }
-    const std::string path = filePath(settings_.outputDir, records_, !complete);
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
-    if (saveDataFile(records_, path.c_str()) != DataFileOk) {
+    const bool written = saveDataFile(records_, path.c_str()) == DataFileOk;
+    if (!written) {
         const int error = errno;
         failed(Outcome::OutputError,
                "cannot write " + path + (error ? std::string(": ") + std::strerror(error) : ""),
@@ -302,19 +315,48 @@ void Session::keepRecords(bool complete, Outcome outcome, const std::string &rea
         e.announced = announced;
         tell(e);
     }
-    if (kept.ok && kept.added) {
-        // The archive's own words without its "archive: " or "archive (interrupted): ".
-        const std::size_t colon = kept.line.find(": ");
-        Event e = event("archived", kept.line.rfind("archive", 0) == 0 && colon != std::string::npos
-                                        ? kept.line.substr(colon + 2)
-                                        : kept.line);
-        e.download = kept.download;
-        e.values = rs.ValueCount;
-        tell(e);
-    } else if (!kept.ok) {
-        tell(event("not archived", kept.line));
+    // Then the archive, queued. Its event, and the report's after it, are told when the keeper
+    // has done it. The records go in whether or not the file was written: nothing downloaded is
+    // lost.
+    std::shared_ptr<Deferred> later;
+    if (settings_.keeper) {
+        later = std::make_shared<Deferred>();
+        later->sink = sink_;
+        if (settings_.deferred) settings_.deferred->push_back(later);
+        archive::KeepRequest request;
+        request.complete = complete;
+        request.origin = device_;
+        request.programDir = settings_.programDir;
+        request.dataFile = path;
+        request.fileWritten = written;
+        const Event base = event("archived");
+        const long values = rs.ValueCount;
+        QCoreApplication *app = QCoreApplication::instance();
+        settings_.keeper->keep(
+            records_, request, [base, values, later, app](const archive::KeepOutcome &done) {
+                const archive::Kept &kept = done.kept;
+                std::optional<Event> told;
+                if (kept.ok && kept.added) {
+                    Event e = base;
+                    // The archive's own words without "archive: " or "archive (interrupted): ".
+                    const std::size_t colon = kept.line.find(": ");
+                    e.text = kept.line.rfind("archive", 0) == 0 && colon != std::string::npos
+                                 ? kept.line.substr(colon + 2)
+                                 : kept.line;
+                    e.download = kept.download;
+                    e.values = values;
+                    told = e;
+                } else if (!kept.ok) {
+                    Event e = base;
+                    e.event = "not archived";
+                    e.text = kept.line;
+                    told = e;
+                }
+                QMetaObject::invokeMethod(
+                    app, [later, told] { later->release(told); }, Qt::QueuedConnection);
+            });
     }
-    if (settings_.report && fs::exists(path, ec)) {
+    if (settings_.report && written) {
         const std::string pdf = fs::path(path).replace_extension(".pdf").string();
         const ReportOutcome r = writeRecordSetReport(
             records_, pdf, currentReportOptions(records_, settings_.programDir));
@@ -322,7 +364,10 @@ void Session::keepRecords(bool complete, Outcome outcome, const std::string &rea
             event(r.ok ? "report" : "failed", r.ok ? std::to_string(r.pages) + " pages to " + pdf
                                                    : "cannot write " + pdf + ": " + r.error);
         if (r.ok) e.path = pdf;
-        tell(e);
+        if (later)
+            later->after.push_back(e);
+        else
+            tell(e);
     }
     close();
 }

@@ -5,10 +5,17 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "link/LoggerLink.h"
 #include "measure/RecordSet.h"
+
+namespace archive {
+class Keeper;
+}
 
 namespace batch::collect {
 
@@ -26,11 +33,26 @@ struct Event {
 };
 using EventSink = std::function<void(const Event &)>;
 
+// The events of a session told once the archive has kept its records: the archive's own
+// first, then those after it (the report's). Told once, on the collector's thread: when the
+// keeper is done, or at the collector's end for what the keeper left.
+struct Deferred {
+    EventSink sink;
+    std::vector<Event> after;
+    bool told = false;
+    void release(const std::optional<Event> &archived) {
+        if (told) return;
+        told = true;
+        if (archived) sink(*archived);
+        for (const Event &e : after) sink(e);
+    }
+};
+
 // How a session ended.
 enum class Outcome {
     Running,
     Complete,          // saved (or already collected, or a logger holding nothing)
-    AlreadyCollected,  // the same records are in the archive: not saved again
+    AlreadyCollected,  // the same records are in the archive and their file is written
     Incomplete,        // the logger went quiet before the announced values arrived
     LinkLost,          // the line hung up (unplugged)
     Interrupted,       // SIGINT or SIGTERM
@@ -44,6 +66,11 @@ struct SessionSettings {
     std::string outputDir;   // DIR of DIR/<identifier>/<identifier>_<first record>.csv
     std::string programDir;  // the archive's and the report's settings
     bool report = false;     // the PDF report beside the data file
+    // Keeps the records in the archive off the session's thread; its events ("archived", "not
+    // archived") come later through the event loop. Null: nothing is archived.
+    archive::Keeper *keeper = nullptr;
+    // The sessions' deferred events, for the collector to release at its end.
+    std::vector<std::shared_ptr<Deferred>> *deferred = nullptr;
 };
 
 class Session : public LinkListener {
@@ -89,8 +116,11 @@ private:
     void lineHungUp();
     // Fails the session with a "failed" event (the port's diagnosis added when it has one).
     void failed(Outcome outcome, const std::string &reason, bool diagnose = true);
-    // The download ended: the records archived, saved unless already collected, the report.
+    // The download ended: saved unless already collected, then queued for the archive, then
+    // the report.
     void keepRecords(bool complete, Outcome outcome, const std::string &reason);
+    // The same records are in the archive (as `download`) and their file was written.
+    bool alreadyCollected(int64_t &download) const;
     void progress(int64_t now, bool force);
     void close();
 

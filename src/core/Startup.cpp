@@ -16,6 +16,7 @@
 #include "time/Clock.h"
 #include "ui/FileCommands.h"
 #include "ui/Monitor.h"
+#include "ui/WindowArchive.h"
 #include "ui/WindowEvents.h"
 #include "ui/WindowLink.h"
 #include "ui/panels/Panels.h"
@@ -95,6 +96,7 @@ int runWindowProgram(int &argc, char **argv) {
     const std::string file = windowFileArgument(argc, argv);
     if (!file.empty()) openDataFile(file.c_str());
     RunUserInterface();
+    finishWindowArchiving();
     DiscardPanel(AppState.MainWindow);
     if (restartRequested()) {
         // Another language was chosen: the program starts again in it, without the file it

@@ -1,10 +1,15 @@
 // The window's records into the archive [Archive] of local.ini names, once a download or a
-// real-time run of the window has ended: the same archive::keep the headless commands use.
+// real-time run of the window has ended: through the archive's keeper, as the headless
+// commands keep them, so that a slow or dead server never holds the window.
 #pragma once
 
 // Keeps the window's record set when it holds the records of a download or a real-time run
 // (an opened file, or no records, is left alone); `complete` false marks an interrupted
 // download. An archive that cannot take the records is named on the message line after what
 // the line says already, and so is what became of them with a central server (sent, or
-// waiting in this PC's file); a plain local success is not said. Never blocks for long.
+// waiting in this PC's file); a plain local success is not said. Waits only for the addition
+// to this PC's file (a moment); what the server answers later comes through the event loop.
 void keepWindowRecords(bool complete);
+// At the window's end: the server is waited for a few seconds at most; what has not reached it
+// waits in this PC's file for vrx archive --sync, and standard error says so.
+void finishWindowArchiving();
