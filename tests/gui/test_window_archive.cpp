@@ -3,10 +3,17 @@
 // a download complete or interrupted. Nothing is archived reading by reading, an opened file or an
 // empty run is not archived, and an archive that cannot take the records is named on the message
 // line.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -228,6 +235,56 @@ TEST_F(WindowArchive, ADownloadGoesInCompleteOrInterrupted) {
     EXPECT_EQ(rows[1].records, 2);
     EXPECT_FALSE(rows[1].complete);
     EXPECT_TRUE(user().popups.empty());
+}
+
+// A server that accepts connections and never answers (a listening socket nobody accepts on):
+// the download is in the PC's file at once, the window's event loop runs on while the server
+// is tried, and the message line then says the download waits.
+TEST_F(WindowArchive, TheWindowAnswersWhileItArchivesToADeadServer) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t n = sizeof a;
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr *>(&a), n), 0);
+    ASSERT_EQ(::listen(fd, 8), 0);
+    ASSERT_EQ(::getsockname(fd, reinterpret_cast<sockaddr *>(&a), &n), 0);
+    ASSERT_TRUE(setSettingsText(
+        home().file("local.ini"), "Archive", "Database",
+        "host=127.0.0.1 port=" + std::to_string(ntohs(a.sin_port)) + " user=vrx dbname=varnex"));
+
+    receive("m 4 60 C 0000 003C 3");
+    windowLink().startDownload();
+    EXPECT_EQ(tick(), Strings{"D\r"});
+    receive("d 251 601");
+    QElapsedTimer held;
+    held.start();
+    receive("d 252 602");  // the last record: the download is complete and kept
+    // Kept in the PC's file without waiting for the server (whose connect takes 4 s).
+    EXPECT_LT(held.elapsed(), 1000);
+    EXPECT_EQ(downloads().size(), 1u);
+    EXPECT_EQ(message(), Txt("MSG3"));
+
+    // A 10 ms timer keeps firing while the server is tried (4 s), until the line says what
+    // became of the download.
+    QTimer timer;
+    QElapsedTimer gap;
+    qint64 longest = 0;
+    QObject::connect(&timer, &QTimer::timeout, [&] { longest = std::max(longest, gap.restart()); });
+    gap.start();
+    timer.start(10);
+    for (int waited = 0; waited < 10000 && message().find("waits in") == std::string::npos;
+         waited += 20)
+        pump(20);
+    timer.stop();
+    EXPECT_LT(longest, 50);
+    EXPECT_NE(message().find("1 download waits in " + home().file("archive.db") +
+                             " for vrx archive --sync"),
+              std::string::npos)
+        << message();
+    EXPECT_EQ(message().rfind(std::string(Txt("MSG3")) + "  archive: download 1: 2 records", 0), 0u)
+        << message();
+    ::close(fd);
 }
 
 }  // namespace
