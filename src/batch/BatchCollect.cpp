@@ -24,6 +24,7 @@
 #include "batch/BatchCommon.h"
 #include "batch/CollectSession.h"
 #include "platform/Rs232.h"
+#include "platform/StreamLine.h"
 #include "platform/Ui.h"
 
 namespace batch {
@@ -212,25 +213,20 @@ private:
         for (const std::string &port : opt_.collect.ports) {
             const int com = batchComNumber(port);
             std::error_code ec;
-            std::string device = com > 0 ? ComPortDevicePath(com) : fs::absolute(port, ec).string();
+            std::string device = StreamLine::isTcp(port) ? port
+                                 : com > 0               ? ComPortDevicePath(com)
+                                                         : fs::absolute(port, ec).string();
             if (ec) device = port;
             out.push_back({port, device});
         }
         return out;
     }
 
+    // A serial device server counts as present: its connection says whether it is there.
     static bool present(const std::string &device) {
+        if (StreamLine::isTcp(device)) return true;
         struct stat st {};
         return !device.empty() && ::stat(device.c_str(), &st) == 0;
-    }
-
-    // A COM slot no session holds.
-    int freeSlot() const {
-        std::set<int> used;
-        for (const auto &s : sessions_) used.insert(s->com());
-        for (int n = kMaxComPorts; n >= 1; --n)
-            if (!used.count(n)) return n;
-        return 0;
     }
 
     // Sessions start for devices that appeared; ended sessions of devices gone are removed.
@@ -272,20 +268,10 @@ private:
     }
 
     void startSession(const Target &t) {
-        const int com = freeSlot();
         names_[t.device] = t.name;
         started_.insert(t.device);
         auto session = std::make_unique<Session>(
-            t.device, t.name, com, settings_, [this](const Event &e) { printEvent(e, opt_.json); });
-        if (com == 0) {
-            Event e;
-            e.port = t.name;
-            e.event = "failed";
-            e.text = "more ports than the serial layer has slots for";
-            printEvent(e, opt_.json);
-            outcomes_.push_back(Outcome::PortError);
-            return;
-        }
+            t.device, t.name, settings_, [this](const Event &e) { printEvent(e, opt_.json); });
         if (!session->start(nowMs())) {
             outcomes_.push_back(session->outcome());
             // Kept (ended) until the device goes, so that it is not tried again meanwhile.

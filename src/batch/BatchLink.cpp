@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "batch/BatchCommon.h"
 #include "core/DomainEvents.h"
@@ -25,11 +26,13 @@
 #include "devices/meter.h"
 #include "files/DataFile.h"
 #include "link/LoggerLink.h"
+#include "link/StreamTransport.h"
 #include "locale/Catalogue.h"
 #include "measure/LiveReading.h"
 #include "measure/RecordStore.h"
 #include "platform/PortDiagnosis.h"
 #include "platform/Rs232.h"
+#include "platform/StreamLine.h"
 #include "time/Clock.h"
 
 namespace batch {
@@ -41,8 +44,6 @@ namespace fs = std::filesystem;
 constexpr int kWatchMs = 20;
 // The main window's timer period: the link sequencer ticks as often as in the window.
 constexpr int kTickMs = 250;
-// The COM number a port given as a device path is opened under (mapped for this run only).
-constexpr int kDevicePort = 1;
 
 // The link's news for the command running.
 class CommandListener : public LinkListener {
@@ -56,9 +57,9 @@ struct Link {
     RecordSet records;
     CommandListener listener;
     LoggerLink logger{records, &listener};
-    SentSettings sent;  // what the setup commands queued carry
-    int port = kDevicePort;
-    std::string device;  // the path the port resolves to
+    SentSettings sent;   // what the setup commands queued carry
+    std::string device;  // the path the port resolves to (a device or tcp://HOST:PORT)
+    std::unique_ptr<StreamTransport> line;
     bool opened = false;
     bool waiting = true;        // for the identify and status replies
     int64_t waitingSince = 0;   // start of the wait for the identify reply
@@ -79,7 +80,24 @@ extern "C" void onSignal(int signal) { gInterrupted = signal; }
 LoggerLink &logger() { return link().logger; }
 LoggerInfo &info() { return link().logger.info(); }
 
-// Opens COM `com` with the logger's line settings.
+// Opens the device the command's port resolved to with the logger's line settings.
+bool openLine() {
+    Link &l = link();
+    l.logger.port = PortSettings{};
+    l.logger.PortReady = false;
+    l.line = std::make_unique<StreamTransport>(l.device, l.logger.port);
+    l.logger.setTransport(l.line.get());
+    return l.logger.openTransport();
+}
+
+void closeLine() {
+    Link &l = link();
+    l.logger.closePort();
+    l.logger.setTransport(nullptr);
+    l.line.reset();
+}
+
+// Opens COM `com` with the logger's line settings (a port search's probe).
 bool openPort(int com) {
     LoggerLink &l = logger();
     l.port = PortSettings{};
@@ -103,8 +121,9 @@ bool freshLink() {
 bool resolvePort(const std::string &port, std::string &reason) {
     Link &l = link();
     const int com = batchComNumber(port);
-    if (com > 0) {
-        l.port = com;
+    if (StreamLine::isTcp(port)) {
+        l.device = port;
+    } else if (com > 0) {
         l.device = ComPortDevicePath(com);
         if (l.device.empty()) {
             reason = "cannot open " + port +
@@ -115,10 +134,11 @@ bool resolvePort(const std::string &port, std::string &reason) {
     } else {
         // A bare name would be taken as one under /dev: a relative path is made absolute.
         std::error_code ec;
-        l.port = kDevicePort;
         l.device = fs::absolute(port, ec).string();
         if (ec) l.device = port;
     }
+    // A serial device server is reached when the connection opens.
+    if (StreamLine::isTcp(l.device)) return true;
     struct stat st {};
     if (stat(l.device.c_str(), &st) != 0) {
         // Said in the language file's words (the device is gone): texts not read yet are read
@@ -127,7 +147,6 @@ bool resolvePort(const std::string &port, std::string &reason) {
         reason = "cannot open " + port + ": " + DiagnosePort(l.device);
         return false;
     }
-    if (com <= 0) SetComPortMapping(kDevicePort, l.device);
     return true;
 }
 
@@ -135,6 +154,10 @@ std::string openFailure(const std::string &port) {
     const Link &l = link();
     std::string text = "cannot open " + port;
     if (l.device != port) text += " (" + l.device + ")";
+    if (StreamLine::isTcp(l.device))
+        return text + ": " +
+               (l.line && !l.line->error().empty() ? l.line->error()
+                                                   : "the connection is not usable");
     // In plain words: the device's group, the program holding it, ModemManager, a vanished
     // device.
     const std::string reason = DiagnosePort(l.device);
@@ -168,7 +191,7 @@ void step() {
     const int64_t now = nowMs();
     LinkCommand &c = *l.command;
     if (c.beforeChecks()) return;
-    if (!(GetComLineStatus(l.port) & kComLineAlive)) {
+    if (!l.logger.comPortAlive()) {
         // Lines that arrived before the hang-up are still handled: they may complete the
         // command.
         QCoreApplication::processEvents();
@@ -233,9 +256,10 @@ int runOnLink(const BatchOptions &o, char *program, LinkCommand &command) {
         std::fprintf(stderr, "%s: not enough memory for the record set\n", name);
         return BatchFailed;
     }
-    l.opened = openPort(l.port);
+    l.opened = openLine();
     if (!l.opened) {
         std::fprintf(stderr, "%s: %s\n", name, openFailure(o.port).c_str());
+        closeLine();
         return BatchPortError;
     }
     if (command.catchesSignals()) {
@@ -262,8 +286,7 @@ int runOnLink(const BatchOptions &o, char *program, LinkCommand &command) {
 
     endBar();
     l.command = nullptr;
-    CloseCom(l.port);
-    l.logger.PortReady = false;
+    closeLine();
     return r.result >= 0 ? r.result : BatchFailed;
 }
 
@@ -525,6 +548,7 @@ Probe probePort(int com, const std::string &path) {
     Probe p;
     p.done = true;
     LoggerLink &l = logger();
+    l.setTransport(nullptr);
     l.LinkFlags &= static_cast<uint8_t>(~(Identified | StatusKnown));
     if (!openPort(com)) {
         const std::string why = DiagnosePort(path);

@@ -20,6 +20,7 @@
 
 #include "batch/BatchCommon.h"
 #include "platform/Rs232.h"
+#include "platform/StreamLine.h"
 #include "platform/Ui.h"
 
 namespace batch {
@@ -130,6 +131,12 @@ std::string takeJson(const std::string &, BatchOptions &o) {
 std::string checkPort(const BatchOptions &o) {
     if (o.port.empty()) return "missing --port PORT";
     if (batchComNumber(o.port) < 0) return "port '" + o.port + "': COM numbers go from 1 to 30";
+    if (StreamLine::isTcp(o.port)) {
+        std::string host;
+        uint16_t tcpPort = 0;
+        if (!StreamLine::tcpAddress(o.port, host, tcpPort))
+            return "port '" + o.port + "': a serial device server is named tcp://HOST:PORT";
+    }
     return {};
 }
 

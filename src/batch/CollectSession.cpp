@@ -19,7 +19,7 @@
 #include "files/DataFile.h"
 #include "files/Report.h"
 #include "platform/PortDiagnosis.h"
-#include "platform/Rs232.h"
+#include "platform/StreamLine.h"
 #include "time/Clock.h"
 
 namespace batch::collect {
@@ -36,13 +36,15 @@ std::string valuesText(long values, long announced) {
 
 }  // namespace
 
-Session::Session(std::string device, std::string port, int com, const SessionSettings &settings,
+Session::Session(std::string device, std::string port, const SessionSettings &settings,
                  EventSink sink)
     : device_(std::move(device)),
       port_(std::move(port)),
-      com_(com),
       settings_(settings),
-      sink_(std::move(sink)) {}
+      sink_(std::move(sink)),
+      line_(device_) {
+    link_.setTransport(&line_);
+}
 
 Session::~Session() { close(); }
 
@@ -98,17 +100,8 @@ bool Session::start(int64_t now) {
     link_.resetState();
     records_.clear();
     link_.port = PortSettings{};
-    link_.port.PortNumber = com_;
-    // The slot names the device while it opens; once open the port keeps its device, and the
-    // slot's own mapping (local.ini's, or none) is put back.
-    const bool wasMapped = ComPortMapped(com_);
-    const std::string before = wasMapped ? ComPortDevicePath(com_) : std::string();
-    SetComPortMapping(com_, device_);
-    const bool opened = link_.openComPort();
-    SetComPortMapping(com_, before);
-    if (!opened) {
-        CloseCom(com_);
-        link_.PortReady = false;
+    if (!link_.openTransport()) {
+        link_.closePort();
         failed(Outcome::PortError, "cannot open " + device_);
         return false;
     }
@@ -118,7 +111,10 @@ bool Session::start(int64_t now) {
 void Session::failed(Outcome outcome, const std::string &reason, bool diagnose) {
     std::string text = reason;
     // The port's diagnosis: its group, the program holding it, a vanished device.
-    if (diagnose) {
+    if (diagnose && StreamLine::isTcp(device_)) {
+        // A serial device server: what the connection said.
+        if (!line_.error().empty()) text += ": " + line_.error();
+    } else if (diagnose) {
         const std::string why = DiagnosePort(device_);
         if (!why.empty())
             text += ": " + why;
@@ -134,8 +130,8 @@ void Session::failed(Outcome outcome, const std::string &reason, bool diagnose) 
 void Session::close() {
     if (phase_ == Phase::Done && !link_.PortReady) return;
     phase_ = Phase::Done;
-    if (link_.PortReady) link_.closePort();
-    CloseCom(com_);
+    link_.closePort();
+    line_.close();
 }
 
 void Session::tick() {
@@ -171,7 +167,7 @@ void Session::progress(int64_t now, bool force) {
 
 void Session::watch(int64_t now) {
     if (phase_ == Phase::Done) return;
-    if (!(GetComLineStatus(com_) & kComLineAlive)) {
+    if (!link_.comPortAlive()) {
         // Lines that arrived before the hang-up are still handled: they may complete the
         // download.
         QCoreApplication::processEvents();
@@ -272,7 +268,7 @@ void Session::keepRecords(bool complete, Outcome outcome, const std::string &rea
     if (!complete) {
         // The logger is told to stop its dump (when the line still takes it).
         link_.cancel<DownloadCommand>();
-        if (GetComLineStatus(com_) & kComLineAlive) link_.sendCommand('Q');
+        if (link_.comPortAlive()) link_.sendCommand('Q');
         Event e = event("interrupted", valuesText(rs.ValueCount, announced) + ": " + reason);
         e.values = rs.ValueCount;
         e.announced = announced;

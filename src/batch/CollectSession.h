@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "link/LoggerLink.h"
+#include "link/StreamTransport.h"
 #include "measure/RecordSet.h"
 
 namespace archive {
@@ -75,10 +76,9 @@ struct SessionSettings {
 
 class Session : public LinkListener {
 public:
-    // `device` is the path opened; `port` names it in the events; `com` is the serial layer's
-    // slot the session opens it under (free until the session ends).
-    Session(std::string device, std::string port, int com, const SessionSettings &settings,
-            EventSink sink);
+    // `device` is the path opened (a device, or tcp://HOST:PORT of a serial device server);
+    // `port` names it in the events.
+    Session(std::string device, std::string port, const SessionSettings &settings, EventSink sink);
     ~Session() override;
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
@@ -95,7 +95,6 @@ public:
     bool ended() const { return outcome_ != Outcome::Running; }
     Outcome outcome() const { return outcome_; }
     const std::string &device() const { return device_; }
-    int com() const { return com_; }
 
     // LinkListener
     void recordStored(LoggerLink &link) override;
@@ -125,9 +124,9 @@ private:
     void close();
 
     std::string device_, port_;
-    int com_ = 0;
     SessionSettings settings_;
     EventSink sink_;
+    StreamTransport line_;
     RecordSet records_;
     LoggerLink link_{records_, this};
     Phase phase_ = Phase::Identifying;

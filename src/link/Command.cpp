@@ -40,7 +40,7 @@ int LoggerLink::txCommand(const char *command) {
         PortReady = false;
         return -1;
     }
-    if (transport_ != nullptr) return transport_->send(command);
+    if (transport_ != nullptr) return transport_->write(command);
     return ComWrt(port.PortNumber, command, static_cast<int>(std::strlen(command)));
 }
 

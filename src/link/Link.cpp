@@ -33,7 +33,10 @@ LoggerLink::LoggerLink(RecordSet &records, LinkListener *listener)
     getDeviceAttributes(info_, false);
 }
 
-LoggerLink::~LoggerLink() { closePort(); }
+LoggerLink::~LoggerLink() {
+    closePort();
+    if (transport_ != nullptr) transport_->setReceiver(nullptr);
+}
 
 void LoggerLink::resetState() {
     port = PortSettings{};
@@ -105,10 +108,14 @@ void LoggerLink::linkCountTick() {
 }
 
 void LoggerLink::startDownload() {
-    if (comPortAlive() && transport_ == nullptr) {
+    if (comPortAlive()) {
         stopStreaming();
-        FlushInQ(port.PortNumber);
-        InstallComCallback(port.PortNumber, LWRS_RXFLAG, 0, 13, comPortCharDetCallBack, this);
+        if (transport_ != nullptr) {
+            transport_->flushInput();
+        } else {
+            FlushInQ(port.PortNumber);
+            InstallComCallback(port.PortNumber, LWRS_RXFLAG, 0, 13, comPortCharDetCallBack, this);
+        }
     }
     downloadSent_ = false;
     queue(DownloadCommand{});

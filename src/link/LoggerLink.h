@@ -15,6 +15,7 @@
 
 #include "devices/LoggerCommand.h"
 #include "devices/LoggerInfo.h"
+#include "link/Transport.h"
 #include "measure/RecordSet.h"
 
 class LoggerLink;
@@ -57,16 +58,6 @@ public:
     // The message line: progress and outcome of a download, warnings of the sequencer. By default
     // the domain's events (the window's message line, or a headless command's standard error).
     virtual void message(LoggerLink &link, const char *text);
-};
-
-// Where the composed commands go and whether the line is alive: the serial port by default;
-// tests put a fake line in its place.
-class LineTransport {
-public:
-    virtual ~LineTransport() = default;
-    // Sends a command text; returns the bytes written, or -1 when the line is not alive.
-    virtual int send(const char *text) = 0;
-    virtual bool alive() = 0;
 };
 
 // The serial settings of a link's port.
@@ -112,8 +103,14 @@ public:
     // Back to how a new link starts: nothing known of the logger, nothing queued, no watch
     // running, the port settings the defaults (the port itself is left as it is).
     void resetState();
-    // Null: the serial port of PortNumber.
-    void setTransport(LineTransport *transport) { transport_ = transport; }
+    // Where commands go and replies come from: null for the serial port of PortNumber (the
+    // window's port search), else a line of the owner's (a device path, a TCP connection, a
+    // fake line). The link takes the line's received lines; it does not own the line.
+    void setTransport(Transport *transport);
+    Transport *transport() const { return transport_; }
+    // Opens the transport as an opened port is taken into use: the line quiet, nothing of an
+    // earlier dump left. False (with the transport's error()) when it does not open.
+    bool openTransport();
 
     // ---- Sequencer (Link.cpp) ------------------------------------------------------------
     // What one timer tick sends: identify, status, then at most one queued command.
@@ -260,7 +257,7 @@ private:
 
     RecordSet &records_;
     LinkListener *listener_ = nullptr;
-    LineTransport *transport_ = nullptr;
+    Transport *transport_ = nullptr;
     LoggerInfo info_;
     std::vector<PendingCommand> pending_;
     bool downloadRunning_ = false;

@@ -65,8 +65,33 @@ void LoggerLink::finishOpening(int p) {
     stopStreaming();
 }
 
+void LoggerLink::setTransport(Transport *transport) {
+    if (transport_ != nullptr && transport_ != transport) transport_->setReceiver(nullptr);
+    transport_ = transport;
+    if (transport_ != nullptr)
+        transport_->setReceiver([this](std::string_view line) { analysisComPortData(line); });
+}
+
+bool LoggerLink::openTransport() {
+    PortReady = false;
+    if (transport_ == nullptr || !transport_->open()) return false;
+    PortReady = true;
+    // A logger still sending (an interrupted download's dump) is stopped before it is asked
+    // who it is.
+    stopStreaming();
+    rememberLine();
+    return true;
+}
+
 bool LoggerLink::stopStreaming() {
-    if (transport_ != nullptr || !PortReady) return false;
+    if (!PortReady) return false;
+    if (transport_ != nullptr) {
+        if (transport_->drain(kStreamingCheckMs, kStreamingCheckMs) <= 0) return false;
+        sendCommand('Q');
+        transport_->drain(kQuietLineMs, kDrainLimitMs);
+        stopUnanswered_ = false;
+        return true;
+    }
     const int p = port.PortNumber;
     if (DrainInQ(p, kStreamingCheckMs, kStreamingCheckMs) <= 0) return false;  // quiet
     sendCommand('Q');
@@ -83,7 +108,7 @@ bool LoggerLink::openAlive(int p) {
 
 // After every search or opening: what the line is now is no hang-up.
 void LoggerLink::rememberLine() {
-    hangUp_.lastAlive = lineAlive(port.PortNumber);
+    hangUp_.lastAlive = comPortAlive();
     hangUp_.pending = false;
 }
 
@@ -111,6 +136,11 @@ bool LoggerLink::openComPort() {
 }
 
 void LoggerLink::closePort() {
+    if (transport_ != nullptr) {
+        if (PortReady) transport_->close();
+        PortReady = false;
+        return;
+    }
     if (PortReady && port.PortNumber >= 1 && port.PortNumber <= kLastComPort)
         CloseCom(port.PortNumber);
     PortReady = false;
@@ -246,7 +276,7 @@ void LoggerLink::deviceChanged() {
 
 void LoggerLink::checkPortHungUp(void (*runChange)(LoggerLink &)) {
     HangUpWatch &w = hangUp_;
-    const bool alive = lineAlive(port.PortNumber);
+    const bool alive = comPortAlive();
     if (w.lastAlive && !alive) {
         w.pending = true;
         w.at = SteadyClock::now();

@@ -9,13 +9,15 @@
 
 namespace vrxtest {
 
-class FakeLine : public LineTransport {
+class FakeLine : public Transport {
 public:
-    int send(const char *text) override {
+    int write(std::string_view text) override {
         if (!alive_) return -1;
         sent.emplace_back(text);
         return static_cast<int>(sent.back().size());
     }
+    // A line from the logger, handed to the link as the event loop hands received lines.
+    void deliver(std::string_view line) { receive(line); }
     bool alive() override { return alive_; }
     void setAlive(bool alive) { alive_ = alive; }
 

@@ -224,3 +224,29 @@ TEST_F(LoggerLinkTest, ARunStartedRightAfterAStopWaitsForTheLoggersAnswer) {
     EXPECT_EQ(l.take(), Strings{"reading"});
     EXPECT_EQ(l.link.rawValues()[0], 203);
 }
+
+namespace {
+
+// The transport hands its lines to the link it is given to, and to no link once that link has
+// gone or taken another line.
+TEST_F(LoggerLinkTest, TheTransportsLinesReachItsLinkAlone) {
+    vrxtest::FakeLine spare;
+    {
+        Logger a;
+        a.wire.deliver("i NET-4 KT102 V2.10");
+        a.wire.deliver("m 6 60 M 00E1 2A3F 3");
+        EXPECT_EQ(a.take(), (Strings{"identified", "status"}));
+        EXPECT_STREQ(a.link.info().LoggerIdentifier, "NET-4");
+        EXPECT_EQ(a.link.info().LoggedPoints, 6);
+
+        a.link.setTransport(&spare);
+        a.wire.deliver("i OTHER KT102 V2.10");
+        EXPECT_EQ(a.take(), Strings{});
+        spare.deliver("i SPARE KT102 V2.10");
+        EXPECT_EQ(a.take(), Strings{"identified"});
+        EXPECT_STREQ(a.link.info().LoggerIdentifier, "SPARE");
+    }
+    spare.deliver("i GONE KT102 V2.10");  // the link is gone: nothing to hand it to
+}
+
+}  // namespace
