@@ -30,6 +30,7 @@ struct Model {
 };
 // Two-channel loggers, so that each holds 16,200 records in the same bytes on the line.
 constexpr Model kModels[3] = {{"KT102", "3"}, {"KT114", "3"}, {"KT102", "3"}};
+constexpr int kMost = 12;
 
 // Seconds of "vrx collect --once" over `count` fresh simulators (a fresh archive each time);
 // -1 when it did not end well.
@@ -41,10 +42,10 @@ double collectOnce(int count, int records) {
         const std::string link = home.file("logger" + std::to_string(n));
         auto s = std::make_unique<sim::SimProcess>();
         std::vector<std::string> args = {
-            "--model",   kModels[n].code,         "--link", link,
+            "--model",   kModels[n % 3].code,     "--link", link,
             "--records", std::to_string(records), "--id",   "BENCH-" + std::to_string(n),
             "--seed",    std::to_string(n + 1),   "--baud", "38400"};
-        if (kModels[n].selection) args.insert(args.end(), {"--selection", kModels[n].selection});
+        args.insert(args.end(), {"--selection", kModels[n % 3].selection});
         if (!s->start(args)) return -1;
         sims.push_back(std::move(s));
         ports += (n ? "," : "") + link;
@@ -113,15 +114,17 @@ int main() {
     const int records = smoke ? 500 : 16200;
     const double one = collectOnce(1, records);
     const double three = collectOnce(3, records);
+    const double twelve = collectOnce(kMost, records);
     std::printf(
         "vrx collect --once, %d records a logger at 38,400 baud: one logger %.2f s, three "
-        "at once %.2f s, ratio %.3f\n",
-        records, one, three, one > 0 ? three / one : -1.0);
+        "at once %.2f s (ratio %.3f), %d at once %.2f s (ratio %.3f)\n",
+        records, one, three, one > 0 ? three / one : -1.0, kMost, twelve,
+        one > 0 ? twelve / one : -1.0);
     const double idleSeconds = smoke ? 2.0 : 10.0;
     const double cpu = idleCpu(idleSeconds);
     std::printf(
         "vrx collect idle (watching every port, nothing plugged in) over %.0f s: %.3f %% "
         "of one core\n",
         idleSeconds, cpu);
-    return one > 0 && three > 0 && cpu >= 0 ? 0 : 1;
+    return one > 0 && three > 0 && twelve > 0 && cpu >= 0 ? 0 : 1;
 }

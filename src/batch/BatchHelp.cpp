@@ -35,7 +35,8 @@ Run 'vrx help COMMAND' for the options of a command.
 constexpr const char *kPortHelp =
     R"(  --port PORT        the logger's serial port: a device path (/dev/ttyUSB0, a symbolic link,
                      a pseudo-terminal) or COMn (1 ... 30), which resolves as in the window:
-                     the [Ports] section of local.ini, else the n-th USB serial device
+                     the [Ports] section of local.ini, else the n-th USB serial device;
+                     tcp://HOST:PORT reaches a logger behind a serial device server (raw TCP)
   --timeout SECONDS  give up when the command has not finished after this many seconds
                      [300]
   --settings DIR     use DIR as the program directory (local.ini, the language file) instead

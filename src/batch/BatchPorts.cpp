@@ -9,6 +9,7 @@
 #include "batch/BatchCommon.h"
 #include "platform/PortDiagnosis.h"
 #include "platform/Rs232.h"
+#include "platform/StreamLine.h"
 
 namespace batch {
 
@@ -45,6 +46,13 @@ PortEntry lookAt(int com, const std::string &path) {
     e.com = com;
     e.path = path;
     e.mapped = ComPortMapped(com);
+    if (StreamLine::isTcp(path)) {
+        // A serial device server: nothing of a device to look at here.
+        e.advice =
+            "a serial device server: device, access and holders are known for serial "
+            "ports only";
+        return e;
+    }
     // No opening here: listing the ports must not disturb a device (an opening can reset one).
     const PortFacts facts = ExaminePort(path, false);
     e.device = facts.device;
@@ -137,7 +145,15 @@ int runPorts(const BatchOptions &o, char *program) {
             std::fprintf(stderr, "%s: not enough memory for the record set\n", run().name.c_str());
             return BatchFailed;
         }
-        for (PortEntry &e : ports) e.probe = probePort(e.com, e.path);
+        for (PortEntry &e : ports) {
+            if (StreamLine::isTcp(e.path)) {
+                e.probe.done = true;
+                e.probe.reason = "probing is for serial ports; vrx info --port " + e.path +
+                                 " asks the logger behind a serial device server";
+                continue;
+            }
+            e.probe = probePort(e.com, e.path);
+        }
         endProbing();
     }
     if (o.json)

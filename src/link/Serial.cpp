@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "link/LoggerLink.h"
 #include "link/ReplyParser.h"
@@ -11,6 +12,7 @@
 #include "locale/Catalogue.h"
 #include "platform/PortDiagnosis.h"
 #include "platform/Rs232.h"
+#include "platform/StreamLine.h"
 
 namespace {
 
@@ -200,8 +202,11 @@ void LoggerLink::searchPorts(int fallback) {
     setSearchSettings();
     int found = 0;
     int firstLive = 0;
+    // The search is for serial ports: a serial device server is used where it is chosen.
+    const std::vector<std::string> paths = ComPortDevicePaths();
     for (int p = 1; p <= kLastComPort && found == 0; ++p) {
-        if (p == fallback || !openAlive(p)) continue;
+        if (p == fallback || StreamLine::isTcp(paths[static_cast<size_t>(p)]) || !openAlive(p))
+            continue;
         if (answersIdentify(p)) {
             found = p;
         } else {

@@ -295,3 +295,32 @@ TEST_F(BatchCollect, RefusesAHeldPortAndBadCommandLines) {
 }
 
 }  // namespace
+
+// Twelve loggers at once: each its own line and session, no table of ports to run out of; every
+// one saved under its identifier and archived.
+TEST_F(BatchCollect, OnceCollectsTwelveLoggersAtOnce) {
+    std::string ports;
+    for (int n = 0; n < 12; ++n) {
+        const std::string name = "twelve" + std::to_string(n);
+        startSim(name, {"--model", n % 2 ? "KT114" : "KT102", "--id", "DOZEN-" + std::to_string(n),
+                        "--records", std::to_string(200 + n), "--selection", "3", "--seed",
+                        std::to_string(n + 1)});
+        ports += (n ? "," : "") + link(name);
+    }
+    const auto run = runVrx({"collect", "--once", "--json", "--ports", ports, "--output-dir", out(),
+                             "--settings", dir()},
+                            dir(), 110);
+    ASSERT_EQ(run.status, BatchOk) << run.err;
+    auto events = eventsByPort(run.out);
+    ASSERT_EQ(events.size(), 12u) << run.out;
+    for (int n = 0; n < 12; ++n) {
+        const std::vector<Json> &e = events[link("twelve" + std::to_string(n))];
+        const Json *saved = findEvent(e, "saved");
+        ASSERT_NE(saved, nullptr) << run.out;
+        const std::string id = "DOZEN-" + std::to_string(n);
+        EXPECT_EQ(saved->at("path"), out() + "/" + id + "/" + id + "_20240101-000000.csv");
+        EXPECT_EQ(batchtest::countLines(readText(saved->at("path"))), 200 + n + 1);
+        EXPECT_NE(findEvent(e, "archived"), nullptr) << run.out;
+    }
+    EXPECT_EQ(archived().size(), 12u);
+}
