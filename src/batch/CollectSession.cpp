@@ -1,6 +1,7 @@
-// One logger collected: its port opened under a slot of the serial layer, identified and asked
-// its status by its own link's sequencer, its records downloaded as the start button downloads
-// them, then saved as the window's save command writes them and queued for the archive.
+// One logger collected: the engine's session opens its line, identifies it, asks its status and
+// downloads its records as the start button downloads them; what it tells becomes the
+// collector's events, and the records are saved as the window's save command writes them, then
+// queued for the archive.
 #include "batch/CollectSession.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include "batch/BatchCommon.h"
 #include "files/DataFile.h"
 #include "files/Report.h"
+#include "link/StreamTransport.h"
 #include "platform/PortDiagnosis.h"
 #include "platform/StreamLine.h"
 #include "time/Clock.h"
@@ -28,10 +30,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int64_t kProgressMs = 1000;  // at most one downloading event a second
-
-std::string valuesText(long values, long announced) {
-    return std::to_string(values) + " of " + std::to_string(announced) + " values";
+Outcome outcomeOf(engine::Outcome o) {
+    switch (o) {
+        case engine::Outcome::Running:
+            return Outcome::Running;
+        case engine::Outcome::Complete:
+            return Outcome::Complete;
+        case engine::Outcome::Incomplete:
+            return Outcome::Incomplete;
+        case engine::Outcome::LinkLost:
+            return Outcome::LinkLost;
+        case engine::Outcome::Interrupted:
+            return Outcome::Interrupted;
+        case engine::Outcome::NoAnswer:
+            return Outcome::NoAnswer;
+        case engine::Outcome::PortError:
+            return Outcome::PortError;
+    }
+    return Outcome::Interrupted;
 }
 
 }  // namespace
@@ -42,11 +58,11 @@ Session::Session(std::string device, std::string port, const SessionSettings &se
       port_(std::move(port)),
       settings_(settings),
       sink_(std::move(sink)),
-      line_(device_) {
-    link_.setTransport(&line_);
+      engine_(std::make_unique<StreamTransport>(device_), port_) {
+    engine_.subscribe(this);
 }
 
-Session::~Session() { close(); }
+Session::~Session() { engine_.unsubscribe(this); }
 
 std::string Session::safeName(const std::string &identifier) {
     std::string out;
@@ -81,175 +97,61 @@ Event Session::event(const char *name, std::string text) const {
     Event e;
     e.port = port_;
     e.event = name;
-    if (link_.LinkFlags & Identified) {
-        std::string identifier = link_.info().LoggerIdentifier;
-        identifier.erase(identifier.find_last_not_of(' ') + 1);
-        e.logger = printable(identifier);
-        e.model = printable(link_.info().ModelCode);
+    if (engine_.link().LinkFlags & Identified) {
+        e.logger = printable(engine_.identifier());
+        e.model = printable(engine_.model());
     }
     e.text = std::move(text);
     return e;
 }
 
-bool Session::start(int64_t now) {
-    since_ = now;
-    if (!records_.placed()) {
-        failed(Outcome::PortError, "not enough memory for the records", false);
-        return false;
-    }
-    link_.resetState();
-    records_.clear();
-    link_.port = PortSettings{};
-    if (!link_.openTransport()) {
-        link_.closePort();
-        failed(Outcome::PortError, "cannot open " + device_);
-        return false;
-    }
-    return true;
-}
-
-void Session::failed(Outcome outcome, const std::string &reason, bool diagnose) {
-    std::string text = reason;
-    // The port's diagnosis: its group, the program holding it, a vanished device.
-    if (diagnose && StreamLine::isTcp(device_)) {
-        // A serial device server: what the connection said.
-        if (!line_.error().empty()) text += ": " + line_.error();
-    } else if (diagnose) {
-        const std::string why = DiagnosePort(device_);
-        if (!why.empty())
-            text += ": " + why;
-        else if (outcome == Outcome::PortError)
-            text += ": the port opened but its line is not usable";
-    }
-    Event e = event("failed", text);
-    tell(e);
-    outcome_ = outcome;
-    close();
-}
-
-void Session::close() {
-    if (phase_ == Phase::Done && !link_.PortReady) return;
-    phase_ = Phase::Done;
-    link_.closePort();
-    line_.close();
-}
-
-void Session::tick() {
-    if (phase_ == Phase::Done) return;
-    link_.linkSequence();
-}
-
-void Session::recordStored(LoggerLink &) {
-    if (phase_ == Phase::Downloading && !complete_) lastRecordAt_ = nowMs();
-}
-
-void Session::downloadComplete(LoggerLink &) {
-    if (phase_ == Phase::Downloading) complete_ = true;
-}
-
-void Session::progress(int64_t now, bool force) {
-    const RecordStoreT &rs = records_.RecordStore;
-    const long announced = link_.info().LoggedPoints;
-    const int percent = announced > 0
-                            ? static_cast<int>(std::min<long long>(
-                                  100, static_cast<long long>(rs.ValueCount) * 100 / announced))
-                            : 100;
-    if (!force && (percent == lastPercent_ || now - lastProgressAt_ < kProgressMs)) return;
-    lastPercent_ = percent;
-    lastProgressAt_ = now;
-    Event e = event("downloading",
-                    std::to_string(percent) + "% (" + valuesText(rs.ValueCount, announced) + ")");
-    e.percent = percent;
-    e.values = rs.ValueCount;
-    e.announced = announced;
-    tell(e);
-}
-
-void Session::watch(int64_t now) {
-    if (phase_ == Phase::Done) return;
-    if (!link_.comPortAlive()) {
-        // Lines that arrived before the hang-up are still handled: they may complete the
-        // download.
-        QCoreApplication::processEvents();
-        if (phase_ != Phase::Done) lineHungUp();
-        return;
-    }
-    if (phase_ == Phase::Identifying) {
-        const bool identified = link_.LinkFlags & Identified;
-        if (!identified) {
-            if (now - since_ > kQuietMs)
-                failed(Outcome::NoAnswer,
-                       "no answer from a logger within " + std::to_string(kQuietMs / 1000) + " s");
-            return;
+void Session::sessionEvent(engine::Session &session, const engine::SessionEvent &e) {
+    using engine::Happening;
+    switch (e.what) {
+        case Happening::Status: {
+            Event found = event("found", "holds " + std::to_string(e.announced) + " values");
+            found.announced = e.announced;
+            tell(found);
+            break;
         }
-        if (!foundSaid_) {
-            foundSaid_ = true;
-            identifiedAt_ = now;
+        case Happening::Progress: {
+            Event p = event("downloading", e.text);
+            p.percent = e.percent;
+            p.values = e.values;
+            p.announced = e.announced;
+            tell(p);
+            break;
         }
-        if (!(link_.LinkFlags & StatusKnown)) {
-            if (now - identifiedAt_ > kQuietMs)
-                failed(Outcome::NoAnswer, "the logger identified itself but sent no status");
-            return;
+        case Happening::Complete:
+            if (e.announced == 0) {
+                Event empty = event("empty", "the logger holds no records: nothing to save");
+                empty.values = 0;
+                empty.announced = 0;
+                tell(empty);
+                outcome_ = Outcome::Complete;
+            } else {
+                keepRecords(true, Outcome::Complete);
+            }
+            break;
+        case Happening::Interrupted: {
+            Event cut = event("interrupted", e.text);
+            cut.values = e.values;
+            cut.announced = e.announced;
+            tell(cut);
+            keepRecords(false, outcomeOf(session.outcome()));
+            break;
         }
-        const long announced = link_.info().LoggedPoints;
-        Event found = event("found", "holds " + std::to_string(announced) + " values");
-        found.announced = announced;
-        tell(found);
-        if (announced <= 0) {
-            Event e = event("empty", "the logger holds no records: nothing to save");
-            e.values = 0;
-            e.announced = 0;
-            tell(e);
-            outcome_ = Outcome::Complete;
-            close();
-            return;
-        }
-        phase_ = Phase::Downloading;
-        since_ = now;
-        // As the start button: the record set cleared, the download command queued.
-        link_.startDownload();
-        progress(now, true);
-        return;
+        case Happening::Failed:
+            tell(event("failed", e.text));
+            outcome_ = outcomeOf(session.outcome());
+            break;
+        case Happening::Closed:
+            if (outcome_ == Outcome::Running) outcome_ = outcomeOf(session.outcome());
+            break;
+        case Happening::Opened:
+        case Happening::Identified:
+            break;
     }
-    // Downloading.
-    if (complete_) {
-        progress(now, lastPercent_ != 100);
-        keepRecords(true, Outcome::Complete, {});
-        return;
-    }
-    if (now - std::max(lastRecordAt_, since_) > kQuietMs) {
-        keepRecords(false, Outcome::Incomplete,
-                    "then nothing for " + std::to_string(kQuietMs / 1000) + " s");
-        return;
-    }
-    progress(now, false);
-}
-
-void Session::lineHungUp() {
-    if (phase_ == Phase::Downloading) {
-        if (complete_)
-            keepRecords(true, Outcome::Complete, {});
-        else
-            keepRecords(false, Outcome::LinkLost, "the line hung up (unplugged)");
-        return;
-    }
-    failed(Outcome::LinkLost, "lost the connection on " + port_ + " (hang-up)");
-}
-
-void Session::interrupt() {
-    if (phase_ == Phase::Done) return;
-    if (phase_ == Phase::Downloading && !complete_) {
-        keepRecords(false, Outcome::Interrupted, "stopped: the collector was told to end");
-        return;
-    }
-    if (phase_ == Phase::Downloading) {
-        keepRecords(true, Outcome::Complete, {});
-        return;
-    }
-    Event e = event("failed", "stopped before the download: the collector was told to end");
-    tell(e);
-    outcome_ = Outcome::Interrupted;
-    close();
 }
 
 bool Session::alreadyCollected(int64_t &download) const {
@@ -258,31 +160,19 @@ bool Session::alreadyCollected(int64_t &download) const {
     if (!where.enabled || !where.error.empty()) return false;
     // A read of the PC's file (it is in WAL mode: the keeper's writing never blocks it).
     archive::Archive db;
-    return db.open(where.path, false) && db.holds(records_, download) && download > 0 &&
+    return db.open(where.path, false) && db.holds(engine_.records(), download) && download > 0 &&
            !db.fileUnwritten(download);
 }
 
-void Session::keepRecords(bool complete, Outcome outcome, const std::string &reason) {
-    const RecordStoreT &rs = records_.RecordStore;
-    const long announced = link_.info().LoggedPoints;
-    if (!complete) {
-        // The logger is told to stop its dump (when the line still takes it).
-        link_.cancel<DownloadCommand>();
-        if (link_.comPortAlive()) link_.sendCommand('Q');
-        Event e = event("interrupted", valuesText(rs.ValueCount, announced) + ": " + reason);
-        e.values = rs.ValueCount;
-        e.announced = announced;
-        tell(e);
-    }
+void Session::keepRecords(bool complete, Outcome outcome) {
+    const RecordSet &records = engine_.records();
+    const RecordStoreT &rs = records.RecordStore;
+    const long announced = engine_.link().info().LoggedPoints;
     outcome_ = outcome;
-    phase_ = Phase::Done;
-    if (rs.RecordCount <= 0) {
-        close();
-        return;
-    }
+    if (rs.RecordCount <= 0) return;
     // Collected already: the archive holds the same records and their file was written. A file
     // that could not be written (a full disk) is written now.
-    const std::string path = filePath(settings_.outputDir, records_, !complete);
+    const std::string path = filePath(settings_.outputDir, records, !complete);
     int64_t already = 0;
     if (alreadyCollected(already)) {
         Event e = event("already collected", "the same records are already archived as download " +
@@ -291,17 +181,15 @@ void Session::keepRecords(bool complete, Outcome outcome, const std::string &rea
         e.download = already;
         tell(e);
         if (complete) outcome_ = Outcome::AlreadyCollected;
-        close();
         return;
     }
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
-    const bool written = saveDataFile(records_, path.c_str()) == DataFileOk;
+    const bool written = saveDataFile(records, path.c_str()) == DataFileOk;
     if (!written) {
         const int error = errno;
-        failed(Outcome::OutputError,
-               "cannot write " + path + (error ? std::string(": ") + std::strerror(error) : ""),
-               false);
+        tell(event("failed", "cannot write " + path +
+                                 (error ? std::string(": ") + std::strerror(error) : "")));
         outcome_ = complete ? Outcome::OutputError : outcome;
     } else {
         Event e = event("saved", std::to_string(rs.RecordCount) + " records (" +
@@ -329,7 +217,7 @@ void Session::keepRecords(bool complete, Outcome outcome, const std::string &rea
         const long values = rs.ValueCount;
         QCoreApplication *app = QCoreApplication::instance();
         settings_.keeper->keep(
-            records_, request, [base, values, later, app](const archive::KeepOutcome &done) {
+            records, request, [base, values, later, app](const archive::KeepOutcome &done) {
                 const archive::Kept &kept = done.kept;
                 std::optional<Event> told;
                 if (kept.ok && kept.added) {
@@ -354,8 +242,8 @@ void Session::keepRecords(bool complete, Outcome outcome, const std::string &rea
     }
     if (settings_.report && written) {
         const std::string pdf = fs::path(path).replace_extension(".pdf").string();
-        const ReportOutcome r = writeRecordSetReport(
-            records_, pdf, currentReportOptions(records_, settings_.programDir));
+        const ReportOutcome r =
+            writeRecordSetReport(records, pdf, currentReportOptions(records, settings_.programDir));
         Event e =
             event(r.ok ? "report" : "failed", r.ok ? std::to_string(r.pages) + " pages to " + pdf
                                                    : "cannot write " + pdf + ": " + r.error);
@@ -365,7 +253,6 @@ void Session::keepRecords(bool complete, Outcome outcome, const std::string &rea
         else
             tell(e);
     }
-    close();
 }
 
 }  // namespace batch::collect

@@ -1,6 +1,7 @@
 // vrx collect: one logger on one port, from the opening of its port to the file saved and the
-// records archived. Each session owns a link and a record set of its own, so several loggers are
-// read at once in one process; the collector ticks them and prints what they report.
+// records archived. The logger's life is the engine's session (its own line, link and record
+// set, so several loggers are read at once in one process); this subscriber turns what it hears
+// into the collector's events and keeps the records: the data file, the archive, the report.
 #pragma once
 
 #include <cstdint>
@@ -10,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "link/LoggerLink.h"
-#include "link/StreamTransport.h"
+#include "engine/Session.h"
 #include "measure/RecordSet.h"
 
 namespace archive {
@@ -74,7 +74,7 @@ struct SessionSettings {
     std::vector<std::shared_ptr<Deferred>> *deferred = nullptr;
 };
 
-class Session : public LinkListener {
+class Session : public engine::SessionSubscriber {
 public:
     // `device` is the path opened (a device, or tcp://HOST:PORT of a serial device server);
     // `port` names it in the events.
@@ -84,22 +84,20 @@ public:
     Session &operator=(const Session &) = delete;
 
     // Opens the port; false (with a "failed" event) when it cannot be opened.
-    bool start(int64_t now);
+    bool start(int64_t now) { return engine_.start(now); }
     // The sequencer's tick (the main window's period).
-    void tick();
+    void tick() { engine_.tick(); }
     // The watch: the line, the replies due, the download's progress and end.
-    void watch(int64_t now);
+    void watch(int64_t now) { engine_.watch(now); }
     // SIGINT or SIGTERM: a download under way is stopped and what arrived saved as interrupted.
-    void interrupt();
+    void interrupt() { engine_.interrupt("the collector was told to end"); }
 
     bool ended() const { return outcome_ != Outcome::Running; }
     Outcome outcome() const { return outcome_; }
     const std::string &device() const { return device_; }
 
-    // LinkListener
-    void recordStored(LoggerLink &link) override;
-    void downloadComplete(LoggerLink &link) override;
-    void message(LoggerLink &, const char *) override {}
+    // engine::SessionSubscriber
+    void sessionEvent(engine::Session &session, const engine::SessionEvent &e) override;
 
     // The file a complete (or partial) download of `set` is saved as under `dir`:
     // dir/<identifier>/<identifier>_<first record YYYYMMDD-HHMMSS>[-partial].csv, the identifier
@@ -108,36 +106,19 @@ public:
     static std::string safeName(const std::string &identifier);
 
 private:
-    enum class Phase { Identifying, Downloading, Done };
-
     Event event(const char *name, std::string text = {}) const;
     void tell(const Event &e) const { sink_(e); }
-    void lineHungUp();
-    // Fails the session with a "failed" event (the port's diagnosis added when it has one).
-    void failed(Outcome outcome, const std::string &reason, bool diagnose = true);
     // The download ended: saved unless already collected, then queued for the archive, then
     // the report.
-    void keepRecords(bool complete, Outcome outcome, const std::string &reason);
+    void keepRecords(bool complete, Outcome outcome);
     // The same records are in the archive (as `download`) and their file was written.
     bool alreadyCollected(int64_t &download) const;
-    void progress(int64_t now, bool force);
-    void close();
 
     std::string device_, port_;
     SessionSettings settings_;
     EventSink sink_;
-    StreamTransport line_;
-    RecordSet records_;
-    LoggerLink link_{records_, this};
-    Phase phase_ = Phase::Identifying;
+    engine::Session engine_;
     Outcome outcome_ = Outcome::Running;
-    int64_t since_ = 0;          // the opening, then the download command
-    int64_t identifiedAt_ = -1;  // the identify reply
-    int64_t lastRecordAt_ = -1;
-    int64_t lastProgressAt_ = -1;
-    int lastPercent_ = -1;
-    bool complete_ = false;
-    bool foundSaid_ = false;
 };
 
 }  // namespace batch::collect
