@@ -23,6 +23,7 @@
 #include "archive/Keeper.h"
 #include "batch/BatchCommon.h"
 #include "batch/CollectSession.h"
+#include "engine/Station.h"
 #include "platform/Rs232.h"
 #include "platform/StreamLine.h"
 #include "platform/Ui.h"
@@ -75,9 +76,7 @@ constexpr OptionRow kOptions[] = {
 
 std::string checkCollect(const BatchOptions &) { return {}; }
 
-constexpr int kTickMs = 250;     // the sequencer's tick, as in the window
-constexpr int kWatchMs = 50;     // the sessions' watch while any runs
-constexpr int kRescanMs = 1000;  // --ports: the listed paths looked at once a second
+constexpr int kWatchMs = engine::Station::kWatchMs;
 constexpr int kFinishMs = 3000;  // the archive's server waited for at the end
 
 // The self-pipe SIGINT and SIGTERM write to: the event loop wakes for them, and nothing polls.
@@ -88,12 +87,6 @@ extern "C" void onCollectSignal(int signal) {
     const char byte = 1;
     if (gSignalPipe[1] >= 0) static_cast<void>(::write(gSignalPipe[1], &byte, 1));
 }
-
-// A port the collector looks at: its name in the events and the device it is now.
-struct Target {
-    std::string name;
-    std::string device;
-};
 
 void printEvent(const Event &e, bool json) {
     if (json) {
@@ -127,6 +120,19 @@ public:
         settings_.report = o.collect.report;
         settings_.keeper = &keeper_;
         settings_.deferred = &deferred_;
+        station_.onEnded = [this](engine::Session &, engine::SessionSubscriber *frontEnd) {
+            if (frontEnd != nullptr)
+                outcomes_.push_back(static_cast<Session *>(frontEnd)->outcome());
+        };
+        station_.onRemoved = [this](const engine::Place &place) {
+            Event e;
+            e.port = place.name;
+            e.event = "removed";
+            printEvent(e, opt_.json);
+        };
+        station_.onIdle = [this] {
+            if (opt_.collect.once || stopping_) QCoreApplication::exit(0);
+        };
     }
 
     int run() {
@@ -144,13 +150,6 @@ public:
         std::signal(SIGINT, onCollectSignal);
         std::signal(SIGTERM, onCollectSignal);
 
-        tick_.setInterval(kTickMs);
-        QObject::connect(&tick_, &QTimer::timeout, [this] {
-            for (auto &s : sessions_) s->tick();
-        });
-        watch_.setInterval(kWatchMs);
-        QObject::connect(&watch_, &QTimer::timeout, [this] { watchSessions(); });
-
         if (!opt_.quiet)
             printLine(std::string(opt_.collect.once ? "collecting from " : "watching ") +
                       (opt_.collect.ports.empty()
@@ -161,32 +160,20 @@ public:
         // A server named in [Archive] is connected to while the first downloads run: one out of
         // reach is known before they end, and their records wait in the PC's file at once.
         keeper_.connectAhead(settings_.programDir);
-        rescan();
+        station_.start(!opt_.collect.once, !opt_.collect.ports.empty());
         bool wait = true;
         if (opt_.collect.once) {
-            if (sessions_.empty()) {
+            if (station_.sessions() == 0) {
                 printLine(
                     "no port to collect from (no logger plugged in, or none of --ports "
                     "present)");
                 return BatchPortError;
             }
-            wait = watch_.isActive();  // false: no port could be opened
-        } else {
-            // The window's watch: udev's tty events, and the once-a-second poll of the COM
-            // ports' devices where udev tells nothing. Listed device paths that no COM number
-            // names are looked at once a second as well.
-            InstallWinMsgCallback(0, WM_DEVICECHANGE_MSG, onDeviceChange, 0, this, nullptr);
-            if (!opt_.collect.ports.empty()) {
-                QObject::connect(&rescan_, &QTimer::timeout, [this] { rescan(); });
-                rescan_.start(kRescanMs);
-            }
+            wait = station_.running();  // false: no port could be opened
         }
         if (wait) QCoreApplication::exec();
         stopping_ = stopping_ || !opt_.collect.once;
-        rescan_.stop();
-        tick_.stop();
-        watch_.stop();
-        sessions_.clear();
+        station_.clear();
         finishArchiving();
         std::signal(SIGINT, SIG_DFL);
         std::signal(SIGTERM, SIG_DFL);
@@ -197,13 +184,8 @@ public:
     }
 
 private:
-    static int onDeviceChange(int, int, unsigned int *, unsigned int *, void *data) {
-        static_cast<Collector *>(data)->rescan();
-        return 0;
-    }
-
-    std::vector<Target> targets() const {
-        std::vector<Target> out;
+    std::vector<engine::Place> places() const {
+        std::vector<engine::Place> out;
         if (opt_.collect.ports.empty()) {
             const std::vector<std::string> paths = ComPortDevicePaths();
             for (std::size_t n = 1; n < paths.size(); ++n)
@@ -222,114 +204,19 @@ private:
         return out;
     }
 
-    // A serial device server counts as present: its connection says whether it is there.
-    static bool present(const std::string &device) {
-        if (StreamLine::isTcp(device)) return true;
-        struct stat st {};
-        return !device.empty() && ::stat(device.c_str(), &st) == 0;
-    }
-
-    // Sessions start for devices that appeared; ended sessions of devices gone are removed.
-    void rescan() {
-        if (stopping_ || inRescan_) return;
-        // A session's watch runs the event loop a moment (the lines before a hang-up): the
-        // sessions change only once it is over.
-        if (inWatch_) {
-            rescanDue_ = true;
-            return;
-        }
-        inRescan_ = true;
-        // A session whose line hung up saw its device go, however briefly: a device there now
-        // was plugged (back) in since.
-        for (auto it = sessions_.begin(); it != sessions_.end();) {
-            Session &s = **it;
-            if (s.ended() && (!present(s.device()) || s.outcome() == Outcome::LinkLost)) {
-                Event e;
-                e.port = names_[s.device()];
-                e.event = "removed";
-                printEvent(e, opt_.json);
-                it = sessions_.erase(it);
-            } else {
-                ++it;
-            }
-        }
-        for (const Target &t : targets()) {
-            if (!present(t.device) || findSession(t.device) != nullptr) continue;
-            if (opt_.collect.once && started_.count(t.device)) continue;
-            startSession(t);
-        }
-        inRescan_ = false;
-    }
-
-    Session *findSession(const std::string &device) const {
-        for (const auto &s : sessions_)
-            if (s->device() == device) return s.get();
-        return nullptr;
-    }
-
-    void startSession(const Target &t) {
-        names_[t.device] = t.name;
-        started_.insert(t.device);
-        auto session = std::make_unique<Session>(
-            t.device, t.name, settings_, [this](const Event &e) { printEvent(e, opt_.json); });
-        if (!session->start(nowMs())) {
-            outcomes_.push_back(session->outcome());
-            // Kept (ended) until the device goes, so that it is not tried again meanwhile.
-            sessions_.push_back(std::move(session));
-            return;
-        }
-        sessions_.push_back(std::move(session));
-        if (!tick_.isActive()) tick_.start();
-        if (!watch_.isActive()) watch_.start();
-    }
-
-    void watchSessions() {
-        if (inWatch_) return;
-        inWatch_ = true;
-        const int64_t now = nowMs();
-        bool running = false;
-        for (auto &s : sessions_) {
-            if (s->ended()) continue;
-            s->watch(now);
-            if (s->ended())
-                outcomes_.push_back(s->outcome());
-            else
-                running = true;
-        }
-        inWatch_ = false;
-        if (stopDue_) {
-            stop();
-            return;
-        }
-        if (rescanDue_) {
-            rescanDue_ = false;
-            rescan();
-            running = std::any_of(sessions_.begin(), sessions_.end(),
-                                  [](const auto &session) { return !session->ended(); });
-        }
-        if (!running) {
-            // Idle: nothing ticks until a device appears.
-            tick_.stop();
-            watch_.stop();
-            if (opt_.collect.once || stopping_) QCoreApplication::exit(0);
-        }
+    std::unique_ptr<engine::SessionSubscriber> attach(engine::Session &session,
+                                                      const engine::Place &place) {
+        return std::make_unique<Session>(session, place.name, settings_,
+                                         [this](const Event &e) { printEvent(e, opt_.json); });
     }
 
     // SIGINT or SIGTERM: downloads under way are stopped and saved as interrupted.
     void stop() {
         if (stopping_) return;
-        if (inWatch_) {
-            stopDue_ = true;
-            return;
-        }
         stopping_ = true;
         if (!opt_.quiet)
             printLine(std::string("stopping (") + (gSignal == SIGINT ? "SIGINT" : "SIGTERM") + ")");
-        for (auto &s : sessions_) {
-            if (s->ended()) continue;
-            s->interrupt();
-            outcomes_.push_back(s->outcome());
-        }
+        station_.stop("the collector was told to end");
         QCoreApplication::exit(0);
     }
 
@@ -370,16 +257,12 @@ private:
     archive::Keeper keeper_;  // before the sessions, which queue into it
     std::vector<std::shared_ptr<collect::Deferred>> deferred_;
     collect::SessionSettings settings_;
-    std::vector<std::unique_ptr<Session>> sessions_;
-    std::map<std::string, std::string> names_;  // device -> its name in the events
-    std::set<std::string> started_;             // devices a session was started for
     std::vector<Outcome> outcomes_;
-    QTimer tick_, watch_, rescan_;
     bool stopping_ = false;
-    bool inRescan_ = false;
-    bool inWatch_ = false;
-    bool rescanDue_ = false;  // asked for while a watch ran
-    bool stopDue_ = false;
+    // After the keeper and the settings: the sessions queue into the one and read the other.
+    engine::Station station_{
+        [this] { return places(); },
+        [this](engine::Session &s, const engine::Place &p) { return attach(s, p); }};
 };
 
 int runCollect(const BatchOptions &o, char *program) {

@@ -19,7 +19,6 @@
 #include "batch/BatchCommon.h"
 #include "files/DataFile.h"
 #include "files/Report.h"
-#include "link/StreamTransport.h"
 #include "platform/PortDiagnosis.h"
 #include "platform/StreamLine.h"
 #include "time/Clock.h"
@@ -52,13 +51,9 @@ Outcome outcomeOf(engine::Outcome o) {
 
 }  // namespace
 
-Session::Session(std::string device, std::string port, const SessionSettings &settings,
+Session::Session(engine::Session &session, std::string port, const SessionSettings &settings,
                  EventSink sink)
-    : device_(std::move(device)),
-      port_(std::move(port)),
-      settings_(settings),
-      sink_(std::move(sink)),
-      engine_(std::make_unique<StreamTransport>(device_), port_) {
+    : engine_(session), port_(std::move(port)), settings_(settings), sink_(std::move(sink)) {
     engine_.subscribe(this);
 }
 
@@ -209,7 +204,7 @@ void Session::keepRecords(bool complete, Outcome outcome) {
         if (settings_.deferred) settings_.deferred->push_back(later);
         archive::KeepRequest request;
         request.complete = complete;
-        request.origin = device_;
+        request.origin = engine_.line().name();
         request.programDir = settings_.programDir;
         request.dataFile = path;
         request.fileWritten = written;

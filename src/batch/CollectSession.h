@@ -76,25 +76,16 @@ struct SessionSettings {
 
 class Session : public engine::SessionSubscriber {
 public:
-    // `device` is the path opened (a device, or tcp://HOST:PORT of a serial device server);
-    // `port` names it in the events.
-    Session(std::string device, std::string port, const SessionSettings &settings, EventSink sink);
+    // The collector's side of the engine's session `session` on `port` (as the collector
+    // names it): it subscribes to it, and unsubscribes when it goes.
+    Session(engine::Session &session, std::string port, const SessionSettings &settings,
+            EventSink sink);
     ~Session() override;
     Session(const Session &) = delete;
     Session &operator=(const Session &) = delete;
 
-    // Opens the port; false (with a "failed" event) when it cannot be opened.
-    bool start(int64_t now) { return engine_.start(now); }
-    // The sequencer's tick (the main window's period).
-    void tick() { engine_.tick(); }
-    // The watch: the line, the replies due, the download's progress and end.
-    void watch(int64_t now) { engine_.watch(now); }
-    // SIGINT or SIGTERM: a download under way is stopped and what arrived saved as interrupted.
-    void interrupt() { engine_.interrupt("the collector was told to end"); }
-
     bool ended() const { return outcome_ != Outcome::Running; }
     Outcome outcome() const { return outcome_; }
-    const std::string &device() const { return device_; }
 
     // engine::SessionSubscriber
     void sessionEvent(engine::Session &session, const engine::SessionEvent &e) override;
@@ -114,10 +105,10 @@ private:
     // The same records are in the archive (as `download`) and their file was written.
     bool alreadyCollected(int64_t &download) const;
 
-    std::string device_, port_;
+    engine::Session &engine_;
+    std::string port_;
     SessionSettings settings_;
     EventSink sink_;
-    engine::Session engine_;
     Outcome outcome_ = Outcome::Running;
 };
 
