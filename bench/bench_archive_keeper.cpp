@@ -16,7 +16,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +25,7 @@
 #include "TestEnv.h"
 #include "core/Vrx.h"
 #include "devices/meter.h"
+#include "locale/Catalogue.h"
 #include "locale/Local.h"
 #include "platform/Ui.h"
 #include "ui/WindowArchive.h"
@@ -53,15 +53,14 @@ std::string deadConninfo(int port) {
     return "host=127.0.0.1 port=" + std::to_string(port) + " user=vrx dbname=varnex";
 }
 
-void archiveAt(const vrxtest::TempHome &home, const std::string &database) {
-    std::ofstream(home.file("local.ini"), std::ios::app)
-        << "\n[Archive]\nDatabase = " << database << "\n";
+bool archiveAt(const vrxtest::TempHome &home, const std::string &database) {
+    return setSettingsText(home.file("local.ini"), "Archive", "Database", database);
 }
 
 // Seconds of "vrx collect --once" over three fresh simulators; -1 when it did not end well.
 double collectOnce(int records, const std::string &database) {
     vrxtest::TempHome home;
-    if (!database.empty()) archiveAt(home, database);
+    if (!database.empty() && !archiveAt(home, database)) return -1;
     std::vector<std::unique_ptr<sim::SimProcess>> sims;
     std::string ports;
     for (int n = 0; n < 3; ++n) {
@@ -91,7 +90,7 @@ double collectOnce(int records, const std::string &database) {
 // The window keeps a download of `records` two-channel records with the dead server named.
 void inTheWindow(int records, int port) {
     vrxtest::TempHome home;
-    archiveAt(home, deadConninfo(port));
+    if (!archiveAt(home, deadConninfo(port))) std::fprintf(stderr, "local.ini not written\n");
     AppState.MainWindow = LoadPanel(0, VRX_UIR, MAINWINDOW);
     AppState.TableWindow = LoadPanel(0, VRX_UIR, TABLEWINDOW);
     SetCtrlAttribute(AppState.MainWindow, MAINWINDOW_TICKTIMER, ATTR_ENABLED, 0);
@@ -141,6 +140,14 @@ void inTheWindow(int records, int port) {
         "%.1f ms; a 5 ms timer's longest gap until the line said so %lld ms%s\n",
         records, held, static_cast<long long>(longest),
         line.find("waits in") == std::string::npos ? " (the line never said it)" : "");
+    // A second download into the file that is there now (the server, found out of reach, is
+    // not tried again for a while).
+    for (int i = 0; i < records; ++i) set.RecordStore.TimeCodes[i] += 60u * records;
+    QElapsedTimer t;
+    t.start();
+    keepWindowRecords(true);
+    std::printf("  a second download into the existing file: keeping held the event loop %.1f ms\n",
+                static_cast<double>(t.nsecsElapsed()) / 1e6);
     finishWindowArchiving();
     DiscardPanel(AppState.MainWindow);
     DiscardPanel(AppState.TableWindow);
@@ -148,8 +155,10 @@ void inTheWindow(int records, int port) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char **argv) {
     const bool smoke = std::getenv("VRX_BENCH_SMOKE") != nullptr;
+    // "window": the window's figure alone.
+    const bool windowOnly = argc > 1 && std::string(argv[1]) == "window";
     const int records = smoke ? 500 : 16200;
     int fd = -1;
     const int port = deadServer(fd);
@@ -157,12 +166,13 @@ int main() {
         std::fprintf(stderr, "no listening socket\n");
         return 1;
     }
-    const double none = collectOnce(records, {});
-    const double dead = collectOnce(records, deadConninfo(port));
-    std::printf(
-        "vrx collect --once, three loggers of %d records at 38,400 baud: no server %.2f s, a "
-        "server that never answers %.2f s, ratio %.3f\n",
-        records, none, dead, none > 0 ? dead / none : -1.0);
+    const double none = windowOnly ? 1 : collectOnce(records, {});
+    const double dead = windowOnly ? 1 : collectOnce(records, deadConninfo(port));
+    if (!windowOnly)
+        std::printf(
+            "vrx collect --once, three loggers of %d records at 38,400 baud: no server %.2f s, "
+            "a server that never answers %.2f s, ratio %.3f\n",
+            records, none, dead, none > 0 ? dead / none : -1.0);
     vrxtest::StartUi();
     inTheWindow(records, port);
     ::close(fd);

@@ -83,6 +83,7 @@ struct Keeper::State {
     bool writerDone = false, senderDone = false;
     std::string lastPath;  // the PC's file of the last job that went to the server
     int retryAfterMs = 30000;
+    int statementMs = kStatementMs;
 
     // Completions are called under this lock, and never once finish() has taken it.
     std::mutex doneMutex;
@@ -153,13 +154,23 @@ struct Keeper::State {
     Archive *server(const Location &where, std::string &why) {
         if (central && (centralInfo != where.central || central->lost())) central.reset();
         if (central) return central.get();
+        int retryMs = 0;
+        {
+            const std::lock_guard<std::mutex> lock(m);
+            retryMs = retryAfterMs;
+        }
         if (failedInfo == where.central &&
-            Clock::now() - failedAt < std::chrono::milliseconds(retryAfterMs)) {
+            Clock::now() - failedAt < std::chrono::milliseconds(retryMs)) {
             why = failedWhy;
             return nullptr;
         }
         auto opened = std::make_unique<Archive>();
-        if (!opened->open(where) || !opened->limitStatements(kStatementMs)) {
+        int limit = kStatementMs;
+        {
+            const std::lock_guard<std::mutex> lock(m);
+            limit = statementMs;
+        }
+        if (!opened->open(where) || !opened->limitStatements(limit)) {
             why = opened->error();
             failedInfo = where.central;
             failedWhy = why;
@@ -338,6 +349,11 @@ int Keeper::pending() const {
 void Keeper::setRetryAfter(int ms) {
     const std::lock_guard<std::mutex> lock(state_->m);
     state_->retryAfterMs = ms;
+}
+
+void Keeper::setStatementLimit(int ms) {
+    const std::lock_guard<std::mutex> lock(state_->m);
+    state_->statementMs = ms;
 }
 
 std::string Keeper::finish(int ms) {

@@ -77,6 +77,9 @@ public:
     // How long a server found out of reach is not tried again (a keep then waits in the file
     // at once); the default is 30 s.
     void setRetryAfter(int ms);
+    // How long a statement on the server may run before it is given up; the default is 10 s.
+    // Applies to connections opened after the call.
+    void setStatementLimit(int ms);
 
     struct State;
 

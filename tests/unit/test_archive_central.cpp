@@ -4,7 +4,9 @@
 // add but never change or delete.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -14,6 +16,7 @@
 #include "PgServer.h"
 
 #include "archive/Archive.h"
+#include "archive/Keeper.h"
 #include "devices/meter.h"
 #include "files/DataFile.h"
 #include "locale/Catalogue.h"
@@ -271,6 +274,58 @@ TEST_F(CentralTest, TheWriterRoleAddsButNeverChangesOrDeletes) {
     EXPECT_EQ(loggers[0].firmware, "V2.10");
     EXPECT_EQ(count(dashboard, "SELECT count(*) FROM readings"), 160);
     EXPECT_FALSE(dashboard.add(set, {}, result));
+}
+
+// A table another client holds locked: the keeper's send is given up after its statement limit
+// (the download waits in the PC's file, the keeper goes on), and once the lock is gone a sync
+// sends the download, once.
+TEST_F(CentralTest, AKeeperGivesUpOnALockedServerAndSendsOnceItIsFree) {
+    const std::string central = freshArchive("locked");
+    configure(central);
+    PGconn *holder = PQconnectdb(central.c_str());
+    ASSERT_EQ(PQstatus(holder), CONNECTION_OK) << PQerrorMessage(holder);
+    PQclear(PQexec(holder, "BEGIN"));
+    PGresult *locked = PQexec(holder, "LOCK TABLE readings IN ACCESS EXCLUSIVE MODE");
+    ASSERT_EQ(PQresultStatus(locked), PGRES_COMMAND_OK) << PQresultErrorMessage(locked);
+    PQclear(locked);
+
+    archive::Keeper keeper;
+    keeper.setStatementLimit(300);
+    RecordSet set;
+    fill(set, 100);
+    archive::KeepRequest request;
+    request.origin = "/dev/ttyUSB0";
+    request.programDir = home().path().string();
+    std::promise<archive::KeepOutcome> kept;
+    keeper.keep(set, request, [&](const archive::KeepOutcome &o) { kept.set_value(o); });
+    set.clear();  // the keeper has its own copy
+    std::future<archive::KeepOutcome> outcome = kept.get_future();
+    ASSERT_EQ(outcome.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const archive::Kept k = outcome.get().kept;
+    EXPECT_TRUE(k.ok);
+    EXPECT_TRUE(k.added);
+    EXPECT_NE(k.line.find("statement timeout"), std::string::npos) << k.line;
+    EXPECT_NE(k.line.find("1 download waits in " + home().file("archive.db")), std::string::npos)
+        << k.line;
+
+    PQclear(PQexec(holder, "ROLLBACK"));
+    PQfinish(holder);
+    std::promise<archive::KeepOutcome> synced;
+    keeper.sync(archive::configuredLocation(home().path().string()),
+                [&](const archive::KeepOutcome &o) { synced.set_value(o); });
+    std::future<archive::KeepOutcome> sent = synced.get_future();
+    ASSERT_EQ(sent.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    const archive::KeepOutcome s = sent.get();
+    EXPECT_TRUE(s.synced) << s.kept.line;
+    EXPECT_EQ(s.pushed.downloads, 1);
+    EXPECT_EQ(keeper.finish(1000), "");
+
+    archive::Archive server;
+    archive::Location where;
+    where.central = central;
+    ASSERT_TRUE(server.open(where)) << server.error();
+    EXPECT_EQ(count(server, "SELECT count(*) FROM downloads"), 1);
+    EXPECT_EQ(count(server, "SELECT count(*) FROM readings"), 200);
 }
 
 }  // namespace
