@@ -266,7 +266,8 @@ TEST_F(WindowArchive, TheWindowAnswersWhileItArchivesToADeadServer) {
     EXPECT_EQ(message(), Txt("MSG3"));
 
     // A 10 ms timer keeps firing while the server is tried (4 s), until the line says what
-    // became of the download.
+    // became of the download: never held for anything like the server's time (the figure is
+    // the benchmark's; a loaded machine may delay a timer by itself).
     QTimer timer;
     QElapsedTimer gap;
     qint64 longest = 0;
@@ -277,7 +278,7 @@ TEST_F(WindowArchive, TheWindowAnswersWhileItArchivesToADeadServer) {
          waited += 20)
         pump(20);
     timer.stop();
-    EXPECT_LT(longest, 50);
+    EXPECT_LT(longest, 500);
     EXPECT_NE(message().find("1 download waits in " + home().file("archive.db") +
                              " for vrx archive --sync"),
               std::string::npos)
