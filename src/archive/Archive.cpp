@@ -587,8 +587,7 @@ bool Archive::restore(int64_t id, RecordSet &set) {
     const std::string times = st->bytes(14);
 
     set.clear();
-    LoggerInfo &info = set.logger;
-    info = LoggerInfo{};
+    LoggerInfo info;
     info.DeviceType = static_cast<int8_t>(st->integer(1));
     getDeviceAttributes(info, false);
     info.ChannelMask = static_cast<int32_t>(st->integer(8));
@@ -602,8 +601,8 @@ bool Archive::restore(int64_t id, RecordSet &set) {
     info.FirmwareVersion = info.VersionText[0] ? firmwareVersionOf(info.VersionText) : 0.0f;
     info.SampleInterval = static_cast<int32_t>(st->integer(5));
     info.LoggerUnit = st->text(6) == "imperial" ? 'I' : 'M';
-    set.source = sourceOf(st->text(12));
-    set.origin = st->text(13);
+    const RecordSource source = sourceOf(st->text(12));
+    const std::string origin = st->text(13);
 
     RecordStoreT &rs = set.RecordStore;
     const int stored = static_cast<int>(times.size() / 4);
@@ -644,6 +643,7 @@ bool Archive::restore(int64_t id, RecordSet &set) {
     rs.ValueCount = count * channels;
     info.AnnouncedPoints = info.LoggedPoints = rs.ValueCount;
     info.StartTimeCode = count > 0 ? rs.TimeCodes[0] : 0;
+    set.identify(info, source, origin);
     set.resetRange();
     return true;
 }

@@ -46,9 +46,7 @@ void copyRecords(const RecordSet &from, RecordSet &to) {
     }
     b.RecordCount = a.RecordCount;
     b.ValueCount = a.ValueCount;
-    to.logger = from.logger;
-    to.source = from.source;
-    to.origin = from.origin;
+    to.identify(from.logger, from.source, from.origin);
     to.RangeFirst = from.RangeFirst;
     to.RangeEnd = from.RangeEnd;
     to.RangeChosen = from.RangeChosen;

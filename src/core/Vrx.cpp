@@ -49,9 +49,7 @@ void resetWindowState() {
     windowLink().resetState();
     RecordSet &set = windowRecords();
     set.clear();
-    set.logger = windowLink().info();
-    set.source = RecordSource::None;
-    set.origin.clear();
+    set.identify(windowLink().info(), RecordSource::None);
     set.resetRange();
     set.climate = ClimateInputs{};
     set.wetBulbSearch = WetBulbSearch{};

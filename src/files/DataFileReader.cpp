@@ -343,9 +343,8 @@ int readDataFileStream(RecordSet &set, std::FILE *file, const char *name,
 
     // A data file: from here on the record set is the file's.
     set.clear();
+    set.identify(set.logger, RecordSource::DataFile, name ? name : "");
     LoggerInfo &logger = set.logger;
-    set.source = RecordSource::DataFile;
-    set.origin = name ? name : "";
     // Whose records: what the file's information texts name, before anything is shown of them.
     copyCommandText(logger.LoggerIdentifier, identity ? identity->identifier : std::string());
     if (identity && identity->unit) logger.LoggerUnit = identity->unit;

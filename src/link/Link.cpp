@@ -156,9 +156,7 @@ void LoggerLink::linkEventHandler(int event) {
             }
             if (std::holds_alternative<DownloadCommand>(command)) {
                 // The records of this download are the logger's as its status describes them.
-                records_.logger = info_;
-                records_.source = RecordSource::Download;
-                records_.origin.clear();
+                records_.identify(info_, RecordSource::Download);
                 downloadRunning_ = true;
                 downloadSent_ = true;
                 lastRecord_ = WatchClock::now();
@@ -201,9 +199,7 @@ void LoggerLink::beginLiveMonitoring(const SetupCommand &setup) {
     info_.LoggerUnit = setup.unit;
     LinkFlags |= RealTimeActive;
     records_.clear();
-    records_.logger = info_;
-    records_.source = RecordSource::RealTime;
-    records_.origin.clear();
+    records_.identify(info_, RecordSource::RealTime);
     SetupKiloPoints = setupKiloPoints(setup.points, setup.start);
     queue(setup);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "devices/LoggerInfo.h"
 #include "measure/Features.h"
@@ -117,6 +118,13 @@ public:
     LoggerInfo logger;
     RecordSource source = RecordSource::None;
     std::string origin;  // a data file's path
+    // The records are now `who`'s, from `from` (`where`: a data file's path, else empty). Every
+    // change of a record set's identity goes through here.
+    void identify(const LoggerInfo &who, RecordSource from, std::string where = {}) {
+        logger = who;
+        source = from;
+        origin = std::move(where);
+    }
 
     // Time-range selection (first record, end, range chosen).
     int32_t RangeFirst = 0;

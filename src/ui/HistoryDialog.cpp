@@ -171,10 +171,8 @@ void openRow(int row) {
 void showAsOpenedFile(const RecordSet &from) {
     RecordSet &to = windowRecords();
     to.clear();
-    to.logger = from.logger;
     // Shown as an opened file: the logger on the port does not take the records over.
-    to.source = RecordSource::DataFile;
-    to.origin = from.origin;
+    to.identify(from.logger, RecordSource::DataFile, from.origin);
     const RecordStoreT &a = from.RecordStore;
     RecordStoreT &b = to.RecordStore;
     const int n = std::clamp(a.RecordCount, 0, kMaxRecords);
