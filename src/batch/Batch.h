@@ -112,6 +112,15 @@ struct BatchCollectEntries {
     bool once = false;               // --once: what is plugged in now, then exit
 };
 
+// report --sign and verify --ca: the signing key and what the signature says, the CA trusted.
+struct BatchSignEntries {
+    std::string certificate;   // report --sign: the PKCS#12 file of the key and its certificate
+    std::string reason;        // --reason: the meaning of the signature
+    std::string signerName;    // --signer-name: the name shown (else the certificate's)
+    std::string passwordFile;  // --password-file: the key's password on its first line
+    std::string ca;            // verify --ca: PEM certificates trusted besides the system's
+};
+
 // monitor: how each reading is printed.
 enum class ReadingFormat {
     Csv,     // "YYYY-MM-DD HH:MM:SS,value,value,..."
@@ -141,6 +150,7 @@ struct BatchOptions {
     BatchStatsEntries stats;
     BatchArchiveEntries archive;
     BatchCollectEntries collect;
+    BatchSignEntries sign;
 };
 
 inline constexpr double kBatchDefaultTimeout = 300.0;

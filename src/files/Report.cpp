@@ -211,7 +211,9 @@ public:
     // target: the link stays), with the mode of the file it replaces (a new one's from the
     // umask), synced, then renamed into place. The temporary file has no name until it is
     // complete, so a report killed half-way leaves nothing behind.
-    bool save(const std::string &path, std::string &error) {
+    // A signed report is signed before it is written: no unsigned copy reaches the disk.
+    bool save(const std::string &path, std::string &error, const SignatureRequest *signature,
+              const SignaturePlace &place) {
         errors_ = {};
         if (const HPDF_STATUS status = HPDF_SaveToStream(doc_);
             status != HPDF_OK || errors_.first != HPDF_OK) {
@@ -227,6 +229,7 @@ public:
             error = libraryError(read);
             return false;
         }
+        if (signature && !signPdf(bytes, *signature, place, error)) return false;
         return replaceFile(path, bytes, error);
     }
 
@@ -703,7 +706,26 @@ ReportOutcome writeReport(const std::string &dataPath, const std::string &pdfPat
     }
     if (row > 0) lastTime = (lastDate + "(" + lastClock + ")").substr(0, kTimeCap);
     tableFrame(counter);
-    if (options.summary && set) summaryPages(doc, options, *set);
+    // The signature block: under the last page's table when there is room, else on a page of
+    // its own; with the summary on its first page, above the footer.
+    SignaturePlace place;
+    const float blockLeft = R - kSignatureBlockWidth;
+    if (options.signature && !(options.summary && set)) {
+        float top = static_cast<float>(T + 5 + 8) + kRowStep * static_cast<float>(counter) + 12;
+        if (top + kSignatureBlockHeight > static_cast<float>(l.footer.top - 6)) {
+            doc.newPage();
+            top = static_cast<float>(T + 5);
+        }
+        place = {doc.pageCount() - 1, blockLeft, doc.height() - top - kSignatureBlockHeight,
+                 kSignatureBlockWidth, kSignatureBlockHeight};
+    }
+    if (options.summary && set) {
+        const int summaryPage = doc.pageCount();
+        summaryPages(doc, options, *set);
+        place = {summaryPage, blockLeft,
+                 doc.height() - static_cast<float>(l.table.top + l.table.height),
+                 kSignatureBlockWidth, kSignatureBlockHeight};
+    }
 
     // Page numbers and the summary, now that the page count is known.
     const int pages = doc.pageCount();
@@ -726,7 +748,7 @@ ReportOutcome writeReport(const std::string &dataPath, const std::string &pdfPat
         doc.text(x0, A - 39, summary[2], 9);
         doc.text(x0, A - 51, summary[3], 9);
     }
-    if (!doc.save(pdfPath, outcome.error)) return outcome;
+    if (!doc.save(pdfPath, outcome.error, options.signature, place)) return outcome;
     outcome.ok = true;
     outcome.pages = pages;
     return outcome;

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "files/PdfSignature.h"
 #include "measure/RecordSet.h"
 #include "measure/Statistics.h"
 
@@ -56,6 +57,10 @@ struct ReportOptions {
     bool summary = false;
     std::map<int, StatisticsLimits> limits;              // by series (1 .. 6), in the set's unit
     double activationEnergy = kDefaultActivationEnergy;  // ΔH/R of the MKT, kelvin
+    // Signs the report (not owned; null: unsigned). The signature block goes on the first
+    // summary page, else under the table of the last page (on a page of its own when the last
+    // one has no room for it).
+    const SignatureRequest *signature = nullptr;
 };
 
 struct ReportOutcome {
