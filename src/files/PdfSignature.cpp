@@ -538,10 +538,8 @@ std::string derLength(std::size_t n) {
     return out + bytes;
 }
 
-// The signer's signature made again over its signed attributes (RFC 5652 5.4: their DER as a
-// SET), after the signing-time attribute that OpenSSL always adds was taken out: in a PAdES
-// signature the time is the signature dictionary's and the CMS carries none.
-bool signAttributesAgain(CMS_SignerInfo *si, EVP_PKEY *key, std::string &error) {
+// The signer's signature over its signed attributes (RFC 5652 5.4: their DER as a SET).
+bool signAttributes(CMS_SignerInfo *si, EVP_PKEY *key, std::string &error) {
     std::vector<std::string> encoded;
     for (int k = 0; k < CMS_signed_get_attr_count(si); ++k) {
         unsigned char *der = nullptr;
@@ -575,24 +573,37 @@ bool signAttributesAgain(CMS_SignerInfo *si, EVP_PKEY *key, std::string &error) 
     return true;
 }
 
-// The detached CMS SignedData of `data`: SHA-256, the signing-certificate-v2 attribute, the
-// signer's certificate and the file's chain.
-bool cmsSignature(const SigningIdentity::Keys &keys, std::string_view data, std::string &der,
-                  std::string &error) {
+// The detached CMS SignedData of the two parts of the document that the byte range covers:
+// SHA-256, the content-type, message-digest and signing-certificate-v2 attributes (no signing
+// time: in a PAdES signature the time is the signature dictionary's), the signer's certificate
+// and the file's chain. The digest is taken over the parts where they lie, and the attributes
+// are signed here, as OpenSSL's own finishing would add a signing time.
+bool cmsSignature(const SigningIdentity::Keys &keys, std::string_view first,
+                  std::string_view second, std::string &der, std::string &error) {
     const unsigned flags = CMS_DETACHED | CMS_BINARY | CMS_PARTIAL | CMS_NOSMIMECAP;
     OwnedCms cms(CMS_sign(nullptr, nullptr, keys.chain.get(), nullptr, flags));
     CMS_SignerInfo *si = cms ? CMS_add1_signer(cms.get(), keys.cert.get(), keys.key.get(),
                                                EVP_sha256(), flags | CMS_CADES)
                              : nullptr;
-    OwnedBio in(BIO_new_mem_buf(data.data(), static_cast<int>(data.size())));
-    if (!si || !in || CMS_final(cms.get(), in.get(), nullptr, CMS_DETACHED | CMS_BINARY) != 1) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned digestLength = 0;
+    OwnedMdCtx md(EVP_MD_CTX_new());
+    if (!si || !md || EVP_DigestInit_ex(md.get(), EVP_sha256(), nullptr) != 1 ||
+        EVP_DigestUpdate(md.get(), first.data(), first.size()) != 1 ||
+        EVP_DigestUpdate(md.get(), second.data(), second.size()) != 1 ||
+        EVP_DigestFinal_ex(md.get(), digest, &digestLength) != 1) {
         error = "cannot sign: " + sslError();
         return false;
     }
-    if (const int at = CMS_signed_get_attr_by_NID(si, NID_pkcs9_signingTime, -1); at >= 0) {
-        X509_ATTRIBUTE_free(CMS_signed_delete_attr(si, at));
-        if (!signAttributesAgain(si, keys.key.get(), error)) return false;
+    if ((CMS_signed_get_attr_by_NID(si, NID_pkcs9_contentType, -1) < 0 &&
+         CMS_signed_add1_attr_by_NID(si, NID_pkcs9_contentType, V_ASN1_OBJECT,
+                                     OBJ_nid2obj(NID_pkcs7_data), -1) != 1) ||
+        CMS_signed_add1_attr_by_NID(si, NID_pkcs9_messageDigest, V_ASN1_OCTET_STRING, digest,
+                                    static_cast<int>(digestLength)) != 1) {
+        error = "cannot sign: " + sslError();
+        return false;
     }
+    if (!signAttributes(si, keys.key.get(), error)) return false;
     unsigned char *out = nullptr;
     const int n = i2d_CMS_ContentInfo(cms.get(), &out);
     if (n <= 0) {
@@ -727,28 +738,31 @@ bool signPdf(std::string &pdf, const SignatureRequest &request, const SignatureP
     update += " /Prev " + std::to_string(st.xref) + " >>\nstartxref\n" + std::to_string(xref) +
               "\n%%EOF\n";
 
-    std::string signedPdf = pdf + update;
+    // The update is appended where the document lies (its room reserved by the caller saves
+    // a copy); a failure from here on cuts it off again.
+    pdf += update;
     char range[64];
     std::snprintf(range, sizeof range, "[0 %-10zu %-10zu %-10zu]", contentsAt, contentsEnd,
-                  signedPdf.size() - contentsEnd);
-    if (std::strlen(range) != rangeMark.size()) {
-        error = "the document is too large to sign";
-        return false;
-    }
-    signedPdf.replace(rangeAt, rangeMark.size(), range);
-    std::string data;
-    data.reserve(signedPdf.size());
-    data.append(signedPdf, 0, contentsAt);
-    data.append(signedPdf, contentsEnd, std::string::npos);
+                  pdf.size() - contentsEnd);
     std::string der;
-    if (!cmsSignature(keys, data, der, error)) return false;
-    const std::string hex = hexOf(der);
-    if (hex.size() > room * 2) {
-        error = "the signature is larger than the room made for it";
+    bool ok = std::strlen(range) == rangeMark.size();
+    if (!ok) {
+        error = "the document is too large to sign";
+    } else {
+        pdf.replace(rangeAt, rangeMark.size(), range);
+        const std::string_view whole(pdf);
+        ok = cmsSignature(keys, whole.substr(0, contentsAt), whole.substr(contentsEnd), der, error);
+        if (ok && der.size() > room) {
+            ok = false;
+            error = "the signature is larger than the room made for it";
+        }
+    }
+    if (!ok) {
+        pdf.resize(base);
         return false;
     }
-    signedPdf.replace(contentsAt + 1, hex.size(), hex);
-    pdf = std::move(signedPdf);
+    const std::string hex = hexOf(der);
+    pdf.replace(contentsAt + 1, hex.size(), hex);
     return true;
 }
 

@@ -220,7 +220,10 @@ public:
             error = libraryError(status);
             return false;
         }
-        std::string bytes(HPDF_GetStreamSize(doc_), '\0');
+        // Room for the signature's update, so that signing appends it without a copy.
+        std::string bytes;
+        bytes.reserve(HPDF_GetStreamSize(doc_) + (signature ? 65536 : 0));
+        bytes.resize(HPDF_GetStreamSize(doc_));
         HPDF_UINT32 size = static_cast<HPDF_UINT32>(bytes.size());
         HPDF_ResetStream(doc_);
         const HPDF_STATUS read =
