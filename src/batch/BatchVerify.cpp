@@ -114,9 +114,12 @@ int runVerify(const BatchOptions &o, char *) {
     if (sig.found) {
         status = checkSignature(o, sig);
     } else if (o.input.empty()) {
-        std::fprintf(stderr, "%s: %s is not signed (and no --input names records to check)\n", name,
-                     o.report.c_str());
-        return BatchNotVerified;
+        // An unsigned report can only be checked against its records.
+        std::fprintf(stderr,
+                     "%s: missing --input FILE: %s is not signed, only its records can be "
+                     "checked\n",
+                     name, o.report.c_str());
+        return BatchUsage;
     }
     if (o.input.empty()) return status;
     const std::optional<std::string> keywords = pdfInfoEntryOf(pdf, "Keywords");

@@ -346,6 +346,8 @@ int MessagePopup(std::string_view title, std::string_view text);
 int ConfirmPopup(std::string_view title, std::string_view text);  // 1 yes, 0 no
 // Returns 1 when a text was entered (copied into reply, cut at cap-1), 0 when cancelled.
 int PromptPopup(std::string_view title, std::string_view text, char *reply, int cap);
+// A prompt for a password: what is typed is not shown. 1 with the reply, 0 when cancelled.
+int PasswordPopup(std::string_view title, std::string_view text, std::string &reply);
 
 enum FileSelectButton : int { VAL_OK_BUTTON = 0, VAL_SAVE_BUTTON = 1, VAL_LOAD_BUTTON = 2 };
 enum : int { VAL_NO_FILE_SELECTED = 0, VAL_EXISTING_FILE_SELECTED = 1, VAL_NEW_FILE_SELECTED = 2 };
@@ -406,6 +408,11 @@ public:
     virtual void message(std::string_view title, std::string_view text) = 0;
     virtual bool confirm(std::string_view title, std::string_view text) = 0;
     virtual bool prompt(std::string_view title, std::string_view text, std::string &reply) = 0;
+    // A password asked without showing it; a user that cannot ask one that way declines.
+    virtual bool password(std::string_view /*title*/, std::string_view /*text*/,
+                          std::string & /*reply*/) {
+        return false;
+    }
     // Returns the chosen path, or an empty text when cancelled.
     virtual std::string selectFile(std::string_view directory, std::string_view defaultFile,
                                    std::string_view typeList, std::string_view title,

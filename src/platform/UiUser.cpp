@@ -91,6 +91,13 @@ public:
         if (ok) reply = r.toStdString();
         return ok;
     }
+    bool password(std::string_view title, std::string_view text, std::string &reply) override {
+        bool ok = false;
+        const QString r = QInputDialog::getText(QApplication::activeWindow(), qs(title), qs(text),
+                                                QLineEdit::Password, QString(), &ok);
+        if (ok) reply = r.toStdString();
+        return ok;
+    }
     std::string selectFile(std::string_view directory, std::string_view defaultFile,
                            std::string_view typeList, std::string_view title, bool save) override {
         QFileDialog d(QApplication::activeWindow(), qs(title), qs(directory),
@@ -200,6 +207,12 @@ int PromptPopup(std::string_view title, std::string_view text, char *reply, int 
     }
     copyOut(r, reply, cap);
     return 1;
+}
+
+int PasswordPopup(std::string_view title, std::string_view text, std::string &reply) {
+    const PopupScope scope;
+    reply.clear();
+    return CurrentUser().password(title, text, reply) ? 1 : 0;
 }
 
 int FileSelectPopup(std::string_view defaultDirectory, std::string_view defaultFile,

@@ -2,12 +2,17 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
+#include <ctime>
+#include <memory>
 #include <string>
 
 #include "core/Vrx.h"
+#include "files/PdfSignature.h"
 #include "files/Report.h"
 #include "locale/Catalogue.h"
+#include "platform/Ini.h"
 #include "platform/Ui.h"
 #include "ui/WindowLink.h"
 #include "ui/panels/Panels.h"
@@ -16,6 +21,37 @@ namespace {
 
 bool boxOf(int panel, int control, ReportBox &box) {
     return GetCtrlBoundingRect(panel, control, box.top, box.left, box.height, box.width) == 0;
+}
+
+// The signing key of [Report] Certificate (relative to the program directory), when the user
+// chooses to sign: its password asked without echo, the meaning and the name of [Report] Reason
+// and Signer. False when the report is not to be written (the password or the choice
+// cancelled, or the key refused with a message).
+bool signingChoice(std::unique_ptr<SigningIdentity> &identity, SignatureRequest &request) {
+    IniText ini;
+    if (!ini.readFile(GeneralSettings.SettingsPath)) return true;
+    std::string certificate = ini.value("Report", "Certificate").value_or("");
+    if (certificate.empty()) return true;
+    if (certificate[0] != '/') certificate = ProjectDir() + "/" + certificate;
+    if (ConfirmPopup("Signed report",
+                     "Sign the report with the key and certificate of " + certificate + "?") != 1)
+        return true;
+    std::string error;
+    std::string password;
+    const bool needed = SigningIdentity::needsPassword(certificate, error);
+    if (error.empty() && needed &&
+        PasswordPopup("Signed report", "Password of the signing key " + certificate + ":",
+                      password) != 1)
+        return false;
+    if (error.empty()) identity = SigningIdentity::load(certificate, password, error);
+    std::fill(password.begin(), password.end(), '\0');
+    if (!identity) {
+        MessagePopup("Signed report", error + "\nNo report was written.");
+        return false;
+    }
+    request = {identity.get(), ini.value("Report", "Signer").value_or(""),
+               ini.value("Report", "Reason").value_or(""), std::time(nullptr)};
+    return true;
 }
 
 }  // namespace
@@ -50,6 +86,10 @@ int cCreate_PDFCallBack(int, int, int event, void *, int, int) {
                          "Add a summary page per series after the table (limits, time beyond "
                          "them, excursions, mean kinetic temperature) with the graph and the "
                          "records' fingerprint?") == 1;
+    std::unique_ptr<SigningIdentity> identity;
+    SignatureRequest signature;
+    if (!signingChoice(identity, signature)) return 0;
+    if (identity) options.signature = &signature;
     sendUserMessage(Txt("MSG13"));
     const ReportOutcome outcome = writeRecordSetReport(windowRecords(), path, options);
     if (!outcome.ok) {

@@ -1,5 +1,6 @@
 // The report command of the main window: the record set as a PDF report in a file the user
-// chooses, laid out by the report template panel, then shown in the desktop's viewer.
+// chooses, laid out by the report template panel, signed when [Report] Certificate names a key
+// and the user chooses to, then shown in the desktop's viewer.
 #pragma once
 
 // On commit: asks for the file, writes the report, opens it. Returns 0.

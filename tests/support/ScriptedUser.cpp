@@ -26,6 +26,10 @@ ScriptedUser &ScriptedUser::cancelPrompt() {
     answers_.push_back({"prompt", false, {}});
     return *this;
 }
+ScriptedUser &ScriptedUser::password(std::string text) {
+    answers_.push_back({"password", true, std::move(text)});
+    return *this;
+}
 ScriptedUser &ScriptedUser::file(std::string path) {
     answers_.push_back({"file", true, std::move(path)});
     return *this;
@@ -94,6 +98,13 @@ bool ScriptedUser::confirm(std::string_view title, std::string_view text) {
 bool ScriptedUser::prompt(std::string_view title, std::string_view text, std::string &reply) {
     popups.push_back({"prompt", std::string(title), std::string(text), {}});
     const Answer a = take("prompt", std::string(title) + " / " + std::string(text));
+    if (a.go) reply = a.value;
+    return a.go;
+}
+
+bool ScriptedUser::password(std::string_view title, std::string_view text, std::string &reply) {
+    popups.push_back({"password", std::string(title), std::string(text), {}});
+    const Answer a = take("password", std::string(title) + " / " + std::string(text));
     if (a.go) reply = a.value;
     return a.go;
 }

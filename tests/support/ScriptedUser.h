@@ -7,15 +7,15 @@
 //   EXPECT_EQ(user.count("message"), 1u);
 //
 // Answers are used in the order they were queued. A question takes the next answer only when
-// it is of its own kind (a confirm takes yes/no, a prompt reply/cancelPrompt, a file dialog
-// file/cancelFile, a print dialog print/cancelPrint). When there is none, or the next one is of
-// another kind, a strict user (the default) fails the running test with ADD_FAILURE naming the
-// question, and a lenient one (setStrict(false)) does not; either way the question gets the
-// cautious answer: no, cancel, no file, no printing. Messages need no answer.
+// it is of its own kind (a confirm takes yes/no, a prompt reply/cancelPrompt, a password prompt
+// password, a file dialog file/cancelFile, a print dialog print/cancelPrint). When there is
+// none, or the next one is of another kind, a strict user (the default) fails the running test with
+// ADD_FAILURE naming the question, and a lenient one (setStrict(false)) does not; either way the
+// question gets the cautious answer: no, cancel, no file, no printing. Messages need no answer.
 //
-// Recorded kinds, in order of occurrence: "message", "confirm", "prompt", "file", "print"
-// (print dialogs), "printed" (each finished printout: title = what, text = where), "open"
-// (documents handed to the desktop viewer; none is actually opened).
+// Recorded kinds, in order of occurrence: "message", "confirm", "prompt", "password", "file",
+// "print" (print dialogs), "printed" (each finished printout: title = what, text = where),
+// "open" (documents handed to the desktop viewer; none is actually opened).
 #pragma once
 
 #include "platform/Ui.h"
@@ -45,6 +45,8 @@ public:
     ScriptedUser &no();
     ScriptedUser &reply(std::string text);
     ScriptedUser &cancelPrompt();
+    // A password prompt's answer (recorded as the kind "password").
+    ScriptedUser &password(std::string text);
     ScriptedUser &file(std::string path);
     ScriptedUser &cancelFile();
     ScriptedUser &print();
@@ -63,6 +65,7 @@ public:
     void message(std::string_view title, std::string_view text) override;
     bool confirm(std::string_view title, std::string_view text) override;
     bool prompt(std::string_view title, std::string_view text, std::string &reply) override;
+    bool password(std::string_view title, std::string_view text, std::string &reply) override;
     std::string selectFile(std::string_view directory, std::string_view defaultFile,
                            std::string_view typeList, std::string_view title, bool save) override;
     bool printDialog(std::string_view what) override;
