@@ -1,11 +1,13 @@
 // The window's report command: the file asked for, the report written with the template
 // panel's layout and handed to the desktop's viewer; a cancelled dialog writes nothing, a report
-// that cannot be saved names the path and the reason and opens nothing.
+// that cannot be saved names the path and the reason and opens nothing; with [Report]
+// Certificate the user may sign it, the key's password asked without echo.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <string>
 
+#include "TestCertificates.h"
 #include "TestEnv.h"
 #include "core/Vrx.h"
 #include "devices/meter.h"
@@ -107,6 +109,54 @@ TEST_F(ReportCommand, TheSummaryPageIsTheUsersChoiceUnlessTheSettingsAskForIt) {
     report();
     EXPECT_EQ(user().count("confirm"), 2u);
     EXPECT_EQ(pdfPages(file), 5);
+}
+
+std::string pdfsig(const std::string &pdf) {
+    std::string out;
+    if (std::FILE *p = popen(("pdfsig '" + pdf + "' 2>&1").c_str(), "r")) {
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+TEST_F(ReportCommand, SignsWithTheConfiguredCertificateAfterAskingItsPassword) {
+    const vrxtest::TestCertificates keys = vrxtest::makeTestCertificates(home().path().string());
+    ASSERT_TRUE(keys.made);
+    std::string ini = home().read("local.ini");
+    ini.insert(ini.find("[Report]") + 8,
+               "\nCertificate = signer.p12\nReason = Released for shipment\n");
+    home().write("local.ini", ini);
+
+    // Signed: no summary, sign, the password.
+    const std::string file = home().file("signed.pdf");
+    user().file(file).no().yes().password(keys.password);
+    report();
+    ASSERT_EQ(user().count("password"), 1u);
+    EXPECT_NE(user().last("password")->text.find("signer.p12"), std::string::npos);
+    ASSERT_EQ(user().count("open"), 1u);
+    const std::string sig = pdfsig(file);
+    EXPECT_NE(sig.find("Signature is Valid."), std::string::npos) << sig;
+    EXPECT_NE(sig.find("Common Name: Quality Manager"), std::string::npos) << sig;
+
+    // A wrong password: told, nothing written, nothing opened.
+    const std::string refused = home().file("refused.pdf");
+    user().file(refused).no().yes().password("not-it");
+    report();
+    EXPECT_FALSE(fs::exists(refused));
+    EXPECT_EQ(user().count("open"), 1u);
+    ASSERT_NE(user().last("message"), nullptr);
+    EXPECT_NE(user().last("message")->text.find("wrong password"), std::string::npos);
+
+    // Signing declined: the plain report.
+    const std::string plain = home().file("plain.pdf");
+    user().file(plain).no().no();
+    report();
+    EXPECT_EQ(user().count("open"), 2u);
+    EXPECT_EQ(user().count("password"), 2u);
+    EXPECT_EQ(pdfsig(plain).find("Signature #1"), std::string::npos);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The PDF report, read back with pdfinfo and pdftotext: pages and their numbering for the
 // examples of 10 rows a page, the summary (first and last record, the information texts of each
 // set), the value columns by selection and model, and the failures (no logo, a target that
-// cannot be written, a temporary folder that cannot be).
+// cannot be written, a temporary folder that cannot be), and a signed report: the unsigned
+// document followed by its signature's update, the block on a page of its own when the last
+// page is full.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,9 +11,11 @@
 #include <string>
 
 #include "DomainTest.h"
+#include "TestCertificates.h"
 #include "devices/meter.h"
 #include "files/DataFile.h"
 #include "files/Fingerprint.h"
+#include "files/PdfSignature.h"
 #include "files/Report.h"
 #include "locale/Catalogue.h"
 #include "measure/RecordStore.h"
@@ -282,6 +286,60 @@ TEST_F(Report, SummaryPagesOfTheHandCheckedFile) {
             EXPECT_EQ(lineWith(table, line.substr(0, 40)), line);
         EXPECT_EQ(lineWith(text(3), "Time above"), "Time above 0:02:00");  // humidity
     }
+}
+
+std::string bytesOf(const std::string &path) {
+    std::string out;
+    if (std::FILE *f = std::fopen(path.c_str(), "rb")) {
+        char buf[65536];
+        for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+        std::fclose(f);
+    }
+    return out;
+}
+
+TEST_F(Report, ASignedReportIsTheUnsignedOneWithTheSignaturesUpdateAfterIt) {
+    const vrxtest::TestCertificates keys = vrxtest::makeTestCertificates(home().path().string());
+    ASSERT_TRUE(keys.made);
+    std::string error;
+    const std::unique_ptr<SigningIdentity> identity =
+        SigningIdentity::load(keys.signer, keys.password, error);
+    ASSERT_NE(identity, nullptr) << error;
+    EXPECT_EQ(identity->commonName(), "Quality Manager");
+    const SignatureRequest request{identity.get(), "", "Released", 1767225600};  // 2026-01-01
+
+    struct Case {
+        int records;
+        bool summary;
+        int plainPages, pages;  // unsigned, signed
+    };
+    // 10 rows leave room under the table; 52 fill the page, so the block gets one of its own;
+    // with the summary it goes on the first summary page.
+    for (const Case &c : {Case{10, false, 1, 1}, Case{52, false, 1, 2}, Case{10, true, 5, 5}}) {
+        SCOPED_TRACE(std::to_string(c.records) + (c.summary ? " with the summary" : ""));
+        fill(2, 0x03, c.records);
+        ReportOptions o = options();
+        o.summary = c.summary;
+        ASSERT_TRUE(report(o).ok);
+        const std::string unsigned_ = bytesOf(pdf());
+        EXPECT_EQ(pages(), c.plainPages);
+        o.signature = &request;
+        ASSERT_TRUE(report(o).ok);
+        const std::string signed_ = bytesOf(pdf());
+        EXPECT_EQ(pages(), c.pages);
+        if (c.plainPages == c.pages) {
+            ASSERT_GT(signed_.size(), unsigned_.size());
+            EXPECT_TRUE(signed_.compare(0, unsigned_.size(), unsigned_) == 0);
+        }
+        const PdfSignatureCheck check = checkPdfSignature(signed_, keys.ca);
+        EXPECT_TRUE(check.intact) << check.problem;
+        EXPECT_TRUE(check.trusted) << check.trustNote;
+        EXPECT_EQ(check.signer, "Quality Manager");
+        EXPECT_EQ(check.reason, "Released");
+        EXPECT_EQ(check.time.substr(0, 4), "2026");
+    }
+    // An unsigned document is reported as such.
+    EXPECT_FALSE(checkPdfSignature(bytesOf(keys.ca), "").found);
 }
 
 }  // namespace
