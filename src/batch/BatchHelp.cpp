@@ -19,7 +19,7 @@ Commands:
   report     turn a data file into the PDF report the window's report command writes
   ports      list the serial ports as COM numbers, who may open them and who holds them
   stats      print the statistics of a data file's series
-  verify     check that a data file holds the records a PDF report was made of
+  verify     check a PDF report's signature, and that a data file holds its records
   archive    add data files to the archive of downloads; make a server's schema, send the queue
   history    list the archived downloads and loggers, export a download, find excursions
   collect    download every logger plugged in, several at once, and save and archive each
@@ -46,7 +46,8 @@ constexpr const char *kPortHelp =
 
 constexpr const char *kReportHelp =
     R"(Usage: vrx report --input FILE.csv --output REPORT.pdf [--summary] [--high SERIES=VALUE]...
-                  [--low SERIES=VALUE]... [--quiet] [--settings DIR]
+                  [--low SERIES=VALUE]... [--sign KEY.p12 [--reason TEXT] [--signer-name NAME]
+                  [--password-file FILE]] [--quiet] [--settings DIR]
 
 Reads the data file FILE.csv as the window's Open command does and writes the PDF report that
 the window's report command writes for that record set: the logo, the title and the address
@@ -77,6 +78,10 @@ Options:
                        ignored), its column number from 1, its key ("temperature") or its
                        title in another language file; may be given for several series
   --low SERIES=VALUE   a low limit, likewise
+  --sign KEY.p12       sign the report with the key and certificate of this PKCS#12 file
+  --reason TEXT        the meaning of the signature ("Released for shipment")
+  --signer-name NAME   the signer's name in the signature (default: the certificate's name)
+  --password-file FILE the key's password on the first line of FILE
   -q, --quiet          no progress on standard error
   --settings DIR       use DIR as the program directory (local.ini with the [Report] address
                        line and [Limits], the language file, the logo pdf_Company_Logo.png)
@@ -84,20 +89,44 @@ Options:
                        ~/.local/share/varnex)
   -h, --help           print this help and exit
 
+With --sign KEY.p12 the report is signed: a PAdES signature (CMS detached, SHA-256, with the
+signing-certificate attribute and the certificate with its chain) added to the finished report
+as an incremental update, and a visible block with the signer, the meaning and the time on the
+first summary page (or under the table of the last page; on a page of its own when that one is
+full). Any PDF reader that checks signatures shows it ('pdfsig REPORT.pdf'); 'vrx verify
+--report REPORT.pdf' checks it too. The key's password comes from --password-file, else from
+the environment variable VRX_SIGN_PASSWORD, else it is asked on the terminal without echo; it is
+never taken from the command line, and the key is never written anywhere. A wrong password, a
+certificate that expired or is not yet valid or is not for signatures, or a file with a key but
+no certificate ends the command before anything is written.
+
 Exit status: 0 the report was written, 2 bad command line (also an output that is the input
-file, or a limit for a series the file does not hold), 8 the report cannot be written (the
-reason follows on standard error; also an existing output that is no regular file), 10 the
-input cannot be read, is no regular file, is larger than 64 MB, is not a data file, or its
-dates fit no date order.
+file, a limit for a series the file does not hold, --reason, --signer-name or --password-file
+without --sign, or a key that needs a password with none given and no terminal to ask on), 8
+the report cannot be written (the reason follows on standard error; also an existing output
+that is no regular file), 10 the input cannot be read, is no regular file, is larger than 64 MB,
+is not a data file, or its dates fit no date order; also the signing key cannot be read, is no
+PKCS#12 file, its password is wrong or its certificate cannot sign.
 )";
 
 constexpr const char *kVerifyHelp =
-    R"(Usage: vrx verify --report REPORT.pdf --input FILE.csv [--quiet] [--settings DIR]
+    R"(Usage: vrx verify --report REPORT.pdf [--input FILE.csv] [--ca CA.pem] [--quiet]
+                  [--settings DIR]
 
-Checks that the data file FILE.csv holds exactly the records the PDF report REPORT.pdf was made
-of. The report keeps the records' fingerprint in its document information (Keywords); the data
-file is read as the window's Open command reads it and its fingerprint computed the same way.
-When they are equal the fingerprint and FILE.csv are printed on standard output.
+Checks a PDF report: its signature when it is signed, and with --input that the data file
+FILE.csv holds exactly the records it was made of.
+
+A signed report (vrx report --sign) is checked as a PDF reader checks it: the signed byte range
+must be the whole file but the signature itself (an update appended after signing is reported),
+the digest of those bytes must be the signature's, and the CMS signature must hold with the
+certificate it carries. The certificate must chain to the system's trust store, or to the
+company CA's certificates in CA.pem. The result goes to standard output as "key: value" lines:
+signature (valid or invalid), signer, reason, time, certificate, issuer and trusted (yes, or no
+with the reason). An unsigned report needs --input.
+
+Records: the report keeps the records' fingerprint in its document information (Keywords); the
+data file is read as the window's Open command reads it and its fingerprint computed the same
+way. When they are equal the fingerprint and FILE.csv are printed on standard output.
 
 The fingerprint is the SHA-256 of a canonical text of the records: the identity (model number,
 identifier, unit system, record count), then one line per record with its time as
@@ -106,17 +135,20 @@ the date format, the locale nor the time zone; any changed value, time or identi
 added, removed or moved changes it.
 
 Options:
-  -r, --report FILE  the PDF report (written by this program) to check against
-  -i, --input FILE   the data file to check
+  -r, --report FILE  the PDF report (written by this program) to check
+  -i, --input FILE   the data file to check against it
+  --ca FILE          PEM certificates of a CA trusted besides the system's
   -q, --quiet        no message on standard error when the records match
   --settings DIR     use DIR as the program directory (local.ini, the language file)
                      instead of the window's ($VRX_HOME, the program's folder,
                      ~/.local/share/varnex)
   -h, --help         print this help and exit
 
-Exit status: 0 the data file holds the report's records, 2 bad command line, 10 the report or
-the data file cannot be read (or is no PDF, no data file), 11 the records are not the report's
-or the report carries no fingerprint (the reason follows on standard error).
+Exit status: 0 the signature is valid and trusted (a signed report) and the data file holds the
+report's records (with --input), 2 bad command line (also an unsigned report without --input),
+10 the report, the data file or the CA file cannot be read (or is no PDF, no data file), 11 the
+signature is not valid or its certificate not trusted, the records are not the report's, or the
+report carries no fingerprint (the reason follows on standard error).
 )";
 
 constexpr const char *kPortsHelp =
