@@ -10,7 +10,7 @@ fail() { echo "check-package: $*" >&2; exit 1; }
 [[ $(dpkg-deb -f "$DEB" Architecture) == "$(dpkg --print-architecture)" ]] || fail "architecture"
 depends=$(dpkg-deb -f "$DEB" Depends)
 for lib in libqt6core6 libqt6gui6 libqt6widgets6 libqt6serialport6 libqt6printsupport6 \
-  libhpdf libpng16 libudev1 qt6-qpa-plugins; do
+  libhpdf libpng16 libudev1 libssl3 qt6-qpa-plugins; do
   grep -q "\b$lib" <<<"$depends" || fail "Depends lacks $lib: $depends"
 done
 # No maintainer scripts.
