@@ -1,8 +1,8 @@
 #include "ui/ReportCommand.h"
 
+#include <openssl/crypto.h>
 #include <sys/stat.h>
 
-#include <algorithm>
 #include <climits>
 #include <ctime>
 #include <memory>
@@ -44,7 +44,7 @@ bool signingChoice(std::unique_ptr<SigningIdentity> &identity, SignatureRequest 
                       password) != 1)
         return false;
     if (error.empty()) identity = SigningIdentity::load(certificate, password, error);
-    std::fill(password.begin(), password.end(), '\0');
+    OPENSSL_cleanse(password.data(), password.size());
     if (!identity) {
         MessagePopup("Signed report", error + "\nNo report was written.");
         return false;
