@@ -29,13 +29,14 @@ namespace {
 double sentAt = -1, completeAt = -1, msg3At = -1;
 
 // The link's serial port, with the moment the download command is written noted.
-class TimedLine : public LineTransport {
+class TimedLine : public Transport {
 public:
     explicit TimedLine(LoggerLink &link) : link_(link) {}
-    int send(const char *text) override {
-        if (text[0] == 'D') sentAt = nowMs();
+    int write(std::string_view text) override {
+        if (!text.empty() && text[0] == 'D') sentAt = nowMs();
+        const std::string command(text);
         link_.setTransport(nullptr);
-        const int result = link_.txCommand(text);
+        const int result = link_.txCommand(command.c_str());
         link_.setTransport(this);
         return result;
     }

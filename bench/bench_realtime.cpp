@@ -34,9 +34,9 @@ using loggersim::client::SimProcess;
 namespace {
 
 // A line that takes every command and sends nothing.
-class NoLine : public LineTransport {
+class NoLine : public Transport {
 public:
-    int send(const char *text) override { return static_cast<int>(std::strlen(text)); }
+    int write(std::string_view text) override { return static_cast<int>(text.size()); }
     bool alive() override { return true; }
 };
 

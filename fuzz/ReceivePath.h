@@ -48,15 +48,15 @@ struct Outcome {
 };
 
 // A line that is always alive and counts what goes out on it.
-class CountingLine : public LineTransport {
+class CountingLine : public Transport {
 public:
     explicit CountingLine(Outcome &out) : out_(out) {}
-    int send(const char *text) override {
-        if (std::strcmp(text, "Q\r") == 0)
+    int write(std::string_view text) override {
+        if (text == "Q\r")
             ++out_.stopsSent;
         else
             ++out_.otherSent;
-        return static_cast<int>(std::strlen(text));
+        return static_cast<int>(text.size());
     }
     bool alive() override { return true; }
 
