@@ -12,11 +12,13 @@
 
 #include "archive/SeriesMigration.h"
 #include "archive/Sql.h"
+#include "archive/ValueMigration.h"
 #include "devices/ModelTable.h"
 #include "devices/SeriesKey.h"
 #include "devices/meter.h"
 #include "files/DataFile.h"
 #include "files/Fingerprint.h"
+#include "measure/ShownValue.h"
 #include "platform/Ini.h"
 #include "time/Clock.h"
 
@@ -292,6 +294,10 @@ bool Archive::migrate() {
                 error_ = "migration to schema version 3: " + error_;
                 return false;
             }
+            if (v + 1 == 4 && !sql::roundReadings(*db_, error_)) {
+                error_ = "migration to schema version 4: " + error_;
+                return false;
+            }
             if (!db_->exec(steps[static_cast<std::size_t>(v)])) {
                 error_ =
                     "migration to schema version " + std::to_string(v + 1) + ": " + db_->error();
@@ -439,10 +445,11 @@ bool Archive::add(const RecordSet &set, const Provenance &p, AddResult &result) 
             for (std::size_t c = 0; c < columns.size(); ++c) {
                 if (repeated[c]) continue;
                 const double *values = rs.series(columns[c].series);
+                // Values as their data file shows them (measure/ShownValue.h).
                 for (int i = 0; i < count; ++i)
                     if (values[i] != kNoValue)  // a gap is no reading
-                        readings.push_back(
-                            {seriesIds[c], utcOf(rs.TimeCodes[i], offset), values[i]});
+                        readings.push_back({seriesIds[c], utcOf(rs.TimeCodes[i], offset),
+                                            shownValue(values[i], columns[c].decimals)});
             }
             result.readings = static_cast<int64_t>(readings.size());
             if (!db_->insertReadings(loggerId, result.download, readings, result.newReadings))

@@ -24,7 +24,7 @@ class Connection;
 namespace archive {
 
 // The schema version this build creates and reads; older files are migrated on opening.
-inline constexpr int kSchemaVersion = 3;
+inline constexpr int kSchemaVersion = 4;
 
 // Where the archive lives, from [Archive] of local.ini ("Database =", "Enabled =") or the
 // command line.
@@ -89,13 +89,17 @@ struct LoggerRow {
     int64_t lastRecord = 0;    // UTC time of the newest reading's record (0: none)
 };
 
-// An excursion: the readings of one logger's series beyond a limit, one after the other.
+// An excursion: the readings of one logger's series beyond a limit, by the one rule of the
+// statistics (measure/Statistics.h ExcursionFinder).
 struct Excursion {
     std::string identifier, model;
-    std::string series;          // the series' label (the column title it was first archived under)
-    std::string key;             // its language-independent key ("temperature")
-    int64_t start = 0, end = 0;  // UTC seconds of the first and the last reading beyond
-    double peak = 0;             // the highest (above a high limit) or lowest value
+    std::string series;   // the series' label (the column title it was first archived under)
+    std::string key;      // its language-independent key ("temperature")
+    int64_t start = 0;    // UTC seconds of the first reading beyond
+    int64_t end = 0;      // of the first reading back within, else the last one + its interval
+    bool open = false;    // still beyond at the logger's last reading
+    int64_t seconds = 0;  // time beyond: readings × interval
+    double peak = 0;      // the highest (above a high limit) or lowest value
     int64_t readings = 0;
 };
 

@@ -9,6 +9,7 @@
 
 #include "archive/SeriesMigration.h"
 #include "archive/Sql.h"
+#include "archive/ValueMigration.h"
 
 namespace archive::sql {
 
@@ -102,6 +103,8 @@ CREATE TABLE pushes (
 )SQL",
     // 2 -> 3: series by their language-independent keys (after keySeriesColumns)
     kSeriesByKey,
+    // 3 -> 4: readings at their series' decimals (after roundReadings)
+    kReadingsAsShown,
 };
 
 // libpq's message without its trailing line break.

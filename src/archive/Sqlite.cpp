@@ -5,6 +5,7 @@
 
 #include "archive/SeriesMigration.h"
 #include "archive/Sql.h"
+#include "archive/ValueMigration.h"
 
 namespace archive::sql {
 
@@ -84,6 +85,8 @@ CREATE TABLE pushes (
 )SQL",
     // 2 -> 3: series by their language-independent keys (after keySeriesColumns)
     kSeriesByKey,
+    // 3 -> 4: readings at their series' decimals (after roundReadings)
+    kReadingsAsShown,
 };
 
 // $1, $2 … as SQLite's ?1, ?2 …: the same numbers bind the same values.

@@ -9,6 +9,7 @@
 
 #include "archive/Archive.h"
 #include "batch/BatchCommon.h"
+#include "measure/Statistics.h"
 #include "platform/Ui.h"
 
 namespace batch {
@@ -181,21 +182,6 @@ int listLoggers(archive::Archive &db, const BatchOptions &o) {
     return BatchOk;
 }
 
-// "1 h 05 min", "2 d 3 h", "40 s".
-std::string durationText(int64_t seconds) {
-    char text[48];
-    const long long s = seconds, d = s / 86400, h = s % 86400 / 3600, m = s % 3600 / 60;
-    if (d > 0)
-        std::snprintf(text, sizeof text, "%lld d %lld h %02lld min", d, h, m);
-    else if (h > 0)
-        std::snprintf(text, sizeof text, "%lld h %02lld min", h, m);
-    else if (m > 0)
-        std::snprintf(text, sizeof text, "%lld min %02lld s", m, s % 60);
-    else
-        std::snprintf(text, sizeof text, "%lld s", s);
-    return text;
-}
-
 int listExcursions(archive::Archive &db, const BatchOptions &o) {
     // The series may be named by a title of any language file of the program directory.
     const FilePopups popups;
@@ -220,7 +206,8 @@ int listExcursions(archive::Archive &db, const BatchOptions &o) {
                             {"series", e.series},
                             {"start", localText(e.start)},
                             {"end", localText(e.end)},
-                            {"duration_s", e.end - e.start},
+                            {"open", e.open},
+                            {"duration_s", e.seconds},
                             {"peak", e.peak},
                             {"readings", e.readings}});
         std::fputs(jsonText({{"excursions", list}}, true).c_str(), stdout);
@@ -229,10 +216,11 @@ int listExcursions(archive::Archive &db, const BatchOptions &o) {
         std::printf("%-23s %-12s %-25s %-25s %-16s %10s %8s\n", "logger", "series", "start", "end",
                     "duration", "peak", "readings");
         for (const archive::Excursion &e : rows)
-            std::printf(
-                "%-23s %-12s %-25s %-25s %-16s %10g %8lld\n", printable(e.identifier).c_str(),
-                printable(e.series).c_str(), localText(e.start).c_str(), localText(e.end).c_str(),
-                durationText(e.end - e.start).c_str(), e.peak, static_cast<long long>(e.readings));
+            std::printf("%-23s %-12s %-25s %-25s %-16s %10g %8lld\n",
+                        printable(e.identifier).c_str(), printable(e.series).c_str(),
+                        localText(e.start).c_str(), localText(e.end).c_str(),
+                        durationText(static_cast<double>(e.seconds)).c_str(), e.peak,
+                        static_cast<long long>(e.readings));
     }
     std::fflush(stdout);
     return BatchOk;

@@ -80,8 +80,8 @@ void printText(const std::vector<StatisticsColumn> &columns, int first, int end)
             std::printf("  stddev: %.3f\n", s.stddev);
         }
         if (s.mkt) std::printf("  mkt: %.2f\n", *s.mkt);
-        if (s.above) std::printf("  above: %.0f s\n", *s.above);
-        if (s.below) std::printf("  below: %.0f s\n", *s.below);
+        if (s.above) std::printf("  above: %s\n", durationText(*s.above).c_str());
+        if (s.below) std::printf("  below: %s\n", durationText(*s.below).c_str());
     }
 }
 

@@ -80,12 +80,14 @@ void dataFileRows(const RecordSet &set, int &first, int &end);
 using DataFileRowVisitor = std::function<void(int record, std::string_view values)>;
 void forEachDataFileRow(const RecordSet &set, const DataFileRowVisitor &visit);
 
-// One value column of a data file: the series it holds, its title on the first line and the
-// series' language-independent key (devices/SeriesKey.h).
+// One value column of a data file: the series it holds, its title on the first line, the
+// series' language-independent key (devices/SeriesKey.h) and the digits after the point its
+// values are written with (measure/ShownValue.h takes a value at them).
 struct DataFileColumn {
     int series = 0;
     std::string title;
     std::string key;
+    int decimals = -1;
 };
 // The value columns a data file of the set's model and selection holds, in file order: the
 // model's values (series 1, 2, …), then the selected derived quantities.

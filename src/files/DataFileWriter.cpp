@@ -16,6 +16,7 @@
 #include "devices/SeriesKey.h"
 #include "files/DataFile.h"
 #include "locale/Catalogue.h"
+#include "measure/ShownValue.h"
 #include "time/Clock.h"
 
 namespace {
@@ -176,14 +177,16 @@ std::vector<DataFileColumn> dataFileColumns(const RecordSet &set) {
         const char *title = t.key || t.channel ? titleText(set.logger, t, buf, sizeof buf,
                                                            profile.airVelocity && k == 2)
                                                : "";
-        columns.push_back({k + 1, title, seriesKey(set.logger.DeviceType, k + 1)});
+        columns.push_back(
+            {k + 1, title, seriesKey(set.logger.DeviceType, k + 1), formatDecimals(layout.row, k)});
     }
     const Feature *features = layout.featureSet ? kFeatureSets[layout.featureSet - 1] : nullptr;
     if (features)
         for (int f = 0; f < 4 && features[f].key; ++f)
             if (set.logger.DataSelection & features[f].bit)
                 columns.push_back({features[f].series, Txt(features[f].key),
-                                   seriesKey(set.logger.DeviceType, features[f].series)});
+                                   seriesKey(set.logger.DeviceType, features[f].series),
+                                   formatDecimals(features[f].format, 0)});
     return columns;
 }
 

@@ -308,20 +308,17 @@ std::string fixed(double v, int decimals) {
     return text;
 }
 
-// Seconds as "h:mm:ss" (hours as many as it takes).
-std::string hoursText(double seconds) {
-    const long long s = std::llround(seconds);
-    char text[48];
-    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
-    return text;
-}
-
-// A record's time as the report's table shows it: date (settings' order) and time.
-std::string recordTimeText(const RecordSet &set, int record) {
+// A time code as the report's table shows it: date (settings' order) and time.
+std::string timeCodeText(int64_t code) {
     char date[kDateTextCap];
     char time[kTimeTextCap];
-    cRtc2Rtc(set.RecordStore.TimeCodes[record], date, time);
+    cRtc2Rtc(static_cast<uint32_t>(code), date, time);
     return std::string(date) + " " + time;
+}
+
+// A record's time as the report's table shows it.
+std::string recordTimeText(const RecordSet &set, int record) {
+    return timeCodeText(set.RecordStore.TimeCodes[record]);
 }
 
 std::string seriesName(const StatisticsColumn &c) {
@@ -404,7 +401,7 @@ void seriesPage(Document &doc, const ReportOptions &o, const RecordSet &set,
             return;
         }
         line(high ? "High limit" : "Low limit", valueText(*limit, c));
-        line(high ? "Time above" : "Time below", hoursText(time ? *time : 0.0));
+        line(high ? "Time above" : "Time below", durationText(time ? *time : 0.0));
         line(high ? "Excursions above" : "Excursions below", std::to_string(count(high)));
     };
     limitLine(true);
@@ -448,11 +445,8 @@ void excursionPages(Document &doc, const ReportOptions &o, const RecordSet &set,
             doc.text(X[0], y, winAnsi(c.title, 16), 9);
             doc.text(X[1], y, limit, 9);
             doc.text(X[2], y, recordTimeText(set, e.first), 9);
-            doc.text(
-                X[3], y,
-                e.open() ? "open at " + recordTimeText(set, e.last) : recordTimeText(set, e.back),
-                9);
-            doc.text(X[4], y, hoursText(e.seconds), 9);
+            doc.text(X[3], y, (e.open() ? "open at " : "") + timeCodeText(e.end), 9);
+            doc.text(X[4], y, durationText(e.seconds), 9);
             doc.text(X[5], y, valueText(e.peak, c), 9);
             offset += kRowStep;
             ++rows;

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "devices/SeriesKind.h"
 #include "devices/meter.h"
 #include "files/DataFile.h"
 #include "locale/Catalogue.h"
+#include "measure/ShownValue.h"
 
 namespace {
 
@@ -55,6 +58,96 @@ std::optional<double> meanKineticKelvin(const std::vector<double> &kelvin,
     return -activationEnergy / lnMean;
 }
 
+void ExcursionFinder::close(int64_t end, int back, bool ongoing) {
+    Excursion &run = out_.back();
+    run.end = end;
+    run.back = back;
+    run.ongoing = ongoing;
+    running_ = false;
+}
+
+void ExcursionFinder::add(int64_t time, double value, int64_t interval, int record) {
+    // The readings stopped in between: the run ended with its last reading's interval.
+    if (running_ && lastInterval_ > 0 && time - lastTime_ > lastInterval_)
+        close(beyondEnd_, -1, false);
+    any_ = true;
+    lastTime_ = time;
+    lastInterval_ = interval;
+    if (isStatisticsGap(value)) return;
+    const bool high = limits_.high && value > *limits_.high;
+    const bool low = limits_.low && value < *limits_.low;
+    if (running_ && !(out_.back().high ? high : low)) close(time, record, false);
+    if (!high && !low) return;
+    if (!running_) {
+        out_.emplace_back();
+        Excursion &run = out_.back();
+        run.high = high;
+        run.first = record;
+        run.start = time;
+        run.peak = value;
+        run.peakRecord = record;
+        running_ = true;
+    }
+    Excursion &run = out_.back();
+    run.last = record;
+    ++run.readings;
+    run.seconds += static_cast<double>(interval);
+    if (high ? value > run.peak : value < run.peak) {
+        run.peak = value;
+        run.peakRecord = record;
+    }
+    beyondEnd_ = time + interval;
+}
+
+void ExcursionFinder::gapsBefore(int64_t time) {
+    if (any_ && lastInterval_ > 0) lastTime_ = std::max(lastTime_, time - lastInterval_);
+}
+
+std::vector<Excursion> ExcursionFinder::finish() {
+    if (running_) close(beyondEnd_, -1, true);
+    any_ = false;
+    std::vector<Excursion> found = std::move(out_);
+    out_.clear();
+    return found;
+}
+
+std::string durationText(double seconds) {
+    long long s = std::llround(seconds);
+    const char *sign = s < 0 ? "-" : "";
+    s = std::llabs(s);
+    char text[64];
+    if (s >= 86400)
+        std::snprintf(text, sizeof text, "%s%lld d %lld:%02lld:%02lld", sign, s / 86400,
+                      s / 3600 % 24, s / 60 % 60, s % 60);
+    else
+        std::snprintf(text, sizeof text, "%s%lld:%02lld:%02lld", sign, s / 3600, s / 60 % 60,
+                      s % 60);
+    return text;
+}
+
+namespace {
+
+// A record's value as shown (its decimals, then its scale).
+double shownAt(const SeriesStatisticsInput &in, int i) {
+    const double raw = in.values[i];
+    return isStatisticsGap(raw) ? raw : shownValue(raw, in.decimals) * in.scale;
+}
+
+int64_t timeAt(const SeriesStatisticsInput &in, int i) {
+    return in.timeCodes ? static_cast<int64_t>(in.timeCodes[i])
+                        : static_cast<int64_t>(i) * std::max(in.sampleInterval, 0);
+}
+
+}  // namespace
+
+std::vector<Excursion> seriesExcursions(const SeriesStatisticsInput &in) {
+    if (!in.values || in.end <= in.first || (!in.limits.high && !in.limits.low)) return {};
+    ExcursionFinder finder(in.limits);
+    const int64_t interval = std::max(in.sampleInterval, 0);
+    for (int i = in.first; i < in.end; ++i) finder.add(timeAt(in, i), shownAt(in, i), interval, i);
+    return finder.finish();
+}
+
 SeriesStatistics seriesStatistics(const SeriesStatisticsInput &in) {
     SeriesStatistics s;
     if (!in.values || in.end <= in.first) {
@@ -65,12 +158,11 @@ SeriesStatistics seriesStatistics(const SeriesStatisticsInput &in) {
     const bool temperature = in.temperature != TemperatureScale::None;
     std::vector<double> kelvin;
     if (temperature) kelvin.reserve(static_cast<std::size_t>(in.end - in.first));
-    double above = 0.0, below = 0.0;
     // Welford's running mean and sum of squared deviations: no loss with large offsets.
     double mean = 0.0, m2 = 0.0;
     for (int i = in.first; i < in.end; ++i) {
-        if (isStatisticsGap(in.values[i])) continue;
-        const double v = in.values[i] * in.scale;
+        const double v = shownAt(in, i);
+        if (isStatisticsGap(v)) continue;
         ++s.count;
         if (s.count == 1 || v < s.min) {
             s.min = v;
@@ -84,16 +176,6 @@ SeriesStatistics seriesStatistics(const SeriesStatisticsInput &in) {
         mean += delta / s.count;
         m2 += delta * (v - mean);
         if (temperature) kelvin.push_back(toKelvin(v, in.temperature));
-
-        const bool high = in.limits.high && v > *in.limits.high;
-        const bool low = in.limits.low && v < *in.limits.low;
-        if (high || low) {
-            double span = in.sampleInterval > 0 ? in.sampleInterval : 0;
-            if (in.timeCodes && i + 1 < in.end && in.timeCodes[i + 1] > in.timeCodes[i])
-                span = static_cast<double>(in.timeCodes[i + 1] - in.timeCodes[i]);
-            if (high) above += span;
-            if (low) below += span;
-        }
     }
     if (s.count > 0) {
         s.mean = mean;
@@ -102,44 +184,13 @@ SeriesStatistics seriesStatistics(const SeriesStatisticsInput &in) {
     if (temperature)
         if (auto k = meanKineticKelvin(kelvin, in.activationEnergy))
             s.mkt = fromKelvin(*k, in.temperature);
-    if (in.limits.high) s.above = above;
-    if (in.limits.low) s.below = below;
-    return s;
-}
-
-std::vector<Excursion> seriesExcursions(const SeriesStatisticsInput &in) {
-    std::vector<Excursion> out;
-    if (!in.values || in.end <= in.first || (!in.limits.high && !in.limits.low)) return out;
-    Excursion *run = nullptr;  // the run under way
-    for (int i = in.first; i < in.end; ++i) {
-        if (isStatisticsGap(in.values[i])) continue;
-        const double v = in.values[i] * in.scale;
-        const bool high = in.limits.high && v > *in.limits.high;
-        const bool low = in.limits.low && v < *in.limits.low;
-        if (run && !(run->high ? high : low)) {
-            run->back = i;
-            run = nullptr;
-        }
-        if (!high && !low) continue;
-        if (!run) {
-            out.push_back({});
-            run = &out.back();
-            run->high = high;
-            run->first = i;
-            run->peak = v;
-            run->peakRecord = i;
-        }
-        run->last = i;
-        if (high ? v > run->peak : v < run->peak) {
-            run->peak = v;
-            run->peakRecord = i;
-        }
-        double span = in.sampleInterval > 0 ? in.sampleInterval : 0;
-        if (in.timeCodes && i + 1 < in.end && in.timeCodes[i + 1] > in.timeCodes[i])
-            span = static_cast<double>(in.timeCodes[i + 1] - in.timeCodes[i]);
-        run->seconds += span;
+    if (in.limits.high || in.limits.low) {
+        double above = 0.0, below = 0.0;
+        for (const Excursion &e : seriesExcursions(in)) (e.high ? above : below) += e.seconds;
+        if (in.limits.high) s.above = above;
+        if (in.limits.low) s.below = below;
     }
-    return out;
+    return s;
 }
 
 std::vector<StatisticsColumn> statisticsColumns(const RecordSet &set) {
@@ -153,6 +204,7 @@ std::vector<StatisticsColumn> statisticsColumns(const RecordSet &set) {
         col.series = c.series;
         col.title = c.title;
         col.key = c.key;
+        col.decimals = c.decimals;
         switch (seriesTemperature(type, c.series)) {
             case SeriesTemperature::InUnit:
                 col.temperature =
@@ -183,10 +235,23 @@ std::vector<StatisticsColumn> statisticsColumns(const RecordSet &set) {
     return columns;
 }
 
+int recordInterval(const RecordSet &set) {
+    if (set.logger.SampleInterval > 0) return set.logger.SampleInterval;
+    const RecordStoreT &rs = set.RecordStore;
+    if (!rs.TimeCodes) return 0;
+    uint32_t step = 0;
+    for (int i = 1; i < rs.recordsIn(0); ++i)
+        if (rs.TimeCodes[i] > rs.TimeCodes[i - 1] &&
+            (step == 0 || rs.TimeCodes[i] - rs.TimeCodes[i - 1] < step))
+            step = rs.TimeCodes[i] - rs.TimeCodes[i - 1];
+    return static_cast<int>(step);
+}
+
 void computeStatistics(const RecordSet &set, std::vector<StatisticsColumn> &columns, int first,
                        int end, double activationEnergy) {
     const RecordStoreT &rs = set.RecordStore;
     const bool thousandths = modelProfile(set.logger.DeviceType).series5Thousandths;
+    const int interval = recordInterval(set);
     for (StatisticsColumn &c : columns) {
         SeriesStatisticsInput in;
         in.values = rs.series(c.series);
@@ -194,10 +259,11 @@ void computeStatistics(const RecordSet &set, std::vector<StatisticsColumn> &colu
         const int records = rs.placed() ? rs.recordsIn(c.series) : 0;
         in.first = std::clamp(first, 0, records);
         in.end = std::clamp(end, in.first, records);
+        in.decimals = c.decimals;
         in.scale = thousandths && c.series == 5 ? 1000.0 : 1.0;
         in.temperature = c.temperature;
         in.activationEnergy = activationEnergy;
-        in.sampleInterval = set.logger.SampleInterval;
+        in.sampleInterval = interval;
         in.limits = c.limits;
         c.stats = seriesStatistics(in);
         c.excursions = seriesExcursions(in);

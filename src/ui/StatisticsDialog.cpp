@@ -49,14 +49,6 @@ std::string timeOf(int record) {
     return std::string(date) + " " + time;
 }
 
-// Seconds as "h:mm:ss" (hours as many as it takes).
-std::string hours(double seconds) {
-    const long long s = std::llround(seconds);
-    char text[48];
-    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", s / 3600, s / 60 % 60, s % 60);
-    return text;
-}
-
 std::string padded(std::string text, std::size_t width) {
     // Columns line up by characters, not bytes ("°" takes two).
     std::size_t chars = 0;
@@ -145,8 +137,8 @@ std::string statisticsText(int first, int end) {
         row.push_back(any ? number(s.mean, 2) : "---");
         row.push_back(any ? number(s.stddev, 3) : "---");
         row.push_back(s.mkt ? number(*s.mkt, 2) : "");
-        row.push_back(s.above ? hours(*s.above) : "");
-        row.push_back(s.below ? hours(*s.below) : "");
+        row.push_back(s.above ? durationText(*s.above) : "");
+        row.push_back(s.below ? durationText(*s.below) : "");
         rows.push_back(row);
     }
     std::vector<std::size_t> width(heads.size(), 0);

@@ -155,7 +155,32 @@ protected:
         ASSERT_FALSE(where.central.empty()) << server.failure();
         ASSERT_TRUE(db_.init(where)) << db_.error();
         ASSERT_TRUE(db_.central());
+        central_ = where.central;
     }
+
+    // Statements on the archive's own connection, outside the program's.
+    bool execute(const std::string &sql) {
+        if (central_.empty()) {
+            sqlite3 *file = nullptr;
+            const bool ok = sqlite3_open(path_.c_str(), &file) == SQLITE_OK &&
+                            sqlite3_exec(file, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+            sqlite3_close(file);
+            return ok;
+        }
+        std::string error;
+        auto pg = archive::sql::openPostgres(central_, error);
+        return pg && pg->exec(sql);
+    }
+
+    // Opens the archive again, migrating it.
+    bool reopen() {
+        if (central_.empty()) return db_.open(path_);
+        archive::Location where;
+        where.central = central_;
+        return db_.init(where);
+    }
+
+    std::string central_;
 };
 INSTANTIATE_TEST_SUITE_P(Engines, BothEngines, ::testing::Values("sqlite", "postgresql"),
                          [](const auto &engine) { return std::string(engine.param); });
@@ -306,8 +331,8 @@ TEST_P(BothEngines, TwoColumnsOfOneTitleStayTwoSeries) {
     EXPECT_EQ(scalar("SELECT count(*) FROM readings_v WHERE series = 'Temp [2]'"), 50);
 }
 
-// Runs of readings beyond a limit, per logger: start, end, peak and count; the readings just
-// before a range decide whether its first reading begins an excursion or continues one.
+// Runs of readings beyond a limit, per logger: start, end, peak and count; a range begins with
+// its own first reading.
 TEST_P(BothEngines, ExcursionsArePerLoggerRunsBeyondTheLimit) {
     const double values[] = {5, 9, 10, 6, 5, 8.5, 9, 9.5, 4, 3};
     RecordSet set;
@@ -329,11 +354,12 @@ TEST_P(BothEngines, ExcursionsArePerLoggerRunsBeyondTheLimit) {
         int64_t from;
         std::vector<std::array<double, 4>> want;  // start record, end record, peak, readings
     } cases[] = {
-        {title, 8, true, INT64_MIN, {{1, 2, 10, 2}, {5, 7, 9.5, 3}}},
-        {bare, 8, true, INT64_MIN, {{1, 2, 10, 2}, {5, 7, 9.5, 3}}},
-        {bare, 4, false, INT64_MIN, {{9, 9, 3, 1}}},
-        {bare, 6.5, false, INT64_MIN, {{0, 0, 5, 1}, {3, 4, 5, 2}, {8, 9, 3, 2}}},
-        {bare, 8, true, t0 + 6 * 60, {{6, 7, 9.5, 2}}},  // within the second excursion
+        // The end: the first reading back within, or (still open) the last one + the interval.
+        {title, 8, true, INT64_MIN, {{1, 3, 10, 2}, {5, 8, 9.5, 3}}},
+        {bare, 8, true, INT64_MIN, {{1, 3, 10, 2}, {5, 8, 9.5, 3}}},
+        {bare, 4, false, INT64_MIN, {{9, 10, 3, 1}}},
+        {bare, 6.5, false, INT64_MIN, {{0, 1, 5, 1}, {3, 5, 5, 2}, {8, 10, 3, 2}}},
+        {bare, 8, true, t0 + 6 * 60, {{6, 8, 9.5, 2}}},  // within the second excursion
         {bare, 20, true, INT64_MIN, {}},
         {"Tem", 8, true, INT64_MIN, {}},  // a title's start is no series
     };
@@ -365,6 +391,45 @@ TEST_P(BothEngines, ExcursionsArePerLoggerRunsBeyondTheLimit) {
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[2].identifier, "FRIDGE-4");
     EXPECT_EQ(rows[2].readings, 10);
+}
+
+// Version 3 kept the values with the offset the conversion adds for printing (25.00001 for a
+// 25.0 shown and saved). Migrated, every reading is at its series' decimals, the fingerprints
+// stay, and a reading at a limit is no excursion.
+TEST_P(BothEngines, Version4RoundsTheReadingsToTheirDecimals) {
+    RecordSet set;
+    fill(set, 20);
+    ASSERT_TRUE(add(set).added);
+    const std::string before = fileOf(set);
+    int64_t fingerprints = 0;
+    ASSERT_TRUE(db_.number("SELECT count(DISTINCT sha256) FROM downloads", fingerprints));
+    ASSERT_TRUE(
+        execute("UPDATE readings SET value = value + 0.00001;"
+                " DELETE FROM schema_version WHERE version = 4;"));
+    ASSERT_TRUE(reopen()) << db_.error();
+    EXPECT_EQ(db_.schemaVersion(), 4);
+    // Temperature and humidity at 1 decimal.
+    EXPECT_EQ(scalar("SELECT count(*) FROM readings WHERE abs(value * 10 - round(value * 10))"
+                     " > 0.000001"),
+              0);
+    EXPECT_EQ(scalar("SELECT count(*) FROM readings"), 40);
+    RecordSet restored;
+    ASSERT_TRUE(db_.restore(1, restored)) << db_.error();
+    for (int i = 0; i < 20; ++i) EXPECT_DOUBLE_EQ(restored.RecordStore.Series1[i], 20.0 + i / 10.0);
+    EXPECT_EQ(fileOf(restored), before);
+    EXPECT_TRUE(add(set).download == 1);  // the same fingerprint: already archived
+    // Record 10 is 21.0: at a limit of 21.0 the excursion begins at record 11.
+    archive::ExcursionQuery q;
+    q.series = "temperature";
+    q.limit = 21.0;
+    std::vector<archive::Excursion> rows;
+    ASSERT_TRUE(db_.excursions(q, rows)) << db_.error();
+    ASSERT_EQ(rows.size(), 1u);
+    const int64_t t0 = archive::utcOf(kStart, archive::utcOffsetOf(kStart));
+    EXPECT_EQ(rows[0].start, t0 + 11 * 60);
+    EXPECT_EQ(rows[0].readings, 9);
+    EXPECT_TRUE(rows[0].open);
+    EXPECT_EQ(rows[0].seconds, 9 * 60);
 }
 
 // The tables of a SQLite archive, row by row, into another archive's connection (ids kept).
@@ -442,8 +507,8 @@ TEST_P(BothEngines, AVersion2ArchiveMergesSeriesThatDifferOnlyByTranslation) {
                 << pg->error();
         ASSERT_TRUE(pg->exec("COMMIT")) << pg->error();
         pg.reset();
-        EXPECT_FALSE(db.open(where));  // a program of version 3 writes to no server of 2
-        EXPECT_NE(db.error().find("schema version 2, older than this program's 3: vrx archive "
+        EXPECT_FALSE(db.open(where));  // a program of version 4 writes to no server of 2
+        EXPECT_NE(db.error().find("schema version 2, older than this program's 4: vrx archive "
                                   "--init migrates it"),
                   std::string::npos)
             << db.error();
@@ -454,7 +519,7 @@ TEST_P(BothEngines, AVersion2ArchiveMergesSeriesThatDifferOnlyByTranslation) {
         EXPECT_TRUE(db.number(sql, n)) << sql << ": " << db.error();
         return n;
     };
-    EXPECT_EQ(db.schemaVersion(), 3);
+    EXPECT_EQ(db.schemaVersion(), 4);
     // Five series: the German and the English titles of one channel are one series.
     EXPECT_EQ(number("SELECT count(*) FROM series"), 5);
     EXPECT_EQ(number("SELECT count(*) FROM series WHERE name = 'temperature' AND unit = 'metric'"

@@ -12,8 +12,10 @@
 
 #include "devices/SeriesKind.h"
 #include "devices/meter.h"
+#include "files/DataFile.h"
 #include "locale/Catalogue.h"
 #include "measure/RecordStore.h"
+#include "measure/ShownValue.h"
 #include "measure/Statistics.h"
 
 namespace {
@@ -105,6 +107,142 @@ TEST(SeriesStatistics, EdgeCases) {
     // Temperatures at or below absolute zero have no MKT.
     const std::vector<double> cold = {-300.0, 20.0};
     EXPECT_FALSE(seriesStatistics(inputOf(cold, TemperatureScale::Celsius)).mkt);
+}
+
+// The one excursion rule over one fixture (interval 60 s, high limit 25.0, low limit 24.5,
+// values taken at one decimal as the data file writes them):
+//   t    0     60        120   180  240   300   360   | hole |  600   660
+//   v  24.0  25.00001  25.1   gap  26.0  24.0  25.5   |      | 25.5  26.5
+// 25.00001 is shown as 25.0: at the limit, within. The gap neither ends nor extends the run of
+// 120 .. 240, which ends at 300, back within. The run at 360 ends where the readings stop
+// (360 + 60). The run from 600 is still open at the last reading + 60.
+TEST(ExcursionRule, OneTableOverOneFixture) {
+    const std::vector<double> values = {24.0, 25.00001, 25.1, kNoValue, 26.0,
+                                        24.0, 25.5,     25.5, 26.5};
+    const std::vector<uint32_t> times = {0, 60, 120, 180, 240, 300, 360, 600, 660};
+    SeriesStatisticsInput in;
+    in.values = values.data();
+    in.timeCodes = times.data();
+    in.end = static_cast<int>(values.size());
+    in.decimals = 1;
+    in.sampleInterval = 60;
+    in.limits.high = 25.0;
+    in.limits.low = 24.5;
+    struct Row {
+        bool high;
+        int first, last, back;
+        int64_t start, end;
+        bool open;
+        int readings;
+        double seconds, peak;
+    };
+    const Row want[] = {
+        {false, 0, 0, 1, 0, 60, false, 1, 60, 24.0},
+        {true, 2, 4, 5, 120, 300, false, 2, 120, 26.0},
+        {false, 5, 5, 6, 300, 360, false, 1, 60, 24.0},
+        {true, 6, 6, -1, 360, 420, false, 1, 60, 25.5},
+        {true, 7, 8, -1, 600, 720, true, 2, 120, 26.5},
+    };
+    const std::vector<Excursion> got = seriesExcursions(in);
+    ASSERT_EQ(got.size(), std::size(want));
+    for (std::size_t k = 0; k < got.size(); ++k) {
+        SCOPED_TRACE(k);
+        const Excursion &e = got[k];
+        const Row &w = want[k];
+        EXPECT_EQ(e.high, w.high);
+        EXPECT_EQ(e.first, w.first);
+        EXPECT_EQ(e.last, w.last);
+        EXPECT_EQ(e.back, w.back);
+        EXPECT_EQ(e.start, w.start);
+        EXPECT_EQ(e.end, w.end);
+        EXPECT_EQ(e.open(), w.open);
+        EXPECT_EQ(e.readings, w.readings);
+        EXPECT_EQ(e.seconds, w.seconds);
+        EXPECT_EQ(e.peak, w.peak);
+    }
+    // Time above and below are the excursions' seconds: readings beyond × interval.
+    const SeriesStatistics st = seriesStatistics(in);
+    EXPECT_EQ(st.above, 300.0);
+    EXPECT_EQ(st.below, 120.0);
+    EXPECT_EQ(st.max, 26.5);
+    EXPECT_EQ(st.count, 8);
+
+    // Without the decimals the kept value 25.00001 would count as above.
+    in.decimals = -1;
+    EXPECT_EQ(seriesStatistics(in).above, 360.0);
+
+    // The finder fed reading by reading, as the archive feeds it, with the records without a
+    // value between two readings of one download told: the same runs.
+    ExcursionFinder finder(in.limits);
+    finder.add(0, 24.0, 60);
+    finder.add(60, 25.0, 60);
+    finder.add(120, 25.1, 60);
+    finder.gapsBefore(240);
+    finder.add(240, 26.0, 60);
+    finder.add(300, 24.0, 60);
+    finder.add(360, 25.5, 60);
+    finder.add(600, 25.5, 60);
+    finder.add(660, 26.5, 60);
+    const std::vector<Excursion> fed = finder.finish();
+    ASSERT_EQ(fed.size(), got.size());
+    for (std::size_t k = 0; k < fed.size(); ++k) {
+        EXPECT_EQ(fed[k].start, got[k].start) << k;
+        EXPECT_EQ(fed[k].end, got[k].end) << k;
+        EXPECT_EQ(fed[k].open(), got[k].open()) << k;
+        EXPECT_EQ(fed[k].seconds, got[k].seconds) << k;
+    }
+}
+
+// Four downloads months apart, each beyond the limit throughout: four excursions, not one of
+// months.
+TEST(ExcursionRule, AHoleInTheReadingsEndsARun) {
+    ExcursionFinder finder(StatisticsLimits{-100.0, std::nullopt});
+    for (int64_t month = 0; month < 4; ++month)
+        for (int64_t i = 0; i < 10; ++i) finder.add(month * 30 * 86400 + i * 600, 5.0, 600);
+    const std::vector<Excursion> runs = finder.finish();
+    ASSERT_EQ(runs.size(), 4u);
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        EXPECT_EQ(runs[k].end - runs[k].start, 6000) << k;
+        EXPECT_EQ(runs[k].seconds, 6000.0) << k;
+        EXPECT_EQ(runs[k].open(), k == 3) << k;
+    }
+}
+
+TEST(ExcursionRule, DurationsAndValuesAsShown) {
+    const std::pair<double, const char *> durations[] = {
+        {0, "0:00:00"},
+        {59, "0:00:59"},
+        {3600, "1:00:00"},
+        {86399, "23:59:59"},
+        {86400, "1 d 0:00:00"},
+        {117000, "1 d 8:30:00"},
+        {252 * 86400.0 + 61, "252 d 0:01:01"},
+    };
+    for (const auto &[seconds, text] : durations) EXPECT_EQ(durationText(seconds), text);
+
+    struct Shown {
+        double value;
+        int decimals;
+        double shown;
+    };
+    const Shown shown[] = {
+        {25.00001, 1, 25.0}, {24.99999, 1, 25.0}, {-0.04999, 1, 0.0},  {2.675, 2, 2.67},
+        {0.25, 1, 0.2},      {7.5, 0, 8.0},       {1.23401, 3, 1.234}, {25.00001, -1, 25.00001},
+    };
+    for (const Shown &c : shown) {
+        EXPECT_EQ(shownValue(c.value, c.decimals), c.shown) << c.value << " " << c.decimals;
+        if (c.decimals >= 0) {
+            char text[64];
+            std::snprintf(text, sizeof text, "%.*f", c.decimals, c.value);
+            EXPECT_EQ(shownValue(c.value, c.decimals), std::strtod(text, nullptr)) << text;
+        }
+    }
+    EXPECT_EQ(shownValue(kNoValue, 1), kNoValue);
+    EXPECT_TRUE(std::isnan(shownValue(std::numeric_limits<double>::quiet_NaN(), 1)));
+    EXPECT_EQ(formatDecimals("%d,%s,%s,%5.1f,%5.0f,%4.2f,", 0), 1);
+    EXPECT_EQ(formatDecimals("%d,%s,%s,%5.1f,%5.0f,%4.2f,", 1), 0);
+    EXPECT_EQ(formatDecimals("%d,%s,%s,%5.1f,%5.0f,%4.2f,", 2), 2);
+    EXPECT_EQ(formatDecimals("%d,%s,%s,%5.1f,", 1), -1);
 }
 
 TEST(SeriesStatistics, MeanKineticTemperatureSurvivesColdSeries) {
@@ -209,6 +347,43 @@ TEST_F(RecordSetStatisticsTest, ActivationEnergyComesFromTheSettings) {
     std::vector<StatisticsColumn> columns = statisticsColumns(records());
     computeStatistics(records(), columns, 0, 5, 8000.0);
     EXPECT_NEAR(*columns[0].stats.mkt + 273.15, 297.7673, 0.01);
+}
+
+// A download converts 250 as 25.00001 (the offset the conversion adds for printing); its data
+// file says 25.0. At a high limit of 25.0 both are within: on the download and on its file.
+TEST_F(RecordSetStatisticsTest, AReadingAtALimitIsWithinOnTheDownloadAndItsFile) {
+    logger().DeviceType = 2;
+    getDeviceAttributes(logger(), false);
+    logger().LoggerUnit = 'M';
+    logger().SampleInterval = 60;
+    logger().StartTimeCode = 1000;
+    logger().LoggedPoints = 8;
+    double current[6];
+    for (int32_t raw : {240, 250, 250, 251}) {
+        const int32_t channels[5] = {raw, 500 + raw / 10, 0, 0, 0};
+        storeDownloadedRecord(records(), channels, current);
+    }
+    ASSERT_EQ(records().RecordStore.RecordCount, 4);
+    ASSERT_GT(records().RecordStore.Series1[1], 25.0);  // kept with the offset
+    auto above = [](RecordSet &set) {
+        std::vector<StatisticsColumn> columns = statisticsColumns(set);
+        columns[0].limits.high = 25.0;
+        computeStatistics(set, columns, 0, set.RecordStore.RecordCount, 10000.0);
+        return std::make_pair(*columns[0].stats.above, columns[0].excursions);
+    };
+    const auto [downloaded, runs] = above(records());
+    EXPECT_EQ(downloaded, 60.0);  // 25.1 alone
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].first, 3);
+
+    const std::string file = home().file("fridge.csv");
+    ASSERT_EQ(saveDataFile(records(), file.c_str()), DataFileOk);
+    RecordSet saved;
+    ASSERT_EQ(readDataFile(saved, file.c_str()), DataFileOk);
+    const auto [read, readRuns] = above(saved);
+    EXPECT_EQ(read, downloaded);
+    ASSERT_EQ(readRuns.size(), 1u);
+    EXPECT_EQ(readRuns[0].start, runs[0].start);
 }
 
 }  // namespace
