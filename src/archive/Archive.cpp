@@ -18,7 +18,6 @@
 #include "devices/meter.h"
 #include "files/DataFile.h"
 #include "files/Fingerprint.h"
-#include "measure/ShownValue.h"
 #include "platform/Ini.h"
 #include "time/Clock.h"
 
@@ -449,7 +448,7 @@ bool Archive::add(const RecordSet &set, const Provenance &p, AddResult &result) 
                 for (int i = 0; i < count; ++i)
                     if (values[i] != kNoValue)  // a gap is no reading
                         readings.push_back({seriesIds[c], utcOf(rs.TimeCodes[i], offset),
-                                            shownValue(values[i], columns[c].decimals)});
+                                            columns[c].shown(values[i])});
             }
             result.readings = static_cast<int64_t>(readings.size());
             if (!db_->insertReadings(loggerId, result.download, readings, result.newReadings))

@@ -15,6 +15,7 @@ bool roundReadings(Connection &db, std::string &error) {
     struct Column {
         int64_t download, series;
         int decimals;
+        double scale;
     };
     std::vector<Column> columns;
     {
@@ -40,7 +41,8 @@ bool roundReadings(Connection &db, std::string &error) {
                 found = layouts.emplace(model, dataFileColumns(set)).first;
             }
             if (position >= found->second.size() || found->second[position].decimals < 0) continue;
-            const Column c{st->integer(0), st->integer(2), found->second[position].decimals};
+            const DataFileColumn &column = found->second[position];
+            const Column c{st->integer(0), st->integer(2), column.decimals, column.scale};
             if (!columns.empty() && columns.back().download == c.download &&
                 columns.back().series == c.series)
                 continue;
@@ -48,13 +50,15 @@ bool roundReadings(Connection &db, std::string &error) {
         }
     }
     // Both engines round a double to decimals through its decimal text.
-    const std::string rounded = db.engine() == Engine::Postgres
-                                    ? "round(value::numeric, $1::integer)::double precision"
-                                    : "round(value, $1)";
+    // A column written as value × scale is rounded so and scaled back.
+    const std::string rounded =
+        db.engine() == Engine::Postgres
+            ? "round((value * $4)::numeric, $1::integer)::double precision / $4"
+            : "round(value * $4, $1) / $4";
     auto put = db.prepare("UPDATE readings SET value = " + rounded +
                           " WHERE download_id = $2 AND series_id = $3");
     for (const Column &c : columns) {
-        put->bind(1, int64_t{c.decimals}).bind(2, c.download).bind(3, c.series);
+        put->bind(1, int64_t{c.decimals}).bind(2, c.download).bind(3, c.series).bind(4, c.scale);
         if (!put->run()) {
             error = "rounding the readings: " + db.error();
             return false;

@@ -81,13 +81,17 @@ using DataFileRowVisitor = std::function<void(int record, std::string_view value
 void forEachDataFileRow(const RecordSet &set, const DataFileRowVisitor &visit);
 
 // One value column of a data file: the series it holds, its title on the first line, the
-// series' language-independent key (devices/SeriesKey.h) and the digits after the point its
-// values are written with (measure/ShownValue.h takes a value at them).
+// series' language-independent key (devices/SeriesKey.h), and how its values are written:
+// value × scale with `decimals` digits after the point.
 struct DataFileColumn {
     int series = 0;
     std::string title;
     std::string key;
     int decimals = -1;
+    double scale = 1.0;
+    // A value of the series as the column shows it, in the series' own scale
+    // (measure/ShownValue.h).
+    double shown(double value) const;
 };
 // The value columns a data file of the set's model and selection holds, in file order: the
 // model's values (series 1, 2, …), then the selected derived quantities.

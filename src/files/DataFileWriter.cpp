@@ -167,6 +167,11 @@ std::string dataFileRecordValues(const RecordSet &set, int record) {
     return text;
 }
 
+double DataFileColumn::shown(double value) const {
+    if (scale == 1.0 || value == kNoValue) return shownValue(value, decimals);
+    return shownValue(value * scale, decimals) / scale;
+}
+
 std::vector<DataFileColumn> dataFileColumns(const RecordSet &set) {
     const ModelProfile &profile = modelProfile(set.logger.DeviceType);
     const DataFileLayout &layout = profile.fileLayout;
@@ -177,8 +182,9 @@ std::vector<DataFileColumn> dataFileColumns(const RecordSet &set) {
         const char *title = t.key || t.channel ? titleText(set.logger, t, buf, sizeof buf,
                                                            profile.airVelocity && k == 2)
                                                : "";
-        columns.push_back(
-            {k + 1, title, seriesKey(set.logger.DeviceType, k + 1), formatDecimals(layout.row, k)});
+        columns.push_back({k + 1, title, seriesKey(set.logger.DeviceType, k + 1),
+                           formatDecimals(layout.row, k),
+                           k == 4 && profile.series5Thousandths ? 1000.0 : 1.0});
     }
     const Feature *features = layout.featureSet ? kFeatureSets[layout.featureSet - 1] : nullptr;
     if (features)

@@ -127,10 +127,10 @@ std::string durationText(double seconds) {
 
 namespace {
 
-// A record's value as shown (its decimals, then its scale).
+// A record's value as shown (its scale, then its decimals).
 double shownAt(const SeriesStatisticsInput &in, int i) {
     const double raw = in.values[i];
-    return isStatisticsGap(raw) ? raw : shownValue(raw, in.decimals) * in.scale;
+    return isStatisticsGap(raw) ? raw : shownValue(raw * in.scale, in.decimals);
 }
 
 int64_t timeAt(const SeriesStatisticsInput &in, int i) {

@@ -38,8 +38,8 @@ struct SeriesStatisticsInput {
     const double *values = nullptr;       // values[first .. end - 1] are read
     const uint32_t *timeCodes = nullptr;  // the records' time codes (seconds)
     int first = 0, end = 0;               // records first .. end - 1
-    int decimals = -1;   // the series' printed decimals: values are taken at them (-1: as kept)
-    double scale = 1.0;  // the values are shown as value × scale
+    double scale = 1.0;                   // the values are shown as value × scale ...
+    int decimals = -1;                    // ... with these decimals, and taken so (-1: as kept)
     TemperatureScale temperature = TemperatureScale::None;
     double activationEnergy = kDefaultActivationEnergy;  // ΔH/R in kelvin
     int sampleInterval = 0;                              // seconds each record stands for

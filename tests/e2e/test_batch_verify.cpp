@@ -138,7 +138,7 @@ TEST_F(BatchVerify, LimitsOfLocalIniReachTheSummaryAndTheStatistics) {
     ASSERT_EQ(run.status, BatchOk) << run.err;
     // The table, two series, the excursions, the graph.
     const std::string excursions = pdfText(pdf, 4);
-    EXPECT_NE(excursions.find("open at 03-07-2024 10:11:00"), std::string::npos) << excursions;
+    EXPECT_NE(excursions.find("open at 03-07-2024 10:12:00"), std::string::npos) << excursions;
     EXPECT_NE(excursions.find("> 65.00"), std::string::npos) << excursions;
     EXPECT_NE(pdfText(pdf, 5).find("Graph of the records"), std::string::npos);
 

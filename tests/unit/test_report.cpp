@@ -245,7 +245,7 @@ TEST_F(Report, SummaryPagesOfTheHandCheckedFile) {
           "Low limit 2.00 \u00b0C", "Time below 0:02:00", "Excursions below 1", "Excursions 3"},
          {"Temperature > 8.00 03-07-2024 10:02:00 03-07-2024 10:05:00 0:02:00 10.50 \u00b0C",
           "Temperature < 2.00 03-07-2024 10:06:00 03-07-2024 10:08:00 0:02:00 1.00 \u00b0C",
-          "Temperature > 8.00 03-07-2024 10:10:00 open at 03-07-2024 10:11:00 0:02:00 9.50 "
+          "Temperature > 8.00 03-07-2024 10:10:00 open at 03-07-2024 10:12:00 0:02:00 9.50 "
           "\u00b0C",
           "Humidity > 65.00 03-07-2024 10:03:00 03-07-2024 10:05:00 0:02:00 70.00 %RH"}},
         {"fridge_excursions_f.csv",
@@ -255,7 +255,7 @@ TEST_F(Report, SummaryPagesOfTheHandCheckedFile) {
           "Mean kinetic temperature 44.05 \u00b0F (\u2206H/R = 10000 K)", "Time above 0:04:00",
           "Time below 0:02:00", "Excursions 3"},
          {"Temperature > 46.40 03-07-2024 10:02:00 03-07-2024 10:05:00 0:02:00 50.90 \u00b0F",
-          "Temperature > 46.40 03-07-2024 10:10:00 open at 03-07-2024 10:11:00 0:02:00 49.10 "
+          "Temperature > 46.40 03-07-2024 10:10:00 open at 03-07-2024 10:12:00 0:02:00 49.10 "
           "\u00b0F"}},
     };
     GeneralSettings.DateOrder = DateOrderMonthFirst;  // the files'

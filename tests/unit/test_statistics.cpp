@@ -387,3 +387,21 @@ TEST_F(RecordSetStatisticsTest, AReadingAtALimitIsWithinOnTheDownloadAndItsFile)
 }
 
 }  // namespace
+
+namespace {
+
+// The KT107 writes its pressure (kept in thousands) × 1000 without decimals: the value as shown
+// is taken in that scale.
+TEST_F(RecordSetStatisticsTest, AColumnWrittenScaledIsShownInItsScale) {
+    logger().DeviceType = 7;
+    getDeviceAttributes(logger(), false);
+    const std::vector<DataFileColumn> columns = dataFileColumns(records());
+    ASSERT_EQ(columns.size(), 5u);
+    EXPECT_EQ(columns[0].decimals, 2);
+    EXPECT_EQ(columns[4].decimals, 0);
+    EXPECT_EQ(columns[4].scale, 1000.0);
+    EXPECT_DOUBLE_EQ(columns[4].shown((1028 + 0.00001) / 1000.0), 1.028);
+    EXPECT_EQ(columns[2].shown(24.30001), 24.3);
+}
+
+}  // namespace
