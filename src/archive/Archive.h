@@ -159,6 +159,8 @@ public:
     // values of its series (readings another download brought are the same readings). False
     // with error() for an unknown download.
     bool restore(int64_t id, RecordSet &set);
+    // The series the archive holds: each one's key and label, in order of key.
+    bool series(std::vector<std::pair<std::string, std::string>> &rows);
     // Each logger's excursions beyond a limit, in order of logger and time.
     bool excursions(const ExcursionQuery &query, std::vector<Excursion> &rows);
 

@@ -11,6 +11,15 @@
 
 namespace archive {
 
+bool Archive::series(std::vector<std::pair<std::string, std::string>> &rows) {
+    rows.clear();
+    if (!db_) return fail("the archive is not open");
+    auto st = db_->prepare("SELECT name, label FROM series ORDER BY name, unit");
+    if (!st->run()) return fail("reading the series");
+    while (st->next()) rows.emplace_back(st->text(0), st->text(1));
+    return true;
+}
+
 bool Archive::excursions(const ExcursionQuery &q, std::vector<Excursion> &rows) {
     rows.clear();
     error_.clear();

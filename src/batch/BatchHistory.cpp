@@ -2,6 +2,7 @@
 // export: one download written as the data file the window's save writes for its records;
 // loggers: each logger with its last download and the days since; excursions: per logger, the
 // runs of readings beyond a limit.
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,7 +10,9 @@
 
 #include "archive/Archive.h"
 #include "batch/BatchCommon.h"
+#include "measure/SeriesNames.h"
 #include "measure/Statistics.h"
+#include "platform/Ini.h"
 #include "platform/Ui.h"
 
 namespace batch {
@@ -102,9 +105,54 @@ std::string localText(int64_t utc) {
     return archive::wallText(utc, static_cast<int>(f.tm_gmtoff));
 }
 
+// Names joined for a message: "a, b and c".
+std::string namesText(const std::vector<std::string> &names) {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " and " : ", ") + printable(names[i]);
+    return text;
+}
+
+// The logger --logger names as the archive holds it: the identifier itself, else the one
+// identifier that differs from it only in letter case. BatchUsage, naming the loggers the
+// archive holds, when none (or several) do.
+int loggerNamed(archive::Archive &db, const std::string &name, std::string &identifier) {
+    identifier = name;
+    if (name.empty()) return BatchOk;
+    std::vector<archive::LoggerRow> rows;
+    if (!db.loggers(rows)) {
+        std::fprintf(stderr, "%s: %s\n", run().name.c_str(), db.error().c_str());
+        return BatchFailed;
+    }
+    std::vector<std::string> known, alike;
+    for (const archive::LoggerRow &r : rows) {
+        if (r.identifier == name) return BatchOk;
+        if (std::find(known.begin(), known.end(), r.identifier) == known.end())
+            known.push_back(r.identifier);
+        if (IniNameEquals(r.identifier, name) &&
+            std::find(alike.begin(), alike.end(), r.identifier) == alike.end())
+            alike.push_back(r.identifier);
+    }
+    if (alike.size() == 1) {
+        identifier = alike.front();
+        return BatchOk;
+    }
+    if (alike.size() > 1)
+        std::fprintf(stderr, "%s: --logger '%s' matches %s: name one as it is written\n",
+                     run().name.c_str(), printable(name).c_str(), namesText(alike).c_str());
+    else if (known.empty())
+        std::fprintf(stderr, "%s: --logger '%s': the archive holds no logger yet\n",
+                     run().name.c_str(), printable(name).c_str());
+    else
+        std::fprintf(stderr, "%s: --logger '%s' names no logger of the archive; it holds %s\n",
+                     run().name.c_str(), printable(name).c_str(), namesText(known).c_str());
+    return BatchUsage;
+}
+
 int listDownloads(archive::Archive &db, const BatchOptions &o) {
     archive::ListFilter filter;
-    filter.logger = o.archive.logger;
+    if (const int status = loggerNamed(db, o.archive.logger, filter.logger); status != BatchOk)
+        return status;
     if (o.archive.from.given) filter.from = utcOf(o.archive.from);
     if (o.archive.to.given) filter.to = utcOf(o.archive.to);
     std::vector<archive::DownloadRow> rows;
@@ -190,7 +238,30 @@ int listExcursions(archive::Archive &db, const BatchOptions &o) {
     q.series = o.archive.series;
     q.limit = o.archive.limit;
     q.high = o.archive.high;
-    q.logger = o.archive.logger;
+    if (const int status = loggerNamed(db, o.archive.logger, q.logger); status != BatchOk)
+        return status;
+    // A series the archive does not hold is a mistake, not an empty table.
+    std::vector<std::pair<std::string, std::string>> held;
+    if (!db.series(held)) {
+        std::fprintf(stderr, "%s: %s\n", run().name.c_str(), db.error().c_str());
+        return BatchFailed;
+    }
+    std::vector<std::string> known;
+    bool named = false;
+    for (const auto &[key, label] : held) {
+        named = named || seriesNamed(q.series, key, label);
+        const std::string text = label.empty() || label == key ? key : key + " (" + label + ")";
+        if (std::find(known.begin(), known.end(), text) == known.end()) known.push_back(text);
+    }
+    if (!named) {
+        if (known.empty())
+            std::fprintf(stderr, "%s: --series '%s': the archive holds no series yet\n",
+                         run().name.c_str(), printable(q.series).c_str());
+        else
+            std::fprintf(stderr, "%s: --series '%s' names no series of the archive; it holds %s\n",
+                         run().name.c_str(), printable(q.series).c_str(), namesText(known).c_str());
+        return BatchUsage;
+    }
     if (o.archive.from.given) q.from = utcOf(o.archive.from);
     if (o.archive.to.given) q.to = utcOf(o.archive.to);
     std::vector<archive::Excursion> rows;

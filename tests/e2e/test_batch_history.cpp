@@ -116,6 +116,39 @@ TEST_F(BatchHistory, ADownloadIsListedAndExportsAsTheFileItWrote) {
     const auto unknown = vrx({"history", "export", "--download", "99", "--output", file("x.csv")});
     EXPECT_EQ(unknown.status, BatchInputError);
     EXPECT_EQ(unknown.err, "vrx history: the archive holds no download 99\n");
+    // A series or a logger the archive does not hold is an error naming those it holds; a
+    // logger's identifier in another letter case finds it.
+    struct Named {
+        std::vector<std::string> args;
+        int status;
+        const char *said;
+    };
+    const Named named[] = {
+        {{"excursions", "--series", "Nonsense", "--high", "20"},
+         BatchUsage,
+         "--series 'Nonsense' names no series of the archive; it holds "},
+        {{"excursions", "--series", "temperature", "--high", "20", "--logger", "FRIDGE-3"},
+         BatchUsage,
+         "--logger 'FRIDGE-3' names no logger of the archive; it holds E2E-7 and E2E-8\n"},
+        {{"list", "--logger", "fridge-3"}, BatchUsage, "names no logger of the archive"},
+        {{"list", "--logger", "e2e-8"}, BatchOk, ""},
+        {{"excursions", "--series", "Temperature", "--high", "-100", "--logger", "e2e-7"},
+         BatchOk,
+         ""},
+    };
+    for (const Named &n : named) {
+        std::vector<std::string> args = {"history"};
+        args.insert(args.end(), n.args.begin(), n.args.end());
+        const auto run = vrx(args);
+        SCOPED_TRACE(n.args.back());
+        EXPECT_EQ(run.status, n.status) << run.err;
+        EXPECT_NE(run.err.find(n.said), std::string::npos) << run.err;
+        if (n.status == BatchOk) {
+            EXPECT_NE(run.out.find("E2E-"), std::string::npos) << run.out;
+        }
+    }
+    const auto nonsense = vrx({"history", "excursions", "--series", "Nonsense", "--high", "20"});
+    EXPECT_NE(nonsense.err.find("temperature (Temperature)"), std::string::npos) << nonsense.err;
 }
 
 TEST_F(BatchHistory, ADownloadCutShortIsKeptAsInterrupted) {
