@@ -1,6 +1,5 @@
 // Excursions: per logger, the runs of readings of a series beyond a limit, by the same rule as
-// the statistics and the report (measure/Statistics.h ExcursionFinder): each logger's readings
-// of the series are read in time order, through the readings' key.
+// the statistics and the report (measure/Statistics.h ExcursionFinder).
 #include <algorithm>
 #include <map>
 
@@ -56,41 +55,72 @@ bool Archive::excursions(const ExcursionQuery &q, std::vector<Excursion> &rows) 
     }
     StatisticsLimits limits;
     (q.high ? limits.high : limits.low) = q.limit;
+    // Only the readings beyond the limit are read, each with the reading after it in the range
+    // (through the readings' key), so the work grows with the excursions, not with the
+    // archive. The comparison is chosen here from two fixed texts, never from input.
+    const std::string beyond = q.high ? " > " : " < ";
     auto st = db_->prepare(
-        "SELECT logger_id, time, value, download_id FROM readings"
-        " WHERE series_id = $1 AND time BETWEEN $2 AND $3"
-        "   AND ($4 = '' OR logger_id IN (SELECT id FROM loggers WHERE identifier = $4))"
-        " ORDER BY logger_id, time");
+        "WITH beyond AS ("
+        "  SELECT r.logger_id, r.time, r.value, r.download_id,"
+        "    (SELECT n.time FROM readings n WHERE n.logger_id = r.logger_id"
+        "      AND n.series_id = r.series_id AND n.time > r.time AND n.time <= $4"
+        "      ORDER BY n.time LIMIT 1) AS next_time"
+        "  FROM readings r"
+        "  WHERE r.series_id = $1 AND r.value" +
+        beyond +
+        "$2 AND r.time BETWEEN $3 AND $4"
+        "    AND ($5 = '' OR r.logger_id IN (SELECT id FROM loggers WHERE identifier = $5))"
+        ")"
+        " SELECT b.logger_id, b.time, b.value, b.download_id,"
+        "   coalesce(b.next_time, 0), coalesce(n.value, 0), coalesce(n.download_id, -1),"
+        "   CASE WHEN n.time IS NULL THEN 0 ELSE 1 END"
+        " FROM beyond b LEFT JOIN readings n ON n.logger_id = b.logger_id AND n.series_id = $1"
+        "   AND n.time = b.next_time"
+        " ORDER BY b.logger_id, b.time");
     struct Found {
         int64_t logger;
         std::size_t series;
         ::Excursion run;
     };
     std::vector<Found> found;
+    auto intervalOf = [&](int64_t download) {
+        const auto it = intervals.find(download);
+        return it == intervals.end() ? int64_t{0} : it->second;
+    };
     for (std::size_t s = 0; s < series.size(); ++s) {
-        st->bind(1, series[s].id).bind(2, q.from).bind(3, q.to).bind(4, q.logger);
+        st->bind(1, series[s].id).bind(2, q.limit).bind(3, q.from).bind(4, q.to).bind(5, q.logger);
         if (!st->run()) return fail("finding the excursions");
         ExcursionFinder finder(limits);
-        int64_t logger = -1, download = -1, lastTime = 0;  // of the reading before
+        int64_t logger = -1;
+        // The reading fed last: its time and download.
+        int64_t lastTime = 0, lastDownload = -1;
         auto flush = [&] {
             for (::Excursion &e : finder.finish()) found.push_back({logger, s, e});
         };
+        // A reading in time order. Where two readings of one download are further apart than
+        // its interval, records without a value stood between them: that is no hole.
+        auto feed = [&](int64_t time, double value, int64_t download) {
+            const int64_t interval = intervalOf(download);
+            if (download == lastDownload && interval > 0 && time - lastTime > interval)
+                finder.gapsBefore(time);
+            finder.add(time, value, interval);
+            lastTime = time;
+            lastDownload = download;
+        };
         while (st->next()) {
-            const int64_t id = st->integer(0), time = st->integer(1), from = st->integer(3);
+            const int64_t id = st->integer(0);
             if (id != logger) {
                 if (logger >= 0) flush();
                 logger = id;
-                download = -1;
+                lastDownload = -1;
             }
-            const auto interval = intervals.find(from);
-            const int64_t seconds = interval == intervals.end() ? 0 : interval->second;
-            // A gap within one download keeps no reading: the record before this one was there,
-            // without a value, and ends nothing.
-            if (from == download && seconds > 0 && time - lastTime > seconds)
-                finder.gapsBefore(time);
-            finder.add(time, st->real(2), seconds);
-            download = from;
-            lastTime = time;
+            const int64_t time = st->integer(1);
+            if (time != lastTime || lastDownload < 0) feed(time, st->real(2), st->integer(3));
+            // The reading after it, when it is back within the limit (one beyond comes next).
+            if (st->integer(7) == 0) continue;
+            const double next = st->real(5);
+            if (q.high ? next > q.limit : next < q.limit) continue;
+            feed(st->integer(4), next, st->integer(6));
         }
         if (logger >= 0) flush();
     }

@@ -432,6 +432,30 @@ TEST_P(BothEngines, Version4RoundsTheReadingsToTheirDecimals) {
     EXPECT_EQ(rows[0].seconds, 9 * 60);
 }
 
+// Three downloads of one logger a month apart, every reading beyond the limit: three
+// excursions, each ending with its download's last reading plus the interval (only the last one
+// still open); a gap (a record without a value) inside a download ends nothing.
+TEST_P(BothEngines, ExcursionsEndWhereTheReadingsStop) {
+    RecordSet set;
+    for (int month = 0; month < 3; ++month) {
+        fill(set, 10, kStart + static_cast<uint32_t>(month) * 30 * 86400);
+        set.RecordStore.Series1[4] = kNoValue;
+        ASSERT_TRUE(add(set).added);
+    }
+    archive::ExcursionQuery q;
+    q.series = "temperature";
+    q.limit = -100;
+    std::vector<archive::Excursion> rows;
+    ASSERT_TRUE(db_.excursions(q, rows)) << db_.error();
+    ASSERT_EQ(rows.size(), 3u);
+    for (std::size_t k = 0; k < rows.size(); ++k) {
+        EXPECT_EQ(rows[k].end - rows[k].start, 600) << k;
+        EXPECT_EQ(rows[k].readings, 9) << k;
+        EXPECT_EQ(rows[k].seconds, 540) << k;
+        EXPECT_EQ(rows[k].open, k == 2) << k;
+    }
+}
+
 // The tables of a SQLite archive, row by row, into another archive's connection (ids kept).
 bool copyRows(const std::string &from, archive::sql::Connection &to) {
     sqlite3 *file = nullptr;
