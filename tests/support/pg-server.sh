@@ -16,6 +16,10 @@ if [[ -z $bin || ! -x $bin/initdb ]]; then
   echo "pg-server.sh: no PostgreSQL server installed (bash scripts/setup installs it)" >&2
   exit 3
 fi
+dir=$(cd "$dir" && pwd)
+# The server's programs run in its own folder: the caller's working directory (a build folder
+# in a clone other users may not enter) may be closed to the postgres user.
+cd "$dir"
 as=()
 if [[ $(id -u) -eq 0 ]]; then
   chown postgres: "$dir"
