@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -18,6 +19,7 @@
 #include "devices/meter.h"
 #include "files/DataFile.h"
 #include "files/Fingerprint.h"
+#include "locale/Utf8.h"
 #include "platform/Ini.h"
 #include "time/Clock.h"
 
@@ -28,6 +30,27 @@ namespace {
 // Seconds from 1970-01-01 to the logger clock's epoch, 2010-01-01 00:00:00.
 constexpr int64_t kClockEpoch = 1262304000;
 std::string fixedText(const char *field, std::size_t cap) { return {field, strnlen(field, cap)}; }
+
+// Readings of one logger, series and time whose values differ by more than this are two
+// readings (the smallest step a value is printed in is 0.001).
+constexpr double kSameValue = 0.0005;
+// Logger entries of one identifier whose records differ ("TWIN", "TWIN [2]" ...): at most.
+constexpr int kMaxEntries = 99;
+
+// The entry `n` (from 1) of an identifier: the identifier, then "TWIN [2]" ...
+std::string entryName(const std::string &identifier, int n) {
+    return n == 1 ? identifier : identifier + " [" + std::to_string(n) + "]";
+}
+
+// The identifier of an entry "TWIN [2]": "TWIN"; empty for a name without the number.
+std::string entryBase(const std::string &name) {
+    const std::size_t open = name.rfind(" [");
+    if (open == std::string::npos || open == 0 || name.size() < open + 4 || name.back() != ']')
+        return {};
+    for (std::size_t i = open + 2; i + 1 < name.size(); ++i)
+        if (name[i] < '0' || name[i] > '9') return {};
+    return name.substr(0, open);
+}
 
 // The unit of a column title: the text of its last parentheses ("Temp(oC)" gives "oC"), else
 // the unit system.
@@ -80,20 +103,38 @@ std::string newerSchema(int64_t have) {
 
 // ---- Times ----------------------------------------------------------------------------------
 
-int utcOffsetOf(uint32_t timeCode) {
-    struct tm wall {};
-    cRtc2BRtc(timeCode, wall.tm_year, wall.tm_mon, wall.tm_mday, wall.tm_hour, wall.tm_min,
-              wall.tm_sec);
-    wall.tm_year -= 1900;
-    wall.tm_mon -= 1;
-    struct tm local = wall;
-    local.tm_isdst = -1;
-    const time_t asLocal = mktime(&local);
-    struct tm utc = wall;
-    const time_t asUtc = timegm(&utc);
-    if (asLocal == static_cast<time_t>(-1)) return 0;
-    return static_cast<int>(asUtc - asLocal);
+namespace {
+
+// The zone's offset (seconds east of UTC) at a UTC instant.
+int offsetAt(int64_t utc) {
+    const time_t t = static_cast<time_t>(utc);
+    struct tm f {};
+    if (!localtime_r(&t, &f)) return 0;
+    return static_cast<int>(f.tm_gmtoff);
 }
+
+// The offset a wall-clock time (its fields read as if they were UTC) is read in: the offsets the
+// zone has around it are the candidates, and one fits when the zone has it at the instant it
+// gives. mktime is not asked: with tm_isdst = -1 its answer for a repeated hour depends on what
+// it was asked before in the process.
+int offsetOfWall(int64_t wall) {
+    tzset();  // TZ as it is now (localtime_r alone may keep the zone it first read)
+    const int before = offsetAt(wall - 86400), after = offsetAt(wall + 86400);
+    bool found = false;
+    int best = before;
+    for (const int candidate : {before, after, offsetAt(wall)}) {
+        if (offsetAt(wall - candidate) != candidate) continue;
+        // A repeated hour: the earlier of the two instants, the one of the larger offset.
+        if (!found || candidate > best) best = candidate;
+        found = true;
+    }
+    // A wall time the zone skips (the hour clocks go forward) is read with the offset before.
+    return best;
+}
+
+}  // namespace
+
+int utcOffsetOf(uint32_t timeCode) { return offsetOfWall(utcOf(timeCode, 0)); }
 
 int64_t utcOf(uint32_t timeCode, int utcOffset) {
     return kClockEpoch + static_cast<int64_t>(timeCode) - utcOffset;
@@ -119,8 +160,8 @@ int64_t utcOfLocal(int year, int month, int day, int hour, int minute, int secon
     f.tm_hour = hour;
     f.tm_min = minute;
     f.tm_sec = second;
-    f.tm_isdst = -1;
-    return static_cast<int64_t>(mktime(&f));
+    const int64_t wall = static_cast<int64_t>(timegm(&f));
+    return wall - offsetOfWall(wall);
 }
 
 // ---- Where ----------------------------------------------------------------------------------
@@ -178,6 +219,11 @@ std::string AddResult::text() const {
         std::snprintf(line, sizeof line, "download %lld: %lld records, %lld readings (%lld new)",
                       static_cast<long long>(download), static_cast<long long>(records),
                       static_cast<long long>(readings), static_cast<long long>(newReadings));
+    if (added && !differsFrom.empty())
+        return line + ("; its readings differ from those archived for " + differsFrom +
+                       " at the same times (another logger of that name, or changed records):"
+                       " kept as the logger " +
+                       logger);
     return line;
 }
 
@@ -188,6 +234,7 @@ bool Archive::central() const { return db_ && db_->engine() == sql::Engine::Post
 
 bool Archive::fail(const std::string &what) {
     error_ = what + (db_ ? ": " + db_->error() : std::string());
+    if (db_ && db_->damaged()) error_ += sql::damagedHint(name_);
     return false;
 }
 
@@ -217,9 +264,11 @@ bool Archive::open(const Location &where, bool create) {
         return true;
     }
     name_ = where.path;
-    db_ = sql::openSqlite(where.path, create, error_);
+    // A reader opens the file to read only and never migrates it: it needs no writer's lock
+    // and works on a file it may not write.
+    db_ = sql::openSqlite(where.path, create ? sql::Access::Create : sql::Access::Read, error_);
     if (!db_) return false;
-    if (!migrate()) {
+    if (create ? !migrate() : !checkVersion()) {
         error_ = where.path + ": " + error_;
         db_.reset();
         return false;
@@ -253,6 +302,7 @@ int Archive::schemaVersion() {
 bool Archive::checkVersion() {
     int64_t have = 0;
     if (!db_->prepare("SELECT coalesce(max(version), 0) FROM schema_version")->single(have)) {
+        if (db_->damaged()) return fail("reading the schema version");
         error_ = "holds no archive yet: vrx archive --init creates it";
         return false;
     }
@@ -339,49 +389,23 @@ bool Archive::add(const RecordSet &set, const Provenance &p, AddResult &result) 
 
     // The records' fingerprint (files/Fingerprint.h): the same records of the same logger,
     // downloaded again or read from the data file of a download, give the same one.
-    const std::string digest = recordsFingerprint(set);
+    const std::string digest = p.fingerprint.empty() ? recordsFingerprint(set) : p.fingerprint;
     const int offset = utcOffsetOf(rs.TimeCodes[0]);
-    const std::string identifier = fixedText(info.LoggerIdentifier, sizeof info.LoggerIdentifier);
-    std::string model = fixedText(info.ModelCode, sizeof info.ModelCode);
+    // Text is UTF-8 on every engine: bytes that are not become U+FFFD (the data file keeps them).
+    const std::string identifier =
+        p.identifier.empty()
+            ? validUtf8(fixedText(info.LoggerIdentifier, sizeof info.LoggerIdentifier))
+            : validUtf8(p.identifier);
+    std::string model = validUtf8(fixedText(info.ModelCode, sizeof info.ModelCode));
     if (model.empty()) model = "type " + std::to_string(info.DeviceType);
-    const std::string firmware = fixedText(info.VersionText, sizeof info.VersionText);
+    const std::string firmware = validUtf8(fixedText(info.VersionText, sizeof info.VersionText));
+    // The records' times in UTC, and where each is.
+    std::vector<int64_t> times(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        times[static_cast<std::size_t>(i)] = utcOf(rs.TimeCodes[i], offset);
 
     if (!db_->begin()) return fail("cannot write the archive");
     const bool ok = [&] {
-        {
-            auto st = db_->prepare(
-                "INSERT INTO loggers (device_type, identifier, model, firmware)"
-                " VALUES ($1, $2, $3, $4) ON CONFLICT (device_type, identifier) DO UPDATE SET"
-                " model = CASE WHEN excluded.model LIKE 'type %' THEN loggers.model"
-                " ELSE excluded.model END,"
-                " firmware = CASE WHEN excluded.firmware = '' THEN loggers.firmware"
-                " ELSE excluded.firmware END");
-            st->bind(1, int64_t{info.DeviceType})
-                .bind(2, identifier)
-                .bind(3, model)
-                .bind(4, firmware);
-            if (!st->run()) return fail("adding the logger");
-        }
-        int64_t loggerId = 0;
-        {
-            auto st =
-                db_->prepare("SELECT id FROM loggers WHERE device_type = $1 AND identifier = $2");
-            st->bind(1, int64_t{info.DeviceType}).bind(2, identifier);
-            if (!st->single(loggerId)) return fail("finding the logger");
-        }
-        // Two PCs archiving the same logger at once: the second sees the first's download.
-        if (!db_->lockLogger(loggerId)) return fail("locking the logger");
-        {
-            auto st = db_->prepare(
-                "SELECT id FROM downloads WHERE logger_id = $1 AND sha256 = $2 ORDER BY id LIMIT "
-                "1");
-            st->bind(1, loggerId).bind(2, digest);
-            if (!st->run()) return fail("looking for the same records");
-            if (st->next()) {
-                result.download = st->integer(0);
-                return true;
-            }
-        }
         std::vector<int64_t> seriesIds;
         // Columns whose series an earlier column of the same series number already holds.
         std::vector<bool> repeated(columns.size(), false);
@@ -402,8 +426,10 @@ bool Archive::add(const RecordSet &set, const Provenance &p, AddResult &result) 
                         airVelocityUnit(info.DeviceType, column.series, info.DataSelection);
                     velocity && !kept)
                     unit = velocity;
+                name = validUtf8(name);
+                unit = validUtf8(unit);
                 const std::string label =
-                    labelled && !p.labels[c].empty() ? p.labels[c] : column.title;
+                    validUtf8(labelled && !p.labels[c].empty() ? p.labels[c] : column.title);
                 // Two columns of one name but of two series numbers stay two series: the later
                 // one is told apart by its number. Two columns of one series number hold the
                 // same readings.
@@ -423,6 +449,101 @@ bool Archive::add(const RecordSet &set, const Provenance &p, AddResult &result) 
                 seriesIds.push_back(id);
             }
         }
+        // Whether readings of a logger entry at the records' times hold other values than the
+        // records: read through the readings' key, one series at a time.
+        std::unordered_map<int64_t, int> at;
+        at.reserve(times.size());
+        int64_t earliest = times.front(), latest = times.front();
+        for (int i = 0; i < count; ++i) {
+            const int64_t t = times[static_cast<std::size_t>(i)];
+            at.emplace(t, i);
+            earliest = t < earliest ? t : earliest;
+            latest = t > latest ? t : latest;
+        }
+        auto stored = db_->prepare(
+            "SELECT time, value FROM readings WHERE logger_id = $1 AND series_id = $2"
+            " AND time BETWEEN $3 AND $4");
+        const auto differs = [&](int64_t logger, bool &differ) {
+            differ = false;
+            for (std::size_t c = 0; c < columns.size() && !differ; ++c) {
+                if (repeated[c]) continue;
+                const double *values = rs.series(columns[c].series);
+                stored->bind(1, logger).bind(2, seriesIds[c]).bind(3, earliest).bind(4, latest);
+                if (!stored->run()) return false;
+                while (!differ && stored->next()) {
+                    const auto found = at.find(stored->integer(0));
+                    if (found == at.end()) continue;
+                    const double value = values[found->second];
+                    differ = value != kNoValue &&
+                             std::fabs(columns[c].shown(value) - stored->real(1)) > kSameValue;
+                }
+                if (stored->failed()) return false;
+            }
+            return true;
+        };
+        // The logger's entry: the first of "TWIN", "TWIN [2]" ... that holds the same records,
+        // or whose readings at the records' times are these (or that holds none yet).
+        int64_t loggerId = 0;
+        auto upsert = db_->prepare(
+            "INSERT INTO loggers (device_type, identifier, model, firmware)"
+            " VALUES ($1, $2, $3, $4) ON CONFLICT (device_type, identifier) DO UPDATE SET"
+            " model = CASE WHEN excluded.model LIKE 'type %' THEN loggers.model"
+            " ELSE excluded.model END,"
+            " firmware = CASE WHEN excluded.firmware = '' THEN loggers.firmware"
+            " ELSE excluded.firmware END");
+        auto find =
+            db_->prepare("SELECT id FROM loggers WHERE device_type = $1 AND identifier = $2");
+        auto same = db_->prepare(
+            "SELECT id FROM downloads WHERE logger_id = $1 AND sha256 = $2 ORDER BY id LIMIT 1");
+        for (int n = 1;; ++n) {
+            if (n > kMaxEntries) {
+                error_ = "the readings differ from those of " + std::to_string(kMaxEntries) +
+                         " loggers named " + identifier + " at the same times";
+                return false;
+            }
+            const std::string entry = entryName(identifier, n);
+            find->bind(1, int64_t{info.DeviceType}).bind(2, entry);
+            if (!find->run()) return fail("finding the logger");
+            const bool known = find->next();
+            if (find->failed()) return fail("finding the logger");
+            loggerId = known ? find->integer(0) : 0;
+            if (!known) {
+                upsert->bind(1, int64_t{info.DeviceType})
+                    .bind(2, entry)
+                    .bind(3, model)
+                    .bind(4, firmware);
+                if (!upsert->run()) return fail("adding the logger");
+                find->bind(1, int64_t{info.DeviceType}).bind(2, entry);
+                if (!find->single(loggerId)) return fail("finding the logger");
+            }
+            // Two PCs archiving the same logger at once: the second sees the first's download.
+            if (!db_->lockLogger(loggerId)) return fail("locking the logger");
+            same->bind(1, loggerId).bind(2, digest);
+            if (!same->run()) return fail("looking for the same records");
+            if (same->next()) {
+                result.download = same->integer(0);
+                result.logger = entry;
+                return true;
+            }
+            if (same->failed()) return fail("looking for the same records");
+            bool differ = false;
+            if (!differs(loggerId, differ)) return fail("comparing with the archived readings");
+            if (differ) {
+                result.differsFrom = identifier;
+                continue;
+            }
+            result.logger = entry;
+            if (known) {
+                // The model and firmware follow the newest download.
+                upsert->bind(1, int64_t{info.DeviceType})
+                    .bind(2, entry)
+                    .bind(3, model)
+                    .bind(4, firmware);
+                if (!upsert->run()) return fail("adding the logger");
+            }
+            break;
+        }
+        if (result.logger == identifier) result.differsFrom.clear();
         // The download's number first: its readings name it, and its row, written last,
         // counts what they brought.
         if (!db_->nextDownloadId(result.download)) return fail("numbering the download");
@@ -447,17 +568,17 @@ bool Archive::add(const RecordSet &set, const Provenance &p, AddResult &result) 
                 // Values as their data file shows them (measure/ShownValue.h).
                 for (int i = 0; i < count; ++i)
                     if (values[i] != kNoValue)  // a gap is no reading
-                        readings.push_back({seriesIds[c], utcOf(rs.TimeCodes[i], offset),
+                        readings.push_back({seriesIds[c], times[static_cast<std::size_t>(i)],
                                             columns[c].shown(values[i])});
             }
             result.readings = static_cast<int64_t>(readings.size());
             if (!db_->insertReadings(loggerId, result.download, readings, result.newReadings))
                 return fail("adding the readings");
         }
-        std::string times(static_cast<std::size_t>(count) * 4, '\0');
+        std::string codes(static_cast<std::size_t>(count) * 4, '\0');
         for (int i = 0; i < count; ++i)
             for (int b = 0; b < 4; ++b)
-                times[static_cast<std::size_t>(i) * 4 + static_cast<std::size_t>(b)] =
+                codes[static_cast<std::size_t>(i) * 4 + static_cast<std::size_t>(b)] =
                     static_cast<char>(rs.TimeCodes[i] >> (8 * b));
         auto st = db_->prepare(
             "INSERT INTO downloads (id, logger_id, host, program_version, archived_at,"
@@ -467,11 +588,11 @@ bool Archive::add(const RecordSet &set, const Provenance &p, AddResult &result) 
             " $15, $16, $17, $18, $19)");
         st->bind(1, result.download)
             .bind(2, loggerId)
-            .bind(3, p.host.empty() ? hostName() : p.host)
+            .bind(3, validUtf8(p.host.empty() ? hostName() : p.host))
             .bind(4, p.programVersion)
             .bind(5, p.archivedAt ? p.archivedAt : static_cast<int64_t>(std::time(nullptr)))
             .bind(6, sourceName(set.source))
-            .bind(7, p.origin.empty() ? set.origin : p.origin)
+            .bind(7, validUtf8(p.origin.empty() ? set.origin : p.origin))
             .bind(8, int64_t{info.SampleInterval})
             .bind(9, std::string(imperial ? "imperial" : "metric"))
             .bind(10, int64_t{info.DataSelection})
@@ -483,7 +604,7 @@ bool Archive::add(const RecordSet &set, const Provenance &p, AddResult &result) 
             .bind(16, digest)
             .bind(17, int64_t{p.complete ? 1 : 0})
             .bind(18, result.newReadings)
-            .blob(19, times.data(), times.size());
+            .blob(19, codes.data(), codes.size());
         if (!st->run()) return fail("adding the download");
         result.added = true;
         return true;
@@ -539,10 +660,10 @@ bool Archive::list(const ListFilter &filter, std::vector<DownloadRow> &rows) {
     auto st = db_->prepare(std::string(kDownloadColumns) +
                            " WHERE ($1 = '' OR l.identifier = $1) AND d.last_time >= $2"
                            " AND d.first_time <= $3 ORDER BY d.id");
-    st->bind(1, filter.logger).bind(2, filter.from).bind(3, filter.to);
+    st->bind(1, validUtf8(filter.logger)).bind(2, filter.from).bind(3, filter.to);
     if (!st->run()) return fail("listing the downloads");
     while (st->next()) rows.push_back(downloadRow(*st));
-    return true;
+    return !st->failed() || fail("listing the downloads");
 }
 
 bool Archive::loggers(std::vector<LoggerRow> &rows) {
@@ -566,7 +687,7 @@ bool Archive::loggers(std::vector<LoggerRow> &rows) {
         r.lastRecord = st->integer(7);
         rows.push_back(r);
     }
-    return true;
+    return !st->failed() || fail("listing the loggers");
 }
 
 bool Archive::restore(int64_t id, RecordSet &set) {
@@ -584,6 +705,7 @@ bool Archive::restore(int64_t id, RecordSet &set) {
     st->bind(1, id);
     if (!st->run()) return fail("reading download " + std::to_string(id));
     if (!st->next()) {
+        if (st->failed()) return fail("reading download " + std::to_string(id));
         error_ = "the archive holds no download " + std::to_string(id);
         return false;
     }
@@ -599,7 +721,18 @@ bool Archive::restore(int64_t id, RecordSet &set) {
     info.ChannelMask = static_cast<int32_t>(st->integer(8));
     info.DataSelection = static_cast<int32_t>(st->integer(7));
     getFeatureNames(info);
-    std::snprintf(info.LoggerIdentifier, sizeof info.LoggerIdentifier, "%s", st->text(2).c_str());
+    // A logger entry of its own for records that differ from another logger's of the same
+    // identifier ("TWIN [2]") gives back that identifier.
+    std::string identifier = st->text(2);
+    if (const std::string base = entryBase(identifier); !base.empty()) {
+        auto twin =
+            db_->prepare("SELECT count(*) FROM loggers WHERE device_type = $1 AND identifier = $2");
+        twin->bind(1, st->integer(1)).bind(2, base);
+        int64_t n = 0;
+        if (!twin->single(n)) return fail("reading download " + std::to_string(id));
+        if (n > 0) identifier = base;
+    }
+    std::snprintf(info.LoggerIdentifier, sizeof info.LoggerIdentifier, "%s", identifier.c_str());
     const std::string model = st->text(3);
     if (model.rfind("type ", 0) != 0)
         std::snprintf(info.ModelCode, sizeof info.ModelCode, "%s", model.c_str());
@@ -645,7 +778,10 @@ bool Archive::restore(int64_t id, RecordSet &set) {
             if (at == index.end()) continue;
             if (double *slot = rs.at(k, at->second)) *slot = values->real(1);
         }
+        // Readings not read whole are no download: never one with gaps made up.
+        if (values->failed()) return fail("reading download " + std::to_string(id));
     }
+    if (cols->failed()) return fail("reading download " + std::to_string(id));
     rs.ValueCount = count * channels;
     info.AnnouncedPoints = info.LoggedPoints = rs.ValueCount;
     info.StartTimeCode = count > 0 ? rs.TimeCodes[0] : 0;

@@ -53,6 +53,9 @@ struct Provenance {
     // the columns' keys (devices/SeriesKey.h) and units.
     std::vector<std::pair<std::string, std::string>> series;
     std::vector<std::string> labels;
+    // The logger entry and the fingerprint another archive keeps the records under; empty: the
+    // set's identifier and its records' fingerprint.
+    std::string identifier, fingerprint;
 };
 
 // What adding a record set did.
@@ -62,8 +65,14 @@ struct AddResult {
     int64_t records = 0;      // records of the set
     int64_t readings = 0;     // values of the set (gaps left out)
     int64_t newReadings = 0;  // of them, new to the archive
+    // The logger entry the records went to. It is the identifier, unless readings archived for
+    // that identifier at the same times hold other values: then the records are another
+    // logger's of the same name (or changed ones) and go to an entry of their own, "TWIN [2]",
+    // and `differsFrom` names the identifier whose readings differ.
+    std::string logger, differsFrom;
     // One line for the user: "download 4: 120 records, 240 readings (120 new)" or
-    // "the same records are already archived as download 2: nothing added".
+    // "the same records are already archived as download 2: nothing added"; a logger entry of
+    // their own is named after it.
     std::string text() const;
 };
 
@@ -120,6 +129,7 @@ struct PushResult {
     int64_t readings = 0;     // readings sent
     int64_t newReadings = 0;  // of them, new to the server
     int64_t waiting = 0;      // downloads still queued (after a failure)
+    int64_t elsewhere = 0;    // downloads another sync sent meanwhile
 };
 
 struct ListFilter {
@@ -136,7 +146,9 @@ public:
 
     // Opens the SQLite file (created when missing, migrated to kSchemaVersion, WAL mode).
     // False with error() when it cannot be opened or is newer than this build.
-    // With `create` false a missing file is an error (reading an archive never makes one).
+    // With `create` false it is opened to read only: a missing file is an error (reading an
+    // archive never makes one), nothing waits for a writer's lock, and a file of an older
+    // schema is not migrated but refused with a message that says so.
     bool open(const std::string &path, bool create = true);
     // The archive a location names: its SQLite file, or its central server (whose schema
     // only init() creates or migrates; a server of another version is refused).

@@ -5,6 +5,7 @@
 
 #include "archive/Archive.h"
 #include "archive/Sql.h"
+#include "locale/Utf8.h"
 #include "measure/SeriesNames.h"
 #include "measure/Statistics.h"
 
@@ -36,6 +37,7 @@ bool Archive::excursions(const ExcursionQuery &q, std::vector<Excursion> &rows) 
         while (st->next())
             if (seriesNamed(q.series, st->text(1), st->text(2)))
                 series.push_back({st->integer(0), st->text(1), st->text(2)});
+        if (st->failed()) return fail("reading the series");
     }
     struct Logger {
         std::string identifier, model;
@@ -45,6 +47,7 @@ bool Archive::excursions(const ExcursionQuery &q, std::vector<Excursion> &rows) 
         auto st = db_->prepare("SELECT id, identifier, model FROM loggers");
         if (!st->run()) return fail("reading the loggers");
         while (st->next()) loggers[st->integer(0)] = {st->text(1), st->text(2)};
+        if (st->failed()) return fail("reading the loggers");
     }
     // Each reading stands for its download's interval.
     std::map<int64_t, int64_t> intervals;
@@ -52,6 +55,7 @@ bool Archive::excursions(const ExcursionQuery &q, std::vector<Excursion> &rows) 
         auto st = db_->prepare("SELECT id, interval_s FROM downloads");
         if (!st->run()) return fail("reading the downloads");
         while (st->next()) intervals[st->integer(0)] = std::max<int64_t>(st->integer(1), 0);
+        if (st->failed()) return fail("reading the downloads");
     }
     StatisticsLimits limits;
     (q.high ? limits.high : limits.low) = q.limit;
@@ -88,7 +92,11 @@ bool Archive::excursions(const ExcursionQuery &q, std::vector<Excursion> &rows) 
         return it == intervals.end() ? int64_t{0} : it->second;
     };
     for (std::size_t s = 0; s < series.size(); ++s) {
-        st->bind(1, series[s].id).bind(2, q.limit).bind(3, q.from).bind(4, q.to).bind(5, q.logger);
+        st->bind(1, series[s].id)
+            .bind(2, q.limit)
+            .bind(3, q.from)
+            .bind(4, q.to)
+            .bind(5, validUtf8(q.logger));
         if (!st->run()) return fail("finding the excursions");
         ExcursionFinder finder(limits);
         int64_t logger = -1;
@@ -122,6 +130,7 @@ bool Archive::excursions(const ExcursionQuery &q, std::vector<Excursion> &rows) 
             if (q.high ? next > q.limit : next < q.limit) continue;
             feed(st->integer(4), next, st->integer(6));
         }
+        if (st->failed()) return fail("finding the excursions");
         if (logger >= 0) flush();
     }
     std::stable_sort(found.begin(), found.end(), [&](const Found &a, const Found &b) {

@@ -14,6 +14,7 @@
 
 #include "archive/Sql.h"
 #include "files/Fingerprint.h"
+#include "locale/Utf8.h"
 
 namespace archive {
 
@@ -409,14 +410,17 @@ bool Archive::holds(const RecordSet &set, int64_t &download) {
     const LoggerInfo &info = set.logger;
     auto st = db_->prepare(
         "SELECT d.id FROM downloads d JOIN loggers l ON l.id = d.logger_id"
-        " WHERE l.device_type = $1 AND l.identifier = $2 AND d.sha256 = $3 ORDER BY d.id LIMIT 1");
+        " WHERE l.device_type = $1 AND d.sha256 = $3 AND (l.identifier = $2"
+        // or an entry of its own for another logger of the same identifier ("TWIN [2]")
+        "  OR substr(l.identifier, 1, length($2) + 2) = $2 || ' [')"
+        " ORDER BY d.id LIMIT 1");
     st->bind(1, int64_t{info.DeviceType})
-        .bind(2, std::string(info.LoggerIdentifier,
-                             strnlen(info.LoggerIdentifier, sizeof info.LoggerIdentifier)))
+        .bind(2, validUtf8(std::string(info.LoggerIdentifier,
+                                       strnlen(info.LoggerIdentifier, sizeof info.LoggerIdentifier))))
         .bind(3, recordsFingerprint(set));
     if (!st->run()) return fail("looking for the same records");
     if (st->next()) download = st->integer(0);
-    return true;
+    return !st->failed() || fail("looking for the same records");
 }
 
 // The PC's own note of data files not written (a full disk, a read-only folder), outside the

@@ -146,11 +146,15 @@ public:
         const ExecStatusType status = PQresultStatus(result_);
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
             message_ = messageOf(PQresultErrorMessage(result_));
+            failed_ = true;
             return false;
         }
+        failed_ = false;
         return true;
     }
-    bool next() override { return result_ && ++row_ < PQntuples(result_); }
+    // A result holds all of its rows once run() returns: reading them cannot fail.
+    bool next() override { return result_ && !failed_ && ++row_ < PQntuples(result_); }
+    bool failed() const override { return failed_; }
     int64_t integer(int c) const override { return std::strtoll(cell(c), nullptr, 10); }
     double real(int c) const override {
         const char *p = cell(c);
@@ -192,6 +196,7 @@ private:
     std::vector<int> formats_;
     PGresult *result_ = nullptr;
     int row_ = -1;
+    bool failed_ = false;
 };
 
 class PgConnection final : public Connection {
@@ -217,6 +222,7 @@ public:
     std::string error() const override {
         return message_.empty() ? messageOf(PQerrorMessage(db_)) : message_;
     }
+    bool damaged() const override { return false; }
 
     bool begin() override { return exec("BEGIN"); }
 

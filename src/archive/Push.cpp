@@ -27,8 +27,10 @@ bool Archive::push(Archive &central, PushResult &result,
     if (!db_ || !central.db_) return fail("the archive is not open");
     std::vector<DownloadRow> waiting;
     {
-        auto st = db_->prepare("SELECT d.id, d.host, d.program_version, d.archived_at, d.complete" +
-                               std::string(kQueued) + " ORDER BY d.id");
+        auto st = db_->prepare(
+            "SELECT d.id, d.host, d.program_version, d.archived_at, d.complete, d.sha256,"
+            " (SELECT l.identifier FROM loggers l WHERE l.id = d.logger_id)" +
+            std::string(kQueued) + " ORDER BY d.id");
         if (!st->run()) return fail("reading the queue");
         while (st->next()) {
             DownloadRow r;
@@ -37,20 +39,35 @@ bool Archive::push(Archive &central, PushResult &result,
             r.programVersion = st->text(2);
             r.archivedAt = st->integer(3);
             r.complete = st->integer(4) != 0;
+            r.sha256 = st->text(5);
+            r.identifier = st->text(6);
             waiting.push_back(r);
         }
+        // A queue not read whole is not sent: nothing is marked sent that was not read.
+        if (st->failed()) return fail("reading the queue");
     }
     auto series = db_->prepare(
         "SELECT s.name, s.unit, s.label FROM download_columns c JOIN series s ON s.id = c.series_id"
         " WHERE c.download_id = $1 ORDER BY c.position");
+    // Marking sent is idempotent: another sync at the same time may have marked it already.
     auto mark = db_->prepare(
-        "INSERT INTO pushes (download_id, target, central_id, pushed_at) VALUES ($1, $2, $3, $4)");
+        "INSERT INTO pushes (download_id, target, central_id, pushed_at) VALUES ($1, $2, $3, $4)"
+        " ON CONFLICT (download_id) DO NOTHING");
+    auto sent = db_->prepare("SELECT count(*) FROM pushes WHERE download_id = $1");
     // A download the server refuses waits and the others go on: one bad download never holds
     // up the queue. The first refusal is the error told.
     RecordSet set;
     std::string refused;
     for (std::size_t i = 0; i < waiting.size(); ++i) {
         const DownloadRow &r = waiting[i];
+        // Sent meanwhile by another sync: done.
+        int64_t marked = 0;
+        sent->bind(1, r.id);
+        if (!sent->single(marked)) return fail("reading the queue");
+        if (marked > 0) {
+            ++result.elsewhere;
+            continue;
+        }
         if (!restore(r.id, set)) {
             if (refused.empty()) refused = error_;
             ++result.waiting;
@@ -61,6 +78,9 @@ bool Archive::push(Archive &central, PushResult &result,
         p.programVersion = r.programVersion;
         p.archivedAt = r.archivedAt;
         p.complete = r.complete;
+        // The logger entry and the fingerprint as this file keeps them.
+        p.identifier = r.identifier;
+        p.fingerprint = r.sha256;
         // The series as keyed and labelled here, whatever language file the sending program has
         // now.
         series->bind(1, r.id);
@@ -69,6 +89,7 @@ bool Archive::push(Archive &central, PushResult &result,
             p.series.emplace_back(series->text(0), series->text(1));
             p.labels.push_back(series->text(2));
         }
+        if (series->failed()) return fail("reading download " + std::to_string(r.id));
         AddResult added;
         if (!central.add(set, p, added)) {
             if (refused.empty())
@@ -82,6 +103,10 @@ bool Archive::push(Archive &central, PushResult &result,
             .bind(3, added.download)
             .bind(4, static_cast<int64_t>(std::time(nullptr)));
         if (!mark->run()) return fail("marking download " + std::to_string(r.id) + " as sent");
+        if (mark->changes() == 0) {
+            ++result.elsewhere;
+            continue;
+        }
         ++result.downloads;
         if (!added.added) ++result.already;
         result.readings += added.readings;

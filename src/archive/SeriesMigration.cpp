@@ -60,6 +60,10 @@ bool keySeriesColumns(Connection &db, std::string &error) {
             c.label = labels.try_emplace({c.key, c.unit}, c.label).first->second;
             columns.push_back(std::move(c));
         }
+        if (st->failed()) {
+            error = "reading the downloads' columns: " + db.error();
+            return false;
+        }
     }
     auto put = db.prepare(
         "INSERT INTO series_keys (download_id, position, name, unit, label)"

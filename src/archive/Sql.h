@@ -25,8 +25,11 @@ public:
     virtual Query &blob(int i, const void *p, std::size_t n) = 0;
     // Executes the statement; false on an error (the connection's error() says which).
     virtual bool run() = 0;
-    // The next row of the last run; false after the last.
+    // The next row of the last run; false after the last, and on an error (then failed()).
     virtual bool next() = 0;
+    // The last run() or next() stopped on an error, not after the last row: rows read so far
+    // are not all there are.
+    virtual bool failed() const = 0;
     virtual int64_t integer(int c) const = 0;
     virtual double real(int c) const = 0;
     virtual std::string text(int c) const = 0;
@@ -56,6 +59,9 @@ public:
     // Statements without parameters or rows (schema scripts, transactions).
     virtual bool exec(const std::string &sql) = 0;
     virtual std::string error() const = 0;
+    // The last error says the database is damaged (a SQLite file whose pages are not what
+    // SQLite wrote).
+    virtual bool damaged() const = 0;
 
     // A transaction that writes; in it, references to a download not yet inserted are checked
     // only at the commit.
@@ -80,8 +86,12 @@ public:
     virtual bool lost() const = 0;
 };
 
-// Opens (with `create`, makes) a SQLite file in WAL mode; null with `error` set.
-std::unique_ptr<Connection> openSqlite(const std::string &path, bool create, std::string &error);
+// How a SQLite file is opened: to write (made when missing with Create), or to read only.
+enum class Access { Read, Write, Create };
+// Opens a SQLite file (to write: in WAL mode); null with `error` set.
+std::unique_ptr<Connection> openSqlite(const std::string &path, Access access, std::string &error);
+// What a message about a damaged SQLite file at `path` adds: how to look at the damage.
+std::string damagedHint(const std::string &path);
 // Connects to a PostgreSQL server; null with `error` set. `conninfo` is a libpq connection
 // string or URI; a connect timeout of a few seconds applies unless it names its own.
 std::unique_ptr<Connection> openPostgres(const std::string &conninfo, std::string &error);

@@ -97,9 +97,15 @@ std::string numbered(const std::string &sql) {
     return out;
 }
 
+// The connection's last error, which its queries set too.
+struct LastError {
+    std::string message;
+    int code = SQLITE_OK;
+};
+
 class SqliteQuery final : public Query {
 public:
-    SqliteQuery(sqlite3 *db, sqlite3_stmt *st) : db_(db), st_(st) {}
+    SqliteQuery(sqlite3 *db, sqlite3_stmt *st, LastError &last) : db_(db), st_(st), last_(last) {}
     ~SqliteQuery() override { sqlite3_finalize(st_); }
 
     // A statement that has run takes new values only once reset.
@@ -125,15 +131,20 @@ public:
         const int rc = sqlite3_step(st_);
         pending_ = rc == SQLITE_ROW;
         changes_ = sqlite3_changes(db_);
-        return rc == SQLITE_ROW || rc == SQLITE_DONE;
+        return rc == SQLITE_ROW || rc == SQLITE_DONE || stopped(rc);
     }
     bool next() override {
         if (pending_) {
             pending_ = false;
             return true;
         }
-        return sqlite3_stmt_busy(st_) && sqlite3_step(st_) == SQLITE_ROW;
+        if (failed_ || !sqlite3_stmt_busy(st_)) return false;
+        const int rc = sqlite3_step(st_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc != SQLITE_DONE) stopped(rc);
+        return false;
     }
+    bool failed() const override { return failed_; }
     int64_t integer(int c) const override { return sqlite3_column_int64(st_, c); }
     double real(int c) const override { return sqlite3_column_double(st_, c); }
     std::string text(int c) const override {
@@ -152,11 +163,20 @@ public:
 private:
     sqlite3_stmt *ready() {
         if (stepped_) sqlite3_reset(st_);
-        stepped_ = pending_ = false;
+        stepped_ = pending_ = failed_ = false;
         return st_;
+    }
+    // A step that ended on an error (a damaged page, an I/O error, a lock): kept for error().
+    bool stopped(int rc) {
+        failed_ = true;
+        last_.code = rc;
+        last_.message = sqlite3_errmsg(db_);
+        return false;
     }
     sqlite3 *db_;
     sqlite3_stmt *st_;
+    LastError &last_;
+    bool failed_ = false;
     bool stepped_ = false;  // run since the last reset (done or not)
     bool pending_ = false;  // the first row, stepped to by run(), not yet taken
     int64_t changes_ = 0;
@@ -171,6 +191,7 @@ public:
     Query &blob(int, const void *, std::size_t) override { return *this; }
     bool run() override { return false; }
     bool next() override { return false; }
+    bool failed() const override { return true; }
     int64_t integer(int) const override { return 0; }
     double real(int) const override { return 0; }
     std::string text(int) const override { return {}; }
@@ -187,24 +208,30 @@ public:
 
     std::unique_ptr<Query> prepare(const std::string &sql) override {
         sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(db_, numbered(sql).c_str(), -1, &st, nullptr) != SQLITE_OK) {
-            message_ = sqlite3_errmsg(db_);
+        if (const int rc = sqlite3_prepare_v2(db_, numbered(sql).c_str(), -1, &st, nullptr);
+            rc != SQLITE_OK) {
+            last_ = {sqlite3_errmsg(db_), rc};
             return std::make_unique<FailedQuery>();
         }
-        message_.clear();
-        return std::make_unique<SqliteQuery>(db_, st);
+        last_ = {};
+        return std::make_unique<SqliteQuery>(db_, st, last_);
     }
 
     bool exec(const std::string &sql) override {
         char *message = nullptr;
-        if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message) == SQLITE_OK) return true;
-        message_ = message ? message : sqlite3_errmsg(db_);
+        const int rc = sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &message);
+        if (rc == SQLITE_OK) return true;
+        last_ = {message ? message : sqlite3_errmsg(db_), rc};
         sqlite3_free(message);
         return false;
     }
 
     std::string error() const override {
-        return message_.empty() ? std::string(sqlite3_errmsg(db_)) : message_;
+        return last_.message.empty() ? std::string(sqlite3_errmsg(db_)) : last_.message;
+    }
+    bool damaged() const override {
+        const int code = (last_.code ? last_.code : sqlite3_extended_errcode(db_)) & 0xFF;
+        return code == SQLITE_CORRUPT || code == SQLITE_NOTADB;
     }
 
     bool begin() override {
@@ -243,7 +270,7 @@ public:
         for (; ok && at + kRowsAStatement <= total; at += kRowsAStatement)
             ok = put(many, at, kRowsAStatement);
         for (; ok && at < total; ++at) ok = put(one, at, 1);
-        if (!ok) message_ = sqlite3_errmsg(db_);
+        if (!ok) last_ = {sqlite3_errmsg(db_), sqlite3_extended_errcode(db_)};
         sqlite3_finalize(many);
         sqlite3_finalize(one);
         return ok;
@@ -268,24 +295,27 @@ private:
         }
         sql += " ON CONFLICT DO NOTHING";
         sqlite3_stmt *st = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) {
-            message_ = sqlite3_errmsg(db_);
+        if (const int rc = sqlite3_prepare_v2(db_, sql.c_str(), -1, &st, nullptr);
+            rc != SQLITE_OK) {
+            last_ = {sqlite3_errmsg(db_), rc};
             return nullptr;
         }
         return st;
     }
 
     sqlite3 *db_;
-    std::string message_;
+    LastError last_;
 };
 
 }  // namespace
 
-std::unique_ptr<Connection> openSqlite(const std::string &path, bool create, std::string &error) {
+std::unique_ptr<Connection> openSqlite(const std::string &path, Access access,
+                                       std::string &error) {
     sqlite3 *db = nullptr;
-    const int rc = sqlite3_open_v2(
-        path.c_str(), &db,
-        SQLITE_OPEN_READWRITE | (create ? SQLITE_OPEN_CREATE : 0) | SQLITE_OPEN_EXRESCODE, nullptr);
+    const int flags = access == Access::Read    ? SQLITE_OPEN_READONLY
+                      : access == Access::Write ? SQLITE_OPEN_READWRITE
+                                                : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    const int rc = sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_EXRESCODE, nullptr);
     if (rc != SQLITE_OK) {
         error = "cannot open " + path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
         sqlite3_close_v2(db);
@@ -294,13 +324,24 @@ std::unique_ptr<Connection> openSqlite(const std::string &path, bool create, std
     sqlite3_busy_timeout(db, kBusyMs);
     sqlite3_extended_result_codes(db, 1);
     auto connection = std::make_unique<SqliteConnection>(db);
-    for (const char *pragma : {"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = WAL",
-                               "PRAGMA synchronous = NORMAL", "PRAGMA cache_size = -8192"})
+    // A reader changes nothing: the journal mode is the writer's (a file in WAL mode stays in it).
+    const std::vector<const char *> pragmas =
+        access == Access::Read
+            ? std::vector<const char *>{"PRAGMA cache_size = -8192"}
+            : std::vector<const char *>{"PRAGMA foreign_keys = ON", "PRAGMA journal_mode = WAL",
+                                        "PRAGMA synchronous = NORMAL", "PRAGMA cache_size = -8192"};
+    for (const char *pragma : pragmas)
         if (!connection->exec(pragma)) {
             error = path + ": " + connection->error();
+            if (connection->damaged()) error += damagedHint(path);
             return nullptr;
         }
     return connection;
+}
+
+std::string damagedHint(const std::string &path) {
+    return "; the file is damaged: run sqlite3's integrity_check (sqlite3 '" + path +
+           "' 'PRAGMA integrity_check')";
 }
 
 }  // namespace archive::sql

@@ -83,7 +83,11 @@ bool sync(archive::Archive &local, const archive::Location &where, bool quiet) {
                      plural(left, "download waits", "downloads wait").c_str(), where.path.c_str());
         return false;
     }
-    if (pushed.downloads == 0)
+    if (pushed.downloads == 0 && pushed.elsewhere > 0)
+        std::printf("nothing to send: another sync sent %s of %s to %s meanwhile\n",
+                    plural(pushed.elsewhere, "download", "downloads").c_str(), where.path.c_str(),
+                    central.name().c_str());
+    else if (pushed.downloads == 0)
         std::printf("nothing waits: every download of %s is on %s\n", where.path.c_str(),
                     central.name().c_str());
     else

@@ -146,9 +146,10 @@ Options:
 
 Exit status: 0 the signature is valid and trusted (a signed report) and the data file holds the
 report's records (with --input), 2 bad command line (also an unsigned report without --input),
-10 the report, the data file or the CA file cannot be read (or is no PDF, no data file), 11 the
-signature is not valid or its certificate not trusted, the records are not the report's, or the
-report carries no fingerprint (the reason follows on standard error).
+10 the report, the data file or the CA file cannot be read (or is no PDF, no data file, no
+regular file, or a report larger than 256 MB), 11 the signature is not valid or its certificate
+not trusted, the records are not the report's, or the report carries no fingerprint (the reason
+follows on standard error).
 )";
 
 constexpr const char *kPortsHelp =
@@ -432,7 +433,7 @@ Options:
   -h, --help          print this help and exit
 
 Exit status: 0 done, 2 bad command line, 8 the export cannot be written, 10 the archive cannot
-be opened or holds no such download.
+be opened or read (missing, damaged, of another schema version) or holds no such download.
 )";
 
 constexpr const char *kMonitorHead =

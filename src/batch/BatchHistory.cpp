@@ -158,7 +158,7 @@ int listDownloads(archive::Archive &db, const BatchOptions &o) {
     std::vector<archive::DownloadRow> rows;
     if (!db.list(filter, rows)) {
         std::fprintf(stderr, "%s: %s\n", run().name.c_str(), db.error().c_str());
-        return BatchFailed;
+        return BatchInputError;
     }
     if (o.json) {
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
@@ -201,7 +201,7 @@ int listLoggers(archive::Archive &db, const BatchOptions &o) {
     std::vector<archive::LoggerRow> rows;
     if (!db.loggers(rows)) {
         std::fprintf(stderr, "%s: %s\n", run().name.c_str(), db.error().c_str());
-        return BatchFailed;
+        return BatchInputError;
     }
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
     auto daysSince = [now](int64_t t) { return t > 0 && now >= t ? (now - t) / 86400 : 0; };
@@ -267,7 +267,7 @@ int listExcursions(archive::Archive &db, const BatchOptions &o) {
     std::vector<archive::Excursion> rows;
     if (!db.excursions(q, rows)) {
         std::fprintf(stderr, "%s: %s\n", run().name.c_str(), db.error().c_str());
-        return BatchFailed;
+        return BatchInputError;
     }
     if (o.json) {
         nlohmann::ordered_json list = nlohmann::ordered_json::array();

@@ -8,6 +8,7 @@
 
 #include "archive/Archive.h"
 #include "batch/BatchCommon.h"
+#include "locale/Utf8.h"
 #include "time/Clock.h"
 
 namespace batch {
@@ -60,15 +61,17 @@ constexpr OptionRow kOptions[] = {
 };
 
 // InfluxDB line protocol: a measurement name escapes commas and blanks, tag keys and values and
-// field keys escape equals signs too.
+// field keys escape equals signs too. Every other white space (a tab, a line break, a carriage
+// return a language file's title may hold) is an escaped blank, so a line stays one line; bytes
+// that are not UTF-8 become U+FFFD, as the JSON lines write them.
 std::string lineProtocolName(std::string_view text, bool equals) {
     std::string out;
-    for (const char c : text) {
-        if (c == '\n' || c == '\r') {
-            out += ' ';
+    for (const char c : validUtf8(text)) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v') {
+            out += "\\ ";
             continue;
         }
-        if (c == ',' || c == ' ' || (equals && c == '=') || c == '\\') out += '\\';
+        if (c == ',' || (equals && c == '=') || c == '\\') out += '\\';
         out += c;
     }
     return out;

@@ -14,6 +14,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include "archive/Archive.h"
 #include "archive/Keeper.h"
 #include "batch/BatchCommon.h"
@@ -86,6 +89,22 @@ std::string Session::filePath(const std::string &dir, const RecordSet &set, bool
     std::snprintf(stamp, sizeof stamp, "_%04d%02d%02d-%02d%02d%02d", year, month, day, hour, minute,
                   second);
     return (fs::path(dir) / name / (name + stamp + (partial ? "-partial.csv" : ".csv"))).string();
+}
+
+std::string Session::reserveName(const std::string &path) {
+    // "X.csv", then "X-2.csv", "X-3.csv" ...; made empty at once (O_EXCL), so that two
+    // sessions, or two collectors, never pick the same name.
+    const std::string stem = path.size() > 4 ? path.substr(0, path.size() - 4) : path;
+    for (int n = 1; n < 10000; ++n) {
+        const std::string name = n == 1 ? path : stem + "-" + std::to_string(n) + ".csv";
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd >= 0) {
+            ::close(fd);
+            return name;
+        }
+        if (errno != EEXIST) return name;  // the save names the reason
+    }
+    return path;
 }
 
 Event Session::event(const char *name, std::string text) const {
@@ -167,7 +186,7 @@ void Session::keepRecords(bool complete, Outcome outcome) {
     if (rs.RecordCount <= 0) return;
     // Collected already: the archive holds the same records and their file was written. A file
     // that could not be written (a full disk) is written now.
-    const std::string path = filePath(settings_.outputDir, records, !complete);
+    std::string path = filePath(settings_.outputDir, records, !complete);
     int64_t already = 0;
     if (alreadyCollected(already)) {
         Event e = event("already collected", "the same records are already archived as download " +
@@ -180,9 +199,15 @@ void Session::keepRecords(bool complete, Outcome outcome) {
     }
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
+    // A data file is never overwritten: another logger of the same identifier and first record
+    // (or a second cut-short download) gets a name of its own.
+    path = reserveName(path);
     const bool written = saveDataFile(records, path.c_str()) == DataFileOk;
     if (!written) {
         const int error = errno;
+        // The name reserved for it is not left behind empty.
+        if (std::error_code e; fs::is_regular_file(path, e) && fs::file_size(path, e) == 0)
+            fs::remove(path, e);
         tell(event("failed", "cannot write " + path +
                                  (error ? std::string(": ") + std::strerror(error) : "")));
         outcome_ = complete ? Outcome::OutputError : outcome;

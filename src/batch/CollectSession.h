@@ -94,6 +94,9 @@ public:
     // dir/<identifier>/<identifier>_<first record YYYYMMDD-HHMMSS>[-partial].csv, the identifier
     // made safe for a file name.
     static std::string filePath(const std::string &dir, const RecordSet &set, bool partial);
+    // `path` when no file has that name yet, else the first free "…-2.csv", "…-3.csv" …; the
+    // name is taken at once by an empty file the save then replaces.
+    static std::string reserveName(const std::string &path);
     static std::string safeName(const std::string &identifier);
 
 private:

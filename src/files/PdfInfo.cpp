@@ -1,9 +1,13 @@
 #include "files/PdfInfo.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
-#include <sstream>
+
+#include "files/DataFile.h"
 
 namespace {
 
@@ -18,11 +22,14 @@ int hexValue(char c) {
     return -1;
 }
 
-// A literal string from just after its opening parenthesis.
-std::optional<std::string> literal(std::string_view pdf, std::size_t at) {
+// A literal string from just after its opening parenthesis. A string open at `unclosed` (the
+// position of its parenthesis) was found to run to the end: a string that reaches that
+// parenthesis is inside it at depth one or more there, so it never closes either.
+std::optional<std::string> literal(std::string_view pdf, std::size_t at, std::size_t unclosed) {
     std::string out;
     int depth = 1;
     for (std::size_t i = at; i < pdf.size(); ++i) {
+        if (i >= unclosed) return std::nullopt;
         const char c = pdf[i];
         if (c == '\\') {
             if (++i >= pdf.size()) return std::nullopt;
@@ -112,6 +119,9 @@ std::string plainText(const std::string &bytes) {
 
 std::optional<std::string> pdfInfoEntryOf(std::string_view pdf, std::string_view key) {
     const std::string name = "/" + std::string(key);
+    // Each entry is tried from the last one back; an unclosed string remembers where it began, so
+    // the strings of earlier entries are read only up to there and the whole is read once.
+    std::size_t unclosed = pdf.size();
     for (std::size_t at = pdf.rfind(name); at != std::string_view::npos;
          at = at == 0 ? std::string_view::npos : pdf.rfind(name, at - 1)) {
         std::size_t i = at + name.size();
@@ -120,8 +130,10 @@ std::optional<std::string> pdfInfoEntryOf(std::string_view pdf, std::string_view
         while (i < pdf.size() && isPdfSpace(pdf[i])) ++i;
         if (i >= pdf.size()) continue;
         std::optional<std::string> text;
-        if (pdf[i] == '(')
-            text = literal(pdf, i + 1);
+        if (pdf[i] == '(') {
+            text = literal(pdf, i + 1, unclosed);
+            if (!text) unclosed = i;
+        }
         else if (pdf[i] == '<' && (i + 1 >= pdf.size() || pdf[i + 1] != '<'))
             text = hexString(pdf, i + 1);
         if (text) return plainText(*text);
@@ -131,19 +143,53 @@ std::optional<std::string> pdfInfoEntryOf(std::string_view pdf, std::string_view
 
 std::optional<std::string> pdfInfoEntry(const std::string &path, std::string_view key,
                                         std::string &error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // Opened once, without waiting (a FIFO would block), and read only when it is a regular file
+    // of a size a report can have.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
         error = std::strerror(errno);
         return std::nullopt;
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (in.bad()) {
-        error = "read error";
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        error = std::strerror(errno);
+        ::close(fd);
         return std::nullopt;
     }
+    if (!S_ISREG(st.st_mode)) {
+        error = std::string("it is ") + fileKindName(st.st_mode) + ", not a report";
+        ::close(fd);
+        return std::nullopt;
+    }
+    const std::string tooLarge = "larger than " + std::to_string(kPdfInfoMaxBytes / (1024 * 1024)) +
+                                 " MB: no report of this program is that large";
+    if (st.st_size > kPdfInfoMaxBytes) {
+        ::close(fd);
+        error = tooLarge;
+        return std::nullopt;
+    }
+    std::string pdf;
+    pdf.reserve(static_cast<std::size_t>(st.st_size));
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            error = std::strerror(errno);
+            ::close(fd);
+            return std::nullopt;
+        }
+        if (n == 0) break;
+        pdf.append(buffer, static_cast<std::size_t>(n));
+        // A file that grows while it is read stops at the limit all the same.
+        if (static_cast<long long>(pdf.size()) > kPdfInfoMaxBytes) {
+            ::close(fd);
+            error = tooLarge;
+            return std::nullopt;
+        }
+    }
+    ::close(fd);
     error.clear();
-    const std::string pdf = bytes.str();
     if (pdf.compare(0, 5, "%PDF-") != 0) {
         error = "not a PDF file";
         return std::nullopt;

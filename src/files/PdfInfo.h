@@ -6,10 +6,14 @@
 #include <string>
 #include <string_view>
 
+// A report larger than this is refused unread: no report of this program comes near it.
+inline constexpr long long kPdfInfoMaxBytes = 256ll * 1024 * 1024;
+
 // The text of entry `key` ("Keywords") of the document's information: the last one in the file
 // (an updated document appends its new dictionary). Literal strings with their escapes and hex
 // strings are read; a UTF-16 text keeps its ASCII characters. Nothing when the file has no
-// such entry; `error` says why not when the file cannot be read.
+// such entry; `error` says why not when the file cannot be read, is no regular file or is larger
+// than kPdfInfoMaxBytes.
 std::optional<std::string> pdfInfoEntry(const std::string &path, std::string_view key,
                                         std::string &error);
 

@@ -4,6 +4,10 @@
 // fingerprint; [Limits] of local.ini reach the report's summary and the statistics.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -126,6 +130,45 @@ TEST_F(BatchVerify, PassesOnTheReportsRecordsAndFailsOnEachKindOfChange) {
     run = vrx({"verify", "--report", pdf});
     EXPECT_EQ(run.status, BatchUsage);
     EXPECT_NE(run.err.find("missing --input FILE"), std::string::npos);
+}
+
+// Reports that are no file of a report's kind are refused before they are read (exit 10, the
+// reason); a report of a hostile PDF text is read in one pass.
+TEST_F(BatchVerify, HostileReportsAreRefusedOrReadInOnePass) {
+    const std::string fifo = home().file("report.fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string huge = home().file("huge.pdf");
+    {
+        // Sparse: larger than any report, without taking the disk.
+        std::FILE *f = std::fopen(huge.c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fputs("%PDF-1.3\n", f);
+        ASSERT_EQ(ftruncate(fileno(f), 300ll * 1024 * 1024), 0);
+        std::fclose(f);
+    }
+    std::string hostile = "%PDF-1.3\n<< /Keywords (x) >>\n";
+    for (int i = 0; i < 80000; ++i) hostile += "/Keywords (";
+    home().write("hostile.pdf", hostile);
+    struct Case {
+        const char *what;
+        std::string report;
+        int status;
+        const char *says;
+    };
+    const std::vector<Case> cases = {
+        {"a character device", "/dev/zero", BatchInputError, "it is a character device"},
+        {"a FIFO", fifo, BatchInputError, "it is a FIFO"},
+        {"a directory", home().path().string(), BatchInputError, "it is a directory"},
+        {"over-large", huge, BatchInputError, "larger than 256 MB"},
+        {"880 KB of unclosed entries", home().file("hostile.pdf"), BatchNotVerified,
+         "carries no records' fingerprint"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const batchtest::ProgramRun run = vrx({"verify", "--report", c.report, "--input", kFridge});
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    }
 }
 
 TEST_F(BatchVerify, LimitsOfLocalIniReachTheSummaryAndTheStatistics) {

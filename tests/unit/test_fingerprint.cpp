@@ -133,6 +133,9 @@ TEST(PdfInfo, ReadsLiteralHexAndTheLastDictionary) {
         {"<< /Keywords /Name >>", nullptr},
         {"<< /Keywords (never closed >>", nullptr},
         {"<< /Title (x) >>", nullptr},
+        // Unclosed strings after an entry that closes: the entry before them is the answer.
+        {"<< /Keywords (ok) >> /Keywords (open ( /Keywords (x", "ok"},
+        {"<< /Keywords (a /Keywords (b) c) >>", "b"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.pdf);
@@ -144,6 +147,16 @@ TEST(PdfInfo, ReadsLiteralHexAndTheLastDictionary) {
             EXPECT_FALSE(value);
         }
     }
+}
+
+// A hostile file of many unclosed entries is read once, not once per entry: 2.4 MB of them
+// would take hours read again from each one.
+TEST(PdfInfo, ManyUnclosedEntriesAreReadInOnePass) {
+    std::string pdf = "%PDF-1.3\n<< /Keywords (fingerprint) >>\n";
+    for (int i = 0; i < 200000; ++i) pdf += "/Keywords (";
+    const auto value = pdfInfoEntryOf(pdf, "Keywords");
+    ASSERT_TRUE(value);
+    EXPECT_EQ(*value, "fingerprint");
 }
 
 }  // namespace
