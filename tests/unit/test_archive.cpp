@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
@@ -583,6 +584,140 @@ TEST_P(BothEngines, AVersion2ArchiveMergesSeriesThatDifferOnlyByTranslation) {
         EXPECT_EQ(rows[0].series, "Temperatur");
         EXPECT_EQ(rows[0].key, "temperature");
     }
+}
+
+// Faults of identity, on either engine: a second logger of the same identifier and first record
+// (its readings differ at the same times) is a logger entry of its own, never dropped; text that
+// is no UTF-8 is stored, listed and found with U+FFFD in place of the invalid bytes.
+TEST_P(BothEngines, FaultsOfIdentityLoseNoReadings) {
+    RecordSet set;
+    fill(set, 100, kStart, 60, "TWIN");
+    const std::string firstFile = fileOf(set);
+    ASSERT_TRUE(add(set).added);
+    fill(set, 100, kStart, 60, "TWIN", 7);  // the same times, other values
+    const std::string secondFile = fileOf(set);
+    const archive::AddResult twin = add(set);
+    ASSERT_TRUE(twin.added);
+    EXPECT_EQ(twin.newReadings, 200);
+    EXPECT_EQ(twin.logger, "TWIN [2]");
+    EXPECT_NE(twin.text().find("differ from those archived for TWIN at the same times"),
+              std::string::npos)
+        << twin.text();
+    EXPECT_NE(twin.text().find("kept as the logger TWIN [2]"), std::string::npos);
+    EXPECT_EQ(add(set).download, twin.download);  // the same records again: nothing added
+    // A third download of the first logger that overlaps its first goes to it.
+    fill(set, 150, kStart, 60, "TWIN");
+    const archive::AddResult more = add(set);
+    EXPECT_EQ(more.logger, "TWIN");
+    EXPECT_EQ(more.newReadings, 100);
+    EXPECT_EQ(scalar("SELECT count(*) FROM readings"), 500);
+    RecordSet back;
+    ASSERT_TRUE(db_.restore(1, back)) << db_.error();
+    EXPECT_EQ(fileOf(back), firstFile);
+    ASSERT_TRUE(db_.restore(twin.download, back)) << db_.error();
+    EXPECT_EQ(fileOf(back), secondFile);  // its own records, under the logger's identifier
+    std::vector<archive::DownloadRow> rows;
+    ASSERT_TRUE(db_.list({"TWIN [2]"}, rows));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].id, twin.download);
+
+    struct Case {
+        const char *what;
+        std::string identifier, stored;
+    };
+    const Case cases[] = {
+        {"a Latin-1 byte", "K\xfchlraum", "K\xEF\xBF\xBDhlraum"},
+        {"a character cut at the end", "ABCDEFGHIJKLMNOPQRSTU\xC3", "ABCDEFGHIJKLMNOPQRSTU\xEF\xBF\xBD"},
+        {"an overlong form and a lone continuation", "A\xC0\xAF-\x80", "A\xEF\xBF\xBD\xEF\xBF\xBD-\xEF\xBF\xBD"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        fill(set, 10, kStart, 60, c.identifier.c_str());
+        ASSERT_TRUE(add(set).added);
+        ASSERT_TRUE(db_.list({c.identifier}, rows)) << db_.error();
+        ASSERT_EQ(rows.size(), 1u);
+        EXPECT_EQ(rows[0].identifier, c.stored);
+        // The collector finds the records it archived by their own bytes.
+        int64_t held = 0;
+        ASSERT_TRUE(db_.holds(set, held)) << db_.error();
+        EXPECT_EQ(held, rows[0].id);
+    }
+    ASSERT_TRUE(db_.list({"\xff"}, rows)) << db_.error();
+    EXPECT_TRUE(rows.empty());
+}
+
+// The offset of a wall-clock time in a repeated hour is the earlier of the two, whatever the
+// process converted before, in one process and in another.
+TEST_F(ArchiveTest, TheRepeatedHourHasOneOffsetWhateverCameBefore) {
+    const Zone berlin("Europe/Berlin");
+    const uint32_t repeated = codeOf(2025, 10, 26, 2, 30);
+    const uint32_t winter = codeOf(2025, 12, 1, 12, 0), summer = codeOf(2025, 7, 1, 12, 0);
+    const uint32_t skipped = codeOf(2025, 3, 30, 2, 30);  // the hour clocks go forward
+    const std::vector<std::vector<uint32_t>> orders = {
+        {repeated}, {winter, repeated}, {summer, repeated}, {repeated, winter, repeated}};
+    for (const auto &order : orders) {
+        int last = 0;
+        for (uint32_t code : order) last = archive::utcOffsetOf(code);
+        EXPECT_EQ(last, 7200);
+    }
+    EXPECT_EQ(archive::utcOffsetOf(winter), 3600);
+    EXPECT_EQ(archive::utcOffsetOf(skipped), 3600);
+    EXPECT_EQ(archive::utcOfLocal(2025, 10, 26, 2, 30, 0),
+              archive::utcOfLocal(2025, 10, 26, 0, 30, 0) + 7200);
+    // Another process, after a winter time first.
+    const pid_t child = fork();
+    if (child == 0) {
+        archive::utcOffsetOf(winter);
+        _exit(archive::utcOffsetOf(repeated) == 7200 ? 0 : 1);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// A damaged file is an error wherever it is read, named with sqlite3's integrity_check; a reader
+// neither waits for a writer nor needs to write.
+TEST_F(ArchiveTest, ADamagedFileIsAnErrorAndReadersNeedNoLock) {
+    RecordSet set;
+    fill(set, 8000);
+    ASSERT_TRUE(add(set).added);
+    // Another writer holds the file: a reader reads it at once.
+    sqlite3 *writer = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; DELETE FROM pushes;", nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    {
+        archive::Archive reader;
+        ASSERT_TRUE(reader.open(path_, false)) << reader.error();
+        std::vector<archive::DownloadRow> rows;
+        ASSERT_TRUE(reader.list({}, rows)) << reader.error();
+        EXPECT_EQ(rows.size(), 1u);
+        RecordSet back;
+        EXPECT_TRUE(reader.restore(1, back)) << reader.error();
+    }
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    db_.open(home().file("other.db"));  // the file closed, its log folded in
+
+    // Pages of the readings overwritten with garbage.
+    const auto size = fs::file_size(path_);
+    {
+        std::FILE *f = std::fopen(path_.c_str(), "r+b");
+        ASSERT_TRUE(f);
+        std::fseek(f, static_cast<long>(size / 3), SEEK_SET);
+        const std::string garbage(size / 3, '\xA5');
+        std::fwrite(garbage.data(), 1, garbage.size(), f);
+        std::fclose(f);
+    }
+    archive::Archive damaged;
+    RecordSet back;
+    const bool opened = damaged.open(path_, false);
+    const bool restored = opened && damaged.restore(1, back);
+    EXPECT_FALSE(restored);
+    EXPECT_NE(damaged.error().find("run sqlite3's integrity_check"), std::string::npos)
+        << damaged.error();
+    EXPECT_NE(damaged.error().find(path_), std::string::npos) << damaged.error();
 }
 
 TEST_F(ArchiveTest, AnEmptyFileGetsTheSchemaAndANewerOneIsRefused) {
