@@ -36,10 +36,15 @@ public:
     virtual std::string bytes(int c) const = 0;  // a BLOB / bytea column
     // Rows the last run inserted, updated or deleted.
     virtual int64_t changes() const = 0;
+    // Done with the last run's rows before the last one: the statement lets go of what it
+    // reads (a SQLite file's read transaction, which a later write of the connection could
+    // not otherwise begin after another writer's commit).
+    virtual void finish() {}
     // run() and the first row's first column: false when it fails or gives no row.
     bool single(int64_t &value) {
         if (!run() || !next()) return false;
         value = integer(0);
+        finish();
         return true;
     }
 };

@@ -145,6 +145,10 @@ public:
         return false;
     }
     bool failed() const override { return failed_; }
+    void finish() override {
+        sqlite3_reset(st_);
+        stepped_ = pending_ = false;
+    }
     int64_t integer(int c) const override { return sqlite3_column_int64(st_, c); }
     double real(int c) const override { return sqlite3_column_double(st_, c); }
     std::string text(int c) const override {

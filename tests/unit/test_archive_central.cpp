@@ -168,27 +168,79 @@ TEST_F(CentralTest, AnUnreachableServerLeavesTheDownloadsQueuedUntilTheyAreSent)
     EXPECT_EQ(count(server, "SELECT count(*) FROM downloads"), 3);
 }
 
-// A download the server refuses (an identifier that is no UTF-8, which a server's text cannot
-// hold) waits in the PC's file; the downloads after it are sent all the same.
+// A download the server refuses (here a rule of the server's own) waits in the PC's file; the
+// downloads after it are sent all the same. An identifier that is no UTF-8 is no reason to
+// refuse: it reaches the server with U+FFFD for its invalid bytes.
 TEST_F(CentralTest, ADownloadTheServerRefusesDoesNotHoldUpTheQueue) {
     archive::Archive local, central;
     ASSERT_TRUE(local.open(home().file("archive.db")));
     RecordSet set;
     archive::AddResult added;
-    fill(set, 30, 0, "BAD-\xff");
+    fill(set, 30, 0, "BAD-1");
     ASSERT_TRUE(local.add(set, {}, added));
     fill(set, 30, 0, "GOOD-1");
     ASSERT_TRUE(local.add(set, {}, added));
+    fill(set, 30, 0, "LATIN-\xff");
+    ASSERT_TRUE(local.add(set, {}, added));
     archive::Location where;
     where.central = freshArchive("refused");
+    ASSERT_TRUE(server().run("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$"
+                             " BEGIN IF NEW.identifier = 'BAD-1' THEN"
+                             " RAISE EXCEPTION 'refused by the server'; END IF; RETURN NEW; END $$;"
+                             " CREATE TRIGGER refuse BEFORE INSERT ON loggers"
+                             " FOR EACH ROW EXECUTE FUNCTION refuse()",
+                             "refused"))
+        << server().failure();
     ASSERT_TRUE(central.open(where));
     archive::PushResult pushed;
     EXPECT_FALSE(local.push(central, pushed));
     EXPECT_NE(local.error().find(": download 1: "), std::string::npos) << local.error();
-    EXPECT_EQ(pushed.downloads, 1);
+    EXPECT_NE(local.error().find("refused by the server"), std::string::npos) << local.error();
+    EXPECT_EQ(pushed.downloads, 2);
     EXPECT_EQ(pushed.waiting, 1);
     EXPECT_EQ(local.queued(), 1);
     EXPECT_EQ(count(central, "SELECT count(*) FROM readings_v WHERE logger = 'GOOD-1'"), 60);
+    EXPECT_EQ(count(central, "SELECT count(*) FROM readings_v WHERE logger = 'LATIN-\xEF\xBF\xBD'"),
+              60);
+}
+
+// Two syncs of one PC's file at once: each download reaches the server once, marking it sent
+// twice is no error, and both syncs end well.
+TEST_F(CentralTest, TwoSyncsAtOnceSendEachDownloadOnce) {
+    {
+        archive::Archive local;
+        ASSERT_TRUE(local.open(home().file("archive.db")));
+        RecordSet set;
+        for (int d = 0; d < 12; ++d) {
+            archive::AddResult added;
+            fill(set, 300, 0, ("SYNC-" + std::to_string(d)).c_str());
+            ASSERT_TRUE(local.add(set, {}, added)) << local.error();
+        }
+    }
+    archive::Location where;
+    where.central = freshArchive("syncs");
+    auto sync = [&](bool &ok, archive::PushResult &pushed, std::string &error) {
+        archive::Archive local, central;
+        ok = local.open(home().file("archive.db")) && central.open(where) &&
+             local.push(central, pushed);
+        error = local.error() + central.error();
+    };
+    bool a = false, b = false;
+    archive::PushResult one, two;
+    std::string errorA, errorB;
+    std::thread first(sync, std::ref(a), std::ref(one), std::ref(errorA));
+    std::thread second(sync, std::ref(b), std::ref(two), std::ref(errorB));
+    first.join();
+    second.join();
+    EXPECT_TRUE(a) << errorA;
+    EXPECT_TRUE(b) << errorB;
+    EXPECT_EQ(one.downloads + two.downloads, 12);  // each marked sent by one of them
+    archive::Archive central, local;
+    ASSERT_TRUE(central.open(where));
+    EXPECT_EQ(count(central, "SELECT count(*) FROM downloads"), 12);
+    EXPECT_EQ(count(central, "SELECT count(*) FROM readings"), 12 * 600);
+    ASSERT_TRUE(local.open(home().file("archive.db"), false));
+    EXPECT_EQ(local.queued(), 0);
 }
 
 TEST_F(CentralTest, TwoWritersAtOnceLoseNothingAndDoubleNothing) {
