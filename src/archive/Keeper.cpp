@@ -415,8 +415,9 @@ bool Archive::holds(const RecordSet &set, int64_t &download) {
         "  OR substr(l.identifier, 1, length($2) + 2) = $2 || ' [')"
         " ORDER BY d.id LIMIT 1");
     st->bind(1, int64_t{info.DeviceType})
-        .bind(2, validUtf8(std::string(info.LoggerIdentifier,
-                                       strnlen(info.LoggerIdentifier, sizeof info.LoggerIdentifier))))
+        .bind(2,
+              validUtf8(std::string(info.LoggerIdentifier,
+                                    strnlen(info.LoggerIdentifier, sizeof info.LoggerIdentifier))))
         .bind(3, recordsFingerprint(set));
     if (!st->run()) return fail("looking for the same records");
     if (st->next()) download = st->integer(0);

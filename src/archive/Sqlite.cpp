@@ -313,8 +313,7 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Connection> openSqlite(const std::string &path, Access access,
-                                       std::string &error) {
+std::unique_ptr<Connection> openSqlite(const std::string &path, Access access, std::string &error) {
     sqlite3 *db = nullptr;
     const int flags = access == Access::Read    ? SQLITE_OPEN_READONLY
                       : access == Access::Write ? SQLITE_OPEN_READWRITE

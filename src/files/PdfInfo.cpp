@@ -133,8 +133,7 @@ std::optional<std::string> pdfInfoEntryOf(std::string_view pdf, std::string_view
         if (pdf[i] == '(') {
             text = literal(pdf, i + 1, unclosed);
             if (!text) unclosed = i;
-        }
-        else if (pdf[i] == '<' && (i + 1 >= pdf.size() || pdf[i + 1] != '<'))
+        } else if (pdf[i] == '<' && (i + 1 >= pdf.size() || pdf[i + 1] != '<'))
             text = hexString(pdf, i + 1);
         if (text) return plainText(*text);
     }

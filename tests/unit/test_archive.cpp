@@ -627,8 +627,10 @@ TEST_P(BothEngines, FaultsOfIdentityLoseNoReadings) {
     };
     const Case cases[] = {
         {"a Latin-1 byte", "K\xfchlraum", "K\xEF\xBF\xBDhlraum"},
-        {"a character cut at the end", "ABCDEFGHIJKLMNOPQRSTU\xC3", "ABCDEFGHIJKLMNOPQRSTU\xEF\xBF\xBD"},
-        {"an overlong form and a lone continuation", "A\xC0\xAF-\x80", "A\xEF\xBF\xBD\xEF\xBF\xBD-\xEF\xBF\xBD"},
+        {"a character cut at the end", "ABCDEFGHIJKLMNOPQRSTU\xC3",
+         "ABCDEFGHIJKLMNOPQRSTU\xEF\xBF\xBD"},
+        {"an overlong form and a lone continuation", "A\xC0\xAF-\x80",
+         "A\xEF\xBF\xBD\xEF\xBF\xBD-\xEF\xBF\xBD"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -684,9 +686,9 @@ TEST_F(ArchiveTest, ADamagedFileIsAnErrorAndReadersNeedNoLock) {
     // Another writer holds the file: a reader reads it at once.
     sqlite3 *writer = nullptr;
     ASSERT_EQ(sqlite3_open(path_.c_str(), &writer), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; DELETE FROM pushes;", nullptr, nullptr,
-                           nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(writer, "BEGIN IMMEDIATE; DELETE FROM pushes;", nullptr, nullptr, nullptr),
+        SQLITE_OK);
     {
         archive::Archive reader;
         ASSERT_TRUE(reader.open(path_, false)) << reader.error();

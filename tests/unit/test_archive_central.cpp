@@ -184,12 +184,13 @@ TEST_F(CentralTest, ADownloadTheServerRefusesDoesNotHoldUpTheQueue) {
     ASSERT_TRUE(local.add(set, {}, added));
     archive::Location where;
     where.central = freshArchive("refused");
-    ASSERT_TRUE(server().run("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$"
-                             " BEGIN IF NEW.identifier = 'BAD-1' THEN"
-                             " RAISE EXCEPTION 'refused by the server'; END IF; RETURN NEW; END $$;"
-                             " CREATE TRIGGER refuse BEFORE INSERT ON loggers"
-                             " FOR EACH ROW EXECUTE FUNCTION refuse()",
-                             "refused"))
+    ASSERT_TRUE(
+        server().run("CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$"
+                     " BEGIN IF NEW.identifier = 'BAD-1' THEN"
+                     " RAISE EXCEPTION 'refused by the server'; END IF; RETURN NEW; END $$;"
+                     " CREATE TRIGGER refuse BEFORE INSERT ON loggers"
+                     " FOR EACH ROW EXECUTE FUNCTION refuse()",
+                     "refused"))
         << server().failure();
     ASSERT_TRUE(central.open(where));
     archive::PushResult pushed;
