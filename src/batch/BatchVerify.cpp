@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
-#include <sstream>
 
 #include "batch/BatchCommon.h"
 #include "files/Fingerprint.h"
@@ -92,18 +91,11 @@ std::string lowerCase(std::string text) {
 int runVerify(const BatchOptions &o, char *) {
     const char *name = run().name.c_str();
     std::string pdf;
-    {
-        std::ifstream in(o.report, std::ios::binary);
-        std::ostringstream bytes;
-        if (in) bytes << in.rdbuf();
-        const char *error = !in || in.bad()                           ? std::strerror(errno)
-                            : bytes.str().compare(0, 5, "%PDF-") != 0 ? "not a PDF file"
-                                                                      : nullptr;
-        if (error) {
-            std::fprintf(stderr, "%s: %s: %s\n", name, o.report.c_str(), error);
-            return BatchInputError;
-        }
-        pdf = bytes.str();
+    // A report that is no regular file (a FIFO, /dev/zero) or larger than any report is refused
+    // before it is read.
+    if (std::string error; !readPdfFile(o.report, pdf, error)) {
+        std::fprintf(stderr, "%s: %s: %s\n", name, o.report.c_str(), error.c_str());
+        return BatchInputError;
     }
     if (!o.sign.ca.empty() && !std::ifstream(o.sign.ca)) {
         std::fprintf(stderr, "%s: --ca %s: %s\n", name, o.sign.ca.c_str(), std::strerror(errno));

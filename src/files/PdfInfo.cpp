@@ -140,34 +140,33 @@ std::optional<std::string> pdfInfoEntryOf(std::string_view pdf, std::string_view
     return std::nullopt;
 }
 
-std::optional<std::string> pdfInfoEntry(const std::string &path, std::string_view key,
-                                        std::string &error) {
+bool readPdfFile(const std::string &path, std::string &pdf, std::string &error) {
+    pdf.clear();
     // Opened once, without waiting (a FIFO would block), and read only when it is a regular file
     // of a size a report can have.
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error = std::strerror(errno);
-        return std::nullopt;
+        return false;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         error = std::strerror(errno);
         ::close(fd);
-        return std::nullopt;
+        return false;
     }
     if (!S_ISREG(st.st_mode)) {
         error = std::string("it is ") + fileKindName(st.st_mode) + ", not a report";
         ::close(fd);
-        return std::nullopt;
+        return false;
     }
     const std::string tooLarge = "larger than " + std::to_string(kPdfInfoMaxBytes / (1024 * 1024)) +
                                  " MB: no report of this program is that large";
     if (st.st_size > kPdfInfoMaxBytes) {
         ::close(fd);
         error = tooLarge;
-        return std::nullopt;
+        return false;
     }
-    std::string pdf;
     pdf.reserve(static_cast<std::size_t>(st.st_size));
     char buffer[65536];
     for (;;) {
@@ -176,7 +175,7 @@ std::optional<std::string> pdfInfoEntry(const std::string &path, std::string_vie
         if (n < 0) {
             error = std::strerror(errno);
             ::close(fd);
-            return std::nullopt;
+            return false;
         }
         if (n == 0) break;
         pdf.append(buffer, static_cast<std::size_t>(n));
@@ -184,14 +183,22 @@ std::optional<std::string> pdfInfoEntry(const std::string &path, std::string_vie
         if (static_cast<long long>(pdf.size()) > kPdfInfoMaxBytes) {
             ::close(fd);
             error = tooLarge;
-            return std::nullopt;
+            return false;
         }
     }
     ::close(fd);
-    error.clear();
     if (pdf.compare(0, 5, "%PDF-") != 0) {
+        pdf.clear();
         error = "not a PDF file";
-        return std::nullopt;
+        return false;
     }
+    error.clear();
+    return true;
+}
+
+std::optional<std::string> pdfInfoEntry(const std::string &path, std::string_view key,
+                                        std::string &error) {
+    std::string pdf;
+    if (!readPdfFile(path, pdf, error)) return std::nullopt;
     return pdfInfoEntryOf(pdf, key);
 }

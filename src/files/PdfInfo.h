@@ -17,5 +17,9 @@ inline constexpr long long kPdfInfoMaxBytes = 256ll * 1024 * 1024;
 std::optional<std::string> pdfInfoEntry(const std::string &path, std::string_view key,
                                         std::string &error);
 
+// Reads a whole PDF file into `pdf`: opened without waiting, read only when it is a regular
+// file of at most kPdfInfoMaxBytes that begins as a PDF; false with the reason in `error`.
+bool readPdfFile(const std::string &path, std::string &pdf, std::string &error);
+
 // The same for a document already in memory.
 std::optional<std::string> pdfInfoEntryOf(std::string_view pdf, std::string_view key);

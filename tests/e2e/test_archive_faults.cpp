@@ -44,8 +44,7 @@ protected:
     // The settings the test data files were written with.
     void useDataFileSettings() const {
         for (const char *name : {"local.ini", "Language.ini"})
-            fs::copy_file(kData / name, home().path() / name,
-                          fs::copy_options::overwrite_existing);
+            fs::copy_file(kData / name, home().path() / name, fs::copy_options::overwrite_existing);
     }
     std::string link(const std::string &name) const { return home().file(name); }
     std::string out() const { return home().file("out"); }
@@ -116,8 +115,8 @@ TEST_F(ArchiveFaults, CollectingNeverOverwritesAFileOrDropsALoggersReadings) {
     for (int download : {1, 2}) {
         SCOPED_TRACE(download);
         const std::string back = home().file("back" + std::to_string(download) + ".csv");
-        const auto exported = vrx({"history", "export", "--download", std::to_string(download),
-                                   "--output", back});
+        const auto exported =
+            vrx({"history", "export", "--download", std::to_string(download), "--output", back});
         ASSERT_EQ(exported.status, BatchOk) << exported.err;
         const bool matches = maskDate(readText(back)) == maskDate(readText(first)) ||
                              maskDate(readText(back)) == maskDate(readText(second));
@@ -153,9 +152,9 @@ TEST_F(ArchiveFaults, ReadingADamagedOrBusyArchive) {
     // Another writer holds the file: the reader does not wait for it.
     sqlite3 *writer = nullptr;
     ASSERT_EQ(sqlite3_open(db.c_str(), &writer), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE; DELETE FROM pushes;", nullptr, nullptr,
-                           nullptr),
-              SQLITE_OK);
+    ASSERT_EQ(
+        sqlite3_exec(writer, "BEGIN IMMEDIATE; DELETE FROM pushes;", nullptr, nullptr, nullptr),
+        SQLITE_OK);
     for (const char *action : {"list", "loggers"}) {
         run = vrx({"history", action});
         EXPECT_EQ(run.status, BatchOk) << action << ": " << run.err;
@@ -208,8 +207,8 @@ TEST_F(ArchiveFaults, TextThatIsNoUtf8AndWhiteSpaceInNames) {
                                   "Sensor-1 = Tem\rperature");
     home().write("Language.ini", language);
     startSim("logger", {"--model", "KT102", "--interval", "1", "--id", "CUT-\xC3"});
-    run = vrx({"monitor", "--port", link("logger"), "--interval", "1", "--count", "2",
-               "--format", "influx", "--quiet"},
+    run = vrx({"monitor", "--port", link("logger"), "--interval", "1", "--count", "2", "--format",
+               "influx", "--quiet"},
               30);
     ASSERT_EQ(run.status, BatchOk) << run.err;
     EXPECT_EQ(batchtest::countLines(run.out), 2) << run.out;
@@ -220,8 +219,8 @@ TEST_F(ArchiveFaults, TextThatIsNoUtf8AndWhiteSpaceInNames) {
         EXPECT_NE(line.find(",logger=CUT-\xEF\xBF\xBD,"), std::string::npos);
         EXPECT_NE(line.find(" Tem\\ perature"), std::string::npos);
     }
-    run = vrx({"monitor", "--port", link("logger"), "--interval", "1", "--count", "1",
-               "--format", "jsonl", "--quiet"},
+    run = vrx({"monitor", "--port", link("logger"), "--interval", "1", "--count", "1", "--format",
+               "jsonl", "--quiet"},
               30);
     ASSERT_EQ(run.status, BatchOk) << run.err;
     EXPECT_EQ(Json::parse(run.out).at("logger"), "CUT-\xEF\xBF\xBD");
