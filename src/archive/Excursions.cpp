@@ -17,7 +17,7 @@ bool Archive::series(std::vector<std::pair<std::string, std::string>> &rows) {
     auto st = db_->prepare("SELECT name, label FROM series ORDER BY name, unit");
     if (!st->run()) return fail("reading the series");
     while (st->next()) rows.emplace_back(st->text(0), st->text(1));
-    return true;
+    return !st->failed() || fail("reading the series");
 }
 
 bool Archive::excursions(const ExcursionQuery &q, std::vector<Excursion> &rows) {

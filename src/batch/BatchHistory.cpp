@@ -10,6 +10,7 @@
 
 #include "archive/Archive.h"
 #include "batch/BatchCommon.h"
+#include "locale/Utf8.h"
 #include "measure/SeriesNames.h"
 #include "measure/Statistics.h"
 #include "platform/Ini.h"
@@ -117,19 +118,20 @@ std::string namesText(const std::vector<std::string> &names) {
 // identifier that differs from it only in letter case. BatchUsage, naming the loggers the
 // archive holds, when none (or several) do.
 int loggerNamed(archive::Archive &db, const std::string &name, std::string &identifier) {
-    identifier = name;
+    // The archive holds text as UTF-8: bytes that are not are U+FFFD there.
+    identifier = validUtf8(name);
     if (name.empty()) return BatchOk;
     std::vector<archive::LoggerRow> rows;
     if (!db.loggers(rows)) {
         std::fprintf(stderr, "%s: %s\n", run().name.c_str(), db.error().c_str());
-        return BatchFailed;
+        return BatchInputError;
     }
     std::vector<std::string> known, alike;
     for (const archive::LoggerRow &r : rows) {
-        if (r.identifier == name) return BatchOk;
+        if (r.identifier == identifier) return BatchOk;
         if (std::find(known.begin(), known.end(), r.identifier) == known.end())
             known.push_back(r.identifier);
-        if (IniNameEquals(r.identifier, name) &&
+        if (IniNameEquals(r.identifier, identifier) &&
             std::find(alike.begin(), alike.end(), r.identifier) == alike.end())
             alike.push_back(r.identifier);
     }
@@ -244,7 +246,7 @@ int listExcursions(archive::Archive &db, const BatchOptions &o) {
     std::vector<std::pair<std::string, std::string>> held;
     if (!db.series(held)) {
         std::fprintf(stderr, "%s: %s\n", run().name.c_str(), db.error().c_str());
-        return BatchFailed;
+        return BatchInputError;
     }
     std::vector<std::string> known;
     bool named = false;

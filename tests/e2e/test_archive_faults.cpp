@@ -181,9 +181,9 @@ TEST_F(ArchiveFaults, ReadingADamagedOrBusyArchive) {
     EXPECT_FALSE(fs::exists(home().file("y.csv")));
 }
 
-// Identifiers that are no UTF-8 are listed and found as U+FFFD; an unknown one lists nothing
-// (exit 0). The InfluxDB lines name the logger as the JSON lines do, and a column title with a
-// carriage return keeps a line one line.
+// Identifiers that are no UTF-8 are listed and found as U+FFFD; an unknown one is a usage
+// error (exit 2), never a failure of the server. The InfluxDB lines name the logger as the JSON
+// lines do, and a column title with a carriage return keeps a line one line.
 TEST_F(ArchiveFaults, TextThatIsNoUtf8AndWhiteSpaceInNames) {
     useDataFileSettings();
     std::string latin = readText((kData / "model02.csv").string());
@@ -195,8 +195,10 @@ TEST_F(ArchiveFaults, TextThatIsNoUtf8AndWhiteSpaceInNames) {
     run = vrx({"history", "list", "--json"});
     ASSERT_EQ(run.status, BatchOk) << run.err;
     EXPECT_EQ(Json::parse(run.out).at("downloads").at(0).at("logger"), "K\xEF\xBF\xBDhl-1");
+    // A logger the archive does not hold is a usage error that names the ones it holds.
     run = vrx({"history", "list", "--logger", "\xff"});
-    EXPECT_EQ(run.status, BatchOk) << run.err;
+    EXPECT_EQ(run.status, BatchUsage) << run.err;
+    EXPECT_NE(run.err.find("names no logger of the archive"), std::string::npos) << run.err;
     run = vrx({"history", "list", "--logger", "K\xfchl-1", "--json"});
     ASSERT_EQ(run.status, BatchOk) << run.err;
     EXPECT_EQ(Json::parse(run.out).at("downloads").size(), 1u);
