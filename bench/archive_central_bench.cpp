@@ -170,7 +170,8 @@ int main() {
         " 'MODEL-2' FROM generate_series(1, " +
         std::to_string(many) +
         ") g;"
-        "INSERT INTO series (id, name, unit) VALUES (1, 'Temp(oC)', 'oC');"
+        "INSERT INTO series (id, name, unit, label) VALUES (1, 'temperature', 'metric',"
+        " 'Temp(oC)');"
         "INSERT INTO downloads (id, logger_id, host, program_version, archived_at, source,"
         " interval_s, unit_system, selection, channel_mask, utc_offset, first_time, last_time,"
         " records, sha256, complete, record_times) SELECT g, g, 'bench', 'bench', 0, 'download',"
