@@ -311,7 +311,12 @@ std::string takeLow(const std::string &value, BatchOptions &o) {
 int applyLimits(const BatchOptions &o, std::vector<StatisticsColumn> &columns) {
     const char *name = run().name.c_str();
     std::vector<std::string> rejected;
-    const SeriesLimitSettings settings = readLimitSettings(GeneralSettings.SettingsPath, &rejected);
+    const LoggerInfo &logger = inputRecords().logger;
+    const LoggerLimitSettings settings = readLoggerLimitSettings(
+        GeneralSettings.SettingsPath,
+        std::string_view(logger.LoggerIdentifier,
+                         strnlen(logger.LoggerIdentifier, sizeof logger.LoggerIdentifier)),
+        &rejected);
     for (const std::string &entry : rejected)
         std::fprintf(stderr, "%s: [Limits] %s: expected LOW..HIGH; left out\n", name,
                      entry.c_str());

@@ -810,7 +810,10 @@ ReportOptions currentReportOptions(const RecordSet &set, const std::string &prog
         o.summary =
             summary == "1" || IniNameEquals(summary, "yes") || IniNameEquals(summary, "true");
     }
-    const SeriesLimitSettings limits = readLimitSettings(GeneralSettings.SettingsPath);
+    const LoggerLimitSettings limits = readLoggerLimitSettings(
+        GeneralSettings.SettingsPath,
+        std::string_view(set.logger.LoggerIdentifier,
+                         strnlen(set.logger.LoggerIdentifier, sizeof set.logger.LoggerIdentifier)));
     for (const StatisticsColumn &c : statisticsColumns(set)) {
         const StatisticsLimits l = limitsOf(limits, c);
         if (l.low || l.high) o.limits[c.series] = l;

@@ -1,5 +1,6 @@
 #include "measure/Limits.h"
 
+#include <fnmatch.h>
 #include <unistd.h>
 
 #include <charconv>
@@ -81,6 +82,48 @@ SeriesLimitSettings readLimitSettings(const std::string &iniPath,
         }
     }
     return out;
+}
+
+namespace {
+
+void readSection(const IniText &ini, const std::string &section, SeriesLimitSettings &out,
+                 std::vector<std::string> *rejected) {
+    for (const auto &[key, value] : ini.items(section)) {
+        if (auto limits = parseLimitRange(value)) {
+            if (limits->low || limits->high) out.emplace_back(key, *limits);
+        } else if (rejected) {
+            rejected->push_back(key + " = " + value);
+        }
+    }
+}
+
+}  // namespace
+
+bool limitSectionMatches(std::string_view section, std::string_view identifier) {
+    section = trimmed(section);
+    constexpr std::string_view word = kLimitsSection;
+    if (section.size() <= word.size() + 1 || !IniNameEquals(section.substr(0, word.size()), word) ||
+        (section[word.size()] != ' ' && section[word.size()] != '\t'))
+        return false;
+    const std::string glob(trimmed(section.substr(word.size() + 1)));
+    const std::string id(trimmed(identifier));
+    return !glob.empty() && fnmatch(glob.c_str(), id.c_str(), FNM_CASEFOLD) == 0;
+}
+
+LoggerLimitSettings readLoggerLimitSettings(const std::string &iniPath, std::string_view identifier,
+                                            std::vector<std::string> *rejected) {
+    LoggerLimitSettings out;
+    IniText ini;
+    if (!ini.readFile(iniPath)) return out;
+    readSection(ini, kLimitsSection, out.defaults, rejected);
+    for (const std::string &section : ini.sectionNames())
+        if (limitSectionMatches(section, identifier)) readSection(ini, section, out.own, rejected);
+    return out;
+}
+
+StatisticsLimits limitsOf(const LoggerLimitSettings &settings, const StatisticsColumn &column) {
+    if (!limitEntryOf(settings.own, column).empty()) return limitsOf(settings.own, column);
+    return limitsOf(settings.defaults, column);
 }
 
 StatisticsLimits limitsOf(const SeriesLimitSettings &settings, std::string_view title) {

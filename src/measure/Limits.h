@@ -33,6 +33,20 @@ SeriesLimitSettings readLimitSettings(const std::string &iniPath,
 // The limits of the series with this column title (letter case and surrounding blanks
 // ignored); none when [Limits] does not name it.
 StatisticsLimits limitsOf(const SeriesLimitSettings &settings, std::string_view title);
+// The limits of one logger: [Limits] is every logger's default, a "[Limits GLOB]" section
+// (GLOB a pattern of identifiers, "*" and "?" as in file names, letter case ignored:
+// "[Limits FRIDGE*]") holds the entries that override it for the loggers it matches.
+struct LoggerLimitSettings {
+    SeriesLimitSettings own;       // the entries of the sections that match, in file order
+    SeriesLimitSettings defaults;  // [Limits]
+};
+LoggerLimitSettings readLoggerLimitSettings(const std::string &iniPath, std::string_view identifier,
+                                            std::vector<std::string> *rejected = nullptr);
+// The limits of a series for that logger: its own entry for the series, else the default's.
+StatisticsLimits limitsOf(const LoggerLimitSettings &settings, const StatisticsColumn &column);
+// Whether the section name is "Limits GLOB" with a glob that matches the identifier.
+bool limitSectionMatches(std::string_view section, std::string_view identifier);
+
 // The limits of a series of a record set: the entry that names its key ("temperature"), else
 // the first that names it otherwise (its title in any language file, with or without unit);
 // none when no entry names it.

@@ -1,6 +1,7 @@
 #include "ui/Charts.h"
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <string>
@@ -50,8 +51,12 @@ void readLimits() {
     std::map<int, StatisticsColumn> &out = limitColumns();
     out.clear();
     if (!graphLimitsShown()) return;
-    const SeriesLimitSettings settings = readLimitSettings(GeneralSettings.SettingsPath);
-    if (settings.empty()) return;
+    const LoggerInfo &logger = windowRecords().logger;
+    const LoggerLimitSettings settings = readLoggerLimitSettings(
+        GeneralSettings.SettingsPath,
+        std::string_view(logger.LoggerIdentifier,
+                         strnlen(logger.LoggerIdentifier, sizeof logger.LoggerIdentifier)));
+    if (settings.own.empty() && settings.defaults.empty()) return;
     std::vector<StatisticsColumn> columns = statisticsColumns(windowRecords());
     for (StatisticsColumn &c : columns) c.limits = limitsOf(settings, c);
     computeStatistics(windowRecords(), columns, 0, windowRecords().RecordStore.RecordCount,

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -29,11 +30,20 @@ StatisticsColumn columnOf(int series) {
     return {};
 }
 
-// The limits of a series: the entry of [Limits] of the settings that names it.
+// The limits of the logger of the window's records ([Limits GLOB] over [Limits]).
+LoggerLimitSettings windowLimitSettings() {
+    const LoggerInfo &logger = windowRecords().logger;
+    return readLoggerLimitSettings(
+        GeneralSettings.SettingsPath,
+        std::string_view(logger.LoggerIdentifier,
+                         strnlen(logger.LoggerIdentifier, sizeof logger.LoggerIdentifier)));
+}
+
+// The limits of a series: the entry of the settings that names it for the window's logger.
 StatisticsLimits limitsOfSeries(int series) {
     const StatisticsColumn column = columnOf(series);
     if (column.title.empty()) return {};
-    return limitsOf(readLimitSettings(GeneralSettings.SettingsPath), column);
+    return limitsOf(windowLimitSettings(), column);
 }
 
 std::string number(double v, int decimals) {
@@ -115,7 +125,7 @@ bool readLimit(int control, std::optional<double> &limit) {
 
 std::string statisticsText(int first, int end) {
     std::vector<StatisticsColumn> columns = statisticsColumns(windowRecords());
-    const SeriesLimitSettings limits = readLimitSettings(GeneralSettings.SettingsPath);
+    const LoggerLimitSettings limits = windowLimitSettings();
     for (StatisticsColumn &c : columns) c.limits = limitsOf(limits, c);
     computeStatistics(windowRecords(), columns, first, end, GeneralSettings.ActivationEnergy);
 

@@ -78,6 +78,11 @@ TEST_F(BatchStats, LimitsNameASeriesInAnyLanguageOrByKey) {
         {"Language-de.ini", "temperature = ..23\nhumidity = ..52\n", {}},
         {"Language.ini", "", {"--high", "temperature=23", "--high", "FEUCHTE=52"}},
         {"Language-de.ini", "", {"--high", "Temperature=23", "--high", "humidity=52"}},
+        // The file's logger is FRIDGE: its own section overrides the room's default.
+        {"Language.ini",
+         "temperature = ..100\nhumidity = ..52\n[Limits fridge*]\ntemperature = ..23\n"
+         "[Limits ROOM*]\nhumidity = ..99\n",
+         {}},
     };
     for (const Case &c : cases) {
         std::string ini = settings;

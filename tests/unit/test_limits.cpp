@@ -68,6 +68,42 @@ TEST(Limits, SavingAnEntryKeepsEveryOtherLine) {
               "[General]\nA = 1\n\n[Limits]\nHumidity = ..65\n");
 }
 
+// [Limits] is every logger's; [Limits GLOB] overrides it, series by series, for the loggers
+// whose identifier the glob matches (letter case ignored).
+TEST(Limits, PerLoggerSectionsOverrideTheDefault) {
+    vrxtest::TempHome home;
+    home.write("local.ini",
+               "[Limits]\ntemperature = 15..25\nhumidity = ..65\n"
+               "[Limits FRIDGE*]\nTemperature = 2..8\n"
+               "[Limits FREEZER-?]\ntemperature = ..-18\n"
+               "[LimitsX]\ntemperature = 0..1\n");
+    StatisticsColumn temperature, humidity;
+    temperature.key = "temperature";
+    temperature.title = "Temperature";
+    humidity.key = "humidity";
+    humidity.title = "Humidity";
+    struct Case {
+        const char *identifier;
+        std::optional<double> low, high;
+    };
+    const Case cases[] = {
+        {"FRIDGE-3", 2.0, 8.0},   {"fridge-9  ", 2.0, 8.0},   {"ROOM-1", 15.0, 25.0},
+        {"FREEZER-1", {}, -18.0}, {"FREEZER-12", 15.0, 25.0}, {"", 15.0, 25.0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.identifier);
+        const LoggerLimitSettings settings =
+            readLoggerLimitSettings(home.file("local.ini"), c.identifier);
+        const StatisticsLimits t = limitsOf(settings, temperature);
+        EXPECT_EQ(t.low, c.low);
+        EXPECT_EQ(t.high, c.high);
+        EXPECT_EQ(limitsOf(settings, humidity).high, 65.0);  // the default stays
+    }
+    EXPECT_FALSE(limitSectionMatches("Limits", "FRIDGE-3"));
+    EXPECT_FALSE(limitSectionMatches("LimitsFRIDGE*", "FRIDGE-3"));
+    EXPECT_TRUE(limitSectionMatches(" limits  FRIDGE* ", "FRIDGE-3"));
+}
+
 class Excursions : public vrxtest::DomainTest {
 protected:
     void SetUp() override {
