@@ -134,6 +134,7 @@ struct BatchOptions {
     std::string port;        // device path or COMn
     std::string output;      // download: the data file; report: the PDF
     std::string input;       // report, stats, verify: the data file read
+    int dateOrder = -1;      // --date-format: the DateOrderCode its dates are in (-1: as found)
     std::string report;      // verify: the PDF report whose records are checked
     bool summary = false;    // report: the summary pages after the table
     std::string settings;    // program directory ("" for the window's default)

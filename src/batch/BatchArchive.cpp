@@ -29,6 +29,7 @@ std::string takeDatabase(const std::string &value, BatchOptions &o) {
 
 constexpr OptionRow kOptions[] = {
     {"-i,--input", true, takeInputs},
+    kDateFormatOption,
     {"--database", true, takeDatabase},
     {"--init", false,
      [](const std::string &, BatchOptions &o) -> std::string {
@@ -133,7 +134,7 @@ int runArchive(const BatchOptions &o, char *) {
     int status = BatchOk;
     int added = 0;
     for (const std::string &input : o.archive.inputs) {
-        const int read = readInputDataFile(input);
+        const int read = readInputDataFile(input, o.dateOrder);
         if (read != BatchOk) {
             if (status == BatchOk) status = read;
             continue;

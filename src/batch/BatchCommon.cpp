@@ -350,9 +350,11 @@ int recordCount() { return inputRecords().RecordStore.RecordCount; }
 
 uint32_t recordTime(int record) { return inputRecords().RecordStore.TimeCodes[record]; }
 
-int readInputDataFile(const std::string &input) {
+int readInputDataFile(const std::string &input, int dateOrder) {
     const char *name = run().name.c_str();
     loadSettings();
+    // The order the command line names is the one the dates are read in first.
+    if (dateOrder >= 0) GeneralSettings.DateOrder = static_cast<DateOrderCode>(dateOrder);
     RecordSet &set = inputRecords();
     if (!set.placed()) {
         std::fprintf(stderr, "%s: not enough memory for the record set\n", name);
@@ -366,12 +368,18 @@ int readInputDataFile(const std::string &input) {
     const char *settings = dateOrderName(GeneralSettings.DateOrder);
     if (read == DataFileBadDates) {
         // A report or figures with made-up times would be worse than none.
-        if (dates.ambiguous)
+        if (dates.ambiguous) {
+            std::string orders;
+            for (std::size_t k = 0; k < dates.fitting.size(); ++k)
+                orders += std::string(k == 0                          ? ""
+                                      : k + 1 == dates.fitting.size() ? " and "
+                                                                      : ", ") +
+                          dateOrderName(dates.fitting[k]);
             std::fprintf(stderr,
                          "%s: %s: the dates fit more than one date order, none of them the "
-                         "Date Format %s\n",
-                         name, input.c_str(), settings);
-        else
+                         "Date Format %s: they fit %s (--date-format names one)\n",
+                         name, input.c_str(), settings, orders.c_str());
+        } else
             std::fprintf(stderr, "%s: %s: row %lld: the date and time \"%s\" fit no date order\n",
                          name, input.c_str(), dates.firstBadRow, dates.firstBadText.c_str());
         return BatchInputError;

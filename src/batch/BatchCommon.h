@@ -80,6 +80,8 @@ inline constexpr OptionRow kTimeoutOption{"--timeout", true, takeTimeout};
 inline constexpr OptionRow kSettingsOption{"--settings", true, takeSettings};
 inline constexpr OptionRow kOutputOption{"-o,--output", true, takeOutput};
 inline constexpr OptionRow kInputOption{"-i,--input", true, takeInput};
+std::string takeDateFormat(const std::string &value, BatchOptions &o);
+inline constexpr OptionRow kDateFormatOption{"--date-format", true, takeDateFormat};
 inline constexpr OptionRow kQuietOption{"-q,--quiet", false, takeQuiet};
 inline constexpr OptionRow kJsonOption{"--json", false, takeJson};
 // --high SERIES=VALUE and --low SERIES=VALUE of stats and report.
@@ -170,7 +172,7 @@ private:
 // the texts, into inputRecords(): the file's records and their identity (model, selection,
 // identifier; temperatures in the unit the file names, else in the settings' default unit).
 // BatchOk, or the exit status after the message on standard error.
-int readInputDataFile(const std::string &input);
+int readInputDataFile(const std::string &input, int dateOrder = -1);
 // The limits of the series of the record read: those of [Limits] in local.ini, then those of
 // --high and --low (a series named by its column title, letter case ignored, or its column
 // number from 1). `columns` are the record set's (statisticsColumns) with the file's titles.

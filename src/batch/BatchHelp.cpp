@@ -72,6 +72,8 @@ with their limits; every page's footer then shows the fingerprint's first 16 hex
 
 Options:
   -i, --input FILE     the data file to read
+  --date-format ORDER  the data file's dates are M-D-Y, D-M-Y or Y-M-D (when they fit more
+                       than one order; else the settings' Date Format, or the one order that fits)
   -o, --output FILE    the PDF report to write
   --summary            add the summary pages
   --high SERIES=VALUE  a high limit for a series, named by its column title (letter case
@@ -137,6 +139,7 @@ added, removed or moved changes it.
 Options:
   -r, --report FILE  the PDF report (written by this program) to check
   -i, --input FILE   the data file to check against it
+  --date-format ORDER  its dates are M-D-Y, D-M-Y or Y-M-D
   --ca FILE          PEM certificates of a CA trusted besides the system's
   -q, --quiet        no message on standard error when the records match
   --settings DIR     use DIR as the program directory (local.ini, the language file)
@@ -205,6 +208,8 @@ settings' default unit).
 
 Options:
   -i, --input FILE     the data file to read
+  --date-format ORDER  the data file's dates are M-D-Y, D-M-Y or Y-M-D (when they fit more
+                       than one order; else the settings' Date Format, or the one order that fits)
   --json               print one JSON object: {"records", "first", "last", "series": [{"name",
                        "unit", "count", "min", "max", "mean", "stddev", "mkt", "above",
                        "below"}, ...]}; numbers that do not apply are null

@@ -19,6 +19,9 @@
 #include <filesystem>
 
 #include "batch/BatchCommon.h"
+#include "files/DataFile.h"
+#include "locale/Catalogue.h"
+#include "platform/Ini.h"
 #include "platform/Rs232.h"
 #include "platform/StreamLine.h"
 #include "platform/Ui.h"
@@ -116,6 +119,15 @@ std::string takeOutput(const std::string &value, BatchOptions &o) {
 std::string takeInput(const std::string &value, BatchOptions &o) {
     o.input = value;
     return {};
+}
+
+std::string takeDateFormat(const std::string &value, BatchOptions &o) {
+    for (const int order : {DateOrderMonthFirst, DateOrderDayFirst, DateOrderYearFirst})
+        if (IniNameEquals(value, dateOrderName(order))) {
+            o.dateOrder = order;
+            return {};
+        }
+    return "--date-format needs M-D-Y, D-M-Y or Y-M-D, not '" + value + "'";
 }
 
 std::string takeQuiet(const std::string &, BatchOptions &o) {

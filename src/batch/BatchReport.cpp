@@ -47,6 +47,7 @@ std::string takePasswordFile(const std::string &value, BatchOptions &o) {
 }
 
 constexpr OptionRow kOptions[] = {kInputOption,
+                                  kDateFormatOption,
                                   kOutputOption,
                                   kSettingsOption,
                                   kQuietOption,
@@ -159,7 +160,7 @@ int runReport(const BatchOptions &o, char *) {
         signature = {identity.get(), o.sign.signerName, o.sign.reason, std::time(nullptr)};
     }
     const FilePopups popups;
-    int status = readInputDataFile(o.input);
+    int status = readInputDataFile(o.input, o.dateOrder);
     const std::string home = ProjectDir();
     if (status == BatchOk) {
         if (!o.quiet)

@@ -24,6 +24,7 @@ std::string takeRange(const char *option, const std::string &value, BatchDateTim
 
 constexpr OptionRow kOptions[] = {
     kInputOption,
+    kDateFormatOption,
     kJsonOption,
     kSettingsOption,
     kQuietOption,
@@ -122,7 +123,7 @@ int runStats(const BatchOptions &o, char *) {
         return BatchUsage;
     }
     const FilePopups popups;
-    int status = readInputDataFile(o.input);
+    int status = readInputDataFile(o.input, o.dateOrder);
     if (status != BatchOk) return status;
     std::vector<StatisticsColumn> columns = statisticsColumns(inputRecords());
     const std::vector<std::string> &titles = inputNotes().titles;

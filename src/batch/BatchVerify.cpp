@@ -32,6 +32,7 @@ std::string takeCa(const std::string &value, BatchOptions &o) {
 
 constexpr OptionRow kOptions[] = {{"-r,--report", true, takeReport},
                                   kInputOption,
+                                  kDateFormatOption,
                                   {"--ca", true, takeCa},
                                   kSettingsOption,
                                   kQuietOption};
@@ -132,7 +133,7 @@ int runVerify(const BatchOptions &o, char *) {
         return BatchNotVerified;
     }
     const FilePopups popups;
-    if (const int read = readInputDataFile(o.input); read != BatchOk) return read;
+    if (const int read = readInputDataFile(o.input, o.dateOrder); read != BatchOk) return read;
     const std::string actual = recordsFingerprint(inputRecords());
     if (actual != expected) {
         std::fprintf(stderr,

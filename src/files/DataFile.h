@@ -140,10 +140,11 @@ struct DataFileNotes {
     long long rowsNotRead = 0;
     int missingRows = 0;
     std::vector<std::string> titles;
-    std::string kind;         // DataFileNotRegular: what the path is ("a directory", ...)
-    int order = -1;           // the DateOrderCode the dates were read in
-    bool otherOrder = false;  // not the settings' order
-    bool ambiguous = false;   // DataFileBadDates: two other orders read every row
+    std::string kind;          // DataFileNotRegular: what the path is ("a directory", ...)
+    int order = -1;            // the DateOrderCode the dates were read in
+    bool otherOrder = false;   // not the settings' order
+    bool ambiguous = false;    // DataFileBadDates: two other orders read every row ...
+    std::vector<int> fitting;  // ... these (DateOrderCodes)
     // DataFileBadDates: the first row (its number) no order reads (when every row fits some
     // order, or two orders fit: the first the settings' order does not read) ...
     long long firstBadRow = 0;

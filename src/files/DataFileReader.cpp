@@ -236,6 +236,7 @@ int resolveDates(RecordStoreT &rs, const std::vector<RowDate> &rows, long long f
     std::vector<uint32_t> foundCodes;
     for (const int order : {DateOrderYearFirst, DateOrderMonthFirst, DateOrderDayFirst}) {
         if (order == settings || !codesInOrder(rows, order, codes)) continue;
+        dates.fitting.push_back(order);
         ++candidates;
         found = order;
         if (neverGoesBack(codes)) {

@@ -144,7 +144,9 @@ TEST_F(BatchStats, DatesOfAnotherDateFormat) {
         std::string message;
     };
     const std::vector<Case> refused = {
-        {(kStats / "fridge_metric.csv").string(), "fit more than one date order"},
+        {(kStats / "fridge_metric.csv").string(),
+         "fit more than one date order, none of them the Date Format Y-M-D: they fit M-D-Y and "
+         "D-M-Y (--date-format names one)"},
         {badRow, "row 2: the date and time \"03-37-2024 10:01:00\" fit no date order"},
     };
     for (const Case &c : refused) {
@@ -153,6 +155,21 @@ TEST_F(BatchStats, DatesOfAnotherDateFormat) {
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
         EXPECT_EQ(run.out, "");
     }
+    // The order named: 03-07-2024 is March 7th or July 3rd as asked.
+    const std::pair<const char *, const char *> named[] = {{"M-D-Y", "2024-03-07 10:00:00"},
+                                                           {"d-m-y", "2024-07-03 10:00:00"}};
+    for (const auto &[order, first] : named) {
+        run = stats(
+            {"--input", (kStats / "fridge_metric.csv").string(), "--json", "--date-format", order});
+        ASSERT_EQ(run.status, BatchOk) << order << run.err;
+        EXPECT_NE(run.out.find(std::string("\"first\": \"") + first), std::string::npos)
+            << order << run.out;
+    }
+    run = stats({"--input", (kStats / "fridge_metric.csv").string(), "--date-format", "DMY"});
+    EXPECT_EQ(run.status, BatchUsage);
+    EXPECT_NE(run.err.find("--date-format needs M-D-Y, D-M-Y or Y-M-D, not 'DMY'"),
+              std::string::npos)
+        << run.err;
 }
 
 // Row numbers the file skips are gaps, not records of zeros: the figures leave them out, and
