@@ -63,6 +63,9 @@ bool realNumber(const std::string &text, double &value);
 // "YYYY-MM-DD HH:MM:SS" or "YYYY-MM-DDTHH:MM:SS": digits where digits belong and seconds
 // 0 .. 59; the other ranges are the clock's.
 bool dateTime(const std::string &text, BatchDateTime &t);
+// The same for --from and --to, or a date alone: 00:00:00 of it, or with `endOfDay` (the end
+// of a range) 23:59:59.
+bool rangeDateTime(const std::string &text, BatchDateTime &t, bool endOfDay);
 // metric or imperial as 'M' or 'I'.
 bool unitSystem(const std::string &text, char &unit);
 bool laterThan(const BatchDateTime &a, const BatchDateTime &b);

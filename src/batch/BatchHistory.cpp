@@ -27,7 +27,7 @@ std::string takeDatabase(const std::string &value, BatchOptions &o) {
 }
 
 std::string takeTime(const char *option, const std::string &value, BatchDateTime &t) {
-    if (!dateTime(value, t))
+    if (!rangeDateTime(value, t, std::string_view(option) == "--to"))
         return std::string(option) + " '" + value + "': expected YYYY-MM-DD HH:MM:SS";
     return {};
 }

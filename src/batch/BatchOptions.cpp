@@ -50,6 +50,11 @@ bool realNumber(const std::string &text, double &value) {
     return true;
 }
 
+bool rangeDateTime(const std::string &text, BatchDateTime &t, bool endOfDay) {
+    if (text.size() == 10) return dateTime(text + (endOfDay ? " 23:59:59" : " 00:00:00"), t);
+    return dateTime(text, t);
+}
+
 bool dateTime(const std::string &text, BatchDateTime &t) {
     static constexpr char kPattern[] = "dddd-dd-dd?dd:dd:dd";
     if (text.size() != sizeof kPattern - 1) return false;

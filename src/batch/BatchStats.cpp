@@ -17,7 +17,7 @@ namespace batch {
 namespace {
 
 std::string takeRange(const char *option, const std::string &value, BatchDateTime &t) {
-    if (!dateTime(value, t))
+    if (!rangeDateTime(value, t, std::string_view(option) == "--to"))
         return std::string(option) + " '" + value + "': expected YYYY-MM-DD HH:MM:SS";
     return {};
 }

@@ -114,6 +114,16 @@ TEST_F(BatchStats, RangeOfTimes) {
     EXPECT_NE(run.out.find("\"count\": 2, \"min\": 22, \"max\": 24, \"mean\": 23,"),
               std::string::npos)
         << run.out;
+
+    // A date alone: --from its first second, --to its last (the whole day).
+    const batchtest::ProgramRun day =
+        stats({"--input", (kStats / "fridge_metric.csv").string(), "--json", "--quiet", "--from",
+               "2024-03-07", "--to", "2024-03-07"});
+    ASSERT_EQ(day.status, BatchOk) << day.err;
+    EXPECT_NE(day.out.find("{\"records\": 5,"), std::string::npos) << day.out;
+    const batchtest::ProgramRun before =
+        stats({"--input", (kStats / "fridge_metric.csv").string(), "--json", "--to", "2024-03-06"});
+    EXPECT_NE(before.out.find("{\"records\": 0,"), std::string::npos) << before.out;
 }
 
 // A file from a PC with another Date Format: read in the one order that fits every row, and
@@ -214,7 +224,7 @@ TEST_F(BatchStats, RefusesBadInput) {
         {{"--input", metric, "--low", "3=1"}, BatchUsage, "no series '3'"},
         {{"--input", metric, "--high", "Temperature"}, BatchUsage, "SERIES=VALUE"},
         {{"--input", metric, "--high", "Temperature=warm"}, BatchUsage, "SERIES=VALUE"},
-        {{"--input", metric, "--from", "2024-03-07"}, BatchUsage, "YYYY-MM-DD HH:MM:SS"},
+        {{"--input", metric, "--from", "2024-03-7"}, BatchUsage, "YYYY-MM-DD HH:MM:SS"},
         {{"--input", metric, "--from", "2024-02-30 10:00:00"}, BatchUsage, "calendar"},
         {{"--input", metric, "--from", "2024-03-08 00:00:00", "--to", "2024-03-07 00:00:00"},
          BatchUsage,
