@@ -40,7 +40,8 @@ protected:
     }
 
     // `count` records of a temperature and humidity logger, `interval` seconds apart; record r
-    // holds 20 + r / 10 and 50 + r / 100 plus `offset`.
+    // holds 20 + r / 10 and 50 + r / 10 plus `offset`: values as the data file shows them (one
+    // decimal), as the archive keeps them.
     static void fill(RecordSet &set, const char *identifier, int count, uint32_t start,
                      int interval = 60, double offset = 0.0) {
         set.clear();
@@ -55,7 +56,7 @@ protected:
         for (int i = 0; i < count; ++i) {
             rs.TimeCodes[i] = start + static_cast<uint32_t>(interval * i);
             rs.Series1[i] = 20.0 + i / 10.0 + offset;
-            rs.Series2[i] = 50.0 + i / 100.0 + offset;
+            rs.Series2[i] = 50.0 + i / 10.0 + offset;
         }
         rs.RecordCount = count;
         rs.ValueCount = 2 * count;
