@@ -90,8 +90,9 @@ protected:
 
     Observer observer;
     RecordSet set;
-    LoggerLink link{set, &observer};
+    // The line outlives the link that reads it.
     vrxtest::FakeLine wire;
+    LoggerLink link{set, &observer};
 };
 
 using Strings = std::vector<std::string>;

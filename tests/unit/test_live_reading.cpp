@@ -43,8 +43,9 @@ protected:
     void select(int selection) { link.info().DataSelection = set.logger.DataSelection = selection; }
 
     RecordSet set;
-    LoggerLink link{set};
+    // The line outlives the link that reads it.
     vrxtest::FakeLine line;
+    LoggerLink link{set};
     static Strings range(int type, int mask, int selection, const double (&c)[6]) {
         Strings out;
         const LiveRangePoints p = liveRangePoints(liveView(type), c, 1000, mask, selection);

@@ -20,8 +20,9 @@ using Strings = std::vector<std::string>;
 struct Logger {
     RecordSet set;
     vrxtest::RecordingListener events;
-    LoggerLink link{set, &events};
+    // The line outlives the link that reads it.
     vrxtest::FakeLine wire;
+    LoggerLink link{set, &events};
 
     Logger() {
         link.setTransport(&wire);
