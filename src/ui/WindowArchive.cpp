@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "archive/Keeper.h"
@@ -17,9 +16,6 @@
 
 namespace {
 
-// A result that comes within this long after the addition to the PC's file is shown at once;
-// a later one (a server that is slow to answer) comes through the event loop.
-constexpr int kPromptMs = 25;
 // At the window's end the server is waited for this long at most.
 constexpr int kFinishMs = 3000;
 
@@ -58,13 +54,6 @@ void showKept(const archive::Kept &kept) {
     sendUserMessage((shown.empty() ? said : shown + "  " + said).c_str());
 }
 
-// One keep's outcome, shown once: at once when it came quickly, else from the event loop.
-struct Pending {
-    std::mutex m;
-    bool arrived = false, shown = false;
-    archive::Kept kept;
-};
-
 }  // namespace
 
 void keepWindowRecords(bool complete) {
@@ -75,41 +64,17 @@ void keepWindowRecords(bool complete) {
     request.complete = complete;
     request.origin = portName();
     request.programDir = ProjectDir();
-    auto pending = std::make_shared<Pending>();
+    // The keeper takes a copy and writes it on its own threads; the window goes on at once and
+    // the outcome, when there is one to tell, reaches the message line through the event loop.
     QCoreApplication *app = QCoreApplication::instance();
-    keeper().keep(set, request, [pending, app](const archive::KeepOutcome &outcome) {
-        {
-            const std::lock_guard<std::mutex> lock(pending->m);
-            pending->arrived = true;
-            pending->kept = outcome.kept;
-        }
-        if (!app) return;
+    keeper().keep(set, request, [app](const archive::KeepOutcome &outcome) {
+        if (app == nullptr) return;
         QMetaObject::invokeMethod(
-            app,
-            [pending] {
-                archive::Kept kept;
-                {
-                    const std::lock_guard<std::mutex> lock(pending->m);
-                    if (pending->shown) return;
-                    pending->shown = true;
-                    kept = pending->kept;
-                }
-                showKept(kept);
-            },
-            Qt::QueuedConnection);
+            app, [kept = outcome.kept] { showKept(kept); }, Qt::QueuedConnection);
     });
-    // The PC's file has the records before the window goes on (a moment); the server's answer
-    // is waited for only briefly.
-    keeper().settle(kPromptMs);
-    archive::Kept kept;
-    {
-        const std::lock_guard<std::mutex> lock(pending->m);
-        if (!pending->arrived || pending->shown) return;
-        pending->shown = true;
-        kept = pending->kept;
-    }
-    showKept(kept);
 }
+
+bool settleWindowArchiving(int ms) { return !gKeeper || gKeeper->settle(ms); }
 
 void finishWindowArchiving() {
     if (!gKeeper) return;

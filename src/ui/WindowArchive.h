@@ -7,9 +7,12 @@
 // (an opened file, or no records, is left alone); `complete` false marks an interrupted
 // download. An archive that cannot take the records is named on the message line after what
 // the line says already, and so is what became of them with a central server (sent, or
-// waiting in this PC's file); a plain local success is not said. Waits only for the addition
-// to this PC's file (a moment); what the server answers later comes through the event loop.
+// waiting in this PC's file); a plain local success is not said. Waits for nothing: the keeper
+// writes a copy on its own threads and the outcome comes through the event loop.
 void keepWindowRecords(bool complete);
+// Waits until what the window handed the archive is in this PC's file, then at most `ms` for the
+// server's part; true when nothing is left. The outcomes are shown by the event loop after it.
+bool settleWindowArchiving(int ms);
 // At the window's end: the server is waited for a few seconds at most; what has not reached it
 // waits in this PC's file for vrx archive --sync, and standard error says so.
 void finishWindowArchiving();

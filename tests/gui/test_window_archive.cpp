@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTimer>
 
@@ -30,6 +31,7 @@
 #include "platform/Ui.h"
 #include "platform/UiInput.h"
 #include "ui/RealTime.h"
+#include "ui/WindowArchive.h"
 #include "ui/WindowLink.h"
 #include "ui/panels/Panels.h"
 
@@ -81,8 +83,16 @@ protected:
         return t;
     }
 
-    // The downloads of the program directory's archive.db; none when it does not exist.
+    // What the window handed the archive is in this PC's file (and on a server that answers,
+    // within `ms`), and what the window says of it is on the message line.
+    static void settled(int ms = 3000) {
+        settleWindowArchiving(ms);
+        QCoreApplication::processEvents();
+    }
+    // The downloads of the program directory's archive.db once the window's additions are in
+    // it; none when it does not exist.
     std::vector<archive::DownloadRow> downloads() {
+        settleWindowArchiving(0);
         std::vector<archive::DownloadRow> rows;
         archive::Archive db;
         if (home().read("archive.db").empty()) return rows;
@@ -161,6 +171,7 @@ TEST_F(WindowArchive, AnArchiveThatCannotTakeTheRunIsNamedOnTheMessageLine) {
     startRun();
     readings(3);
     ASSERT_EQ(UserClick(AppState.MainWindow, MAINWINDOW_STARTBUTTON), 0);
+    settled();
     const std::string line = message();
     EXPECT_EQ(line.rfind(std::string(Txt("MSG3")) + "  archive: ", 0), 0u) << line;
     EXPECT_NE(line.find(place), std::string::npos) << line;
@@ -177,6 +188,7 @@ TEST_F(WindowArchive, AnArchiveThatCannotTakeTheRunIsNamedOnTheMessageLine) {
     startRun();
     readings(5);
     ASSERT_EQ(UserClick(AppState.MainWindow, MAINWINDOW_STARTBUTTON), 0);
+    settled();
     const std::string waiting = message();
     EXPECT_EQ(waiting.rfind(std::string(Txt("MSG3")) + "  archive: download 1: 5 records", 0), 0u)
         << waiting;
@@ -193,6 +205,7 @@ TEST_F(WindowArchive, AnArchiveThatCannotTakeTheRunIsNamedOnTheMessageLine) {
     startRun();
     readings(3);
     ASSERT_EQ(UserClick(AppState.MainWindow, MAINWINDOW_STARTBUTTON), 0);
+    settled();
     EXPECT_EQ(windowRecords().RecordStore.RecordCount, 3);
     EXPECT_EQ(message(), Txt("MSG3"));
     archive::Archive db;
