@@ -358,10 +358,6 @@ void Keeper::setStatementLimit(int ms) {
 std::string Keeper::finish(int ms) {
     State &s = *state_;
     drain(ms);
-    {
-        const std::lock_guard<std::mutex> lock(s.doneMutex);
-        s.silent = true;
-    }
     bool left = false;
     std::string path;
     {
@@ -380,6 +376,11 @@ std::string Keeper::finish(int ms) {
             s.writer.join();
         else
             s.writer.detach();
+    }
+    {
+        // The additions made up to here were told; what waits for the server is not.
+        const std::lock_guard<std::mutex> lock(s.doneMutex);
+        s.silent = true;
     }
     {
         // The sender ends at once unless it waits on the server: then it is left to the process.

@@ -68,10 +68,10 @@ public:
     // Jobs queued and not done yet.
     int pending() const;
     // Ends the keeper: the additions to the PC's file under way or queued are finished (they
-    // are quick; at most a few seconds when the file is locked), what waits for the server is
-    // left in the PC's file, and completions are no longer called. A sender blocked on the
-    // server is left behind and ends with the process. Returns the line to tell about what is
-    // left ("2 downloads wait in …/archive.db for vrx archive --sync"), empty when nothing is.
+    // are quick; at most a few seconds when the file is locked) and told as ever, what waits for
+    // the server is left in the PC's file, and completions are no longer called. A sender blocked
+    // on the server is left behind and ends with the process. Returns the line to tell about what
+    // is left ("2 downloads wait in …/archive.db for vrx archive --sync"), empty when nothing is.
     std::string finish(int ms);
 
     // How long a server found out of reach is not tried again (a keep then waits in the file

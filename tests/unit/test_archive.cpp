@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <atomic>
 #include <cctype>
 #include <clocale>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "PgServer.h"
 
 #include "archive/Archive.h"
+#include "archive/Keeper.h"
 #include "archive/Sql.h"
 #include "devices/meter.h"
 #include "files/DataFile.h"
@@ -806,6 +808,26 @@ TEST_F(ArchiveTest, WhereTheArchiveIs) {
     where = archive::configuredLocation(home().path().string());
     EXPECT_EQ(where.path, home().file("archive.db"));
     EXPECT_TRUE(where.enabled);
+}
+
+// A keeper ended at once (a signal at the program's end) still adds what it was handed to the
+// PC's file, and tells each addition, as it does any other time.
+TEST_F(ArchiveTest, AKeeperEndedAtOnceAddsAndTellsWhatItWasHanded) {
+    archive::Keeper keeper;
+    archive::KeepRequest request;
+    request.origin = "/dev/ttyUSB0";
+    request.programDir = home().path().string();
+    std::atomic<int> told{0};
+    RecordSet set;
+    for (int n = 0; n < 3; ++n) {
+        fill(set, 16200, kStart + static_cast<uint32_t>(n) * 16200u * 60u);
+        keeper.keep(set, request, [&told](const archive::KeepOutcome &o) {
+            if (o.kept.ok && o.kept.added) ++told;
+        });
+    }
+    EXPECT_EQ(keeper.finish(0), "");
+    EXPECT_EQ(told.load(), 3);
+    EXPECT_EQ(scalar("SELECT count(*) FROM downloads"), 3);
 }
 
 }  // namespace
