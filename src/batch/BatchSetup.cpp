@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <string>
+#include <vector>
 
 #include "batch/BatchCommon.h"
 #include "core/DomainEvents.h"
@@ -325,6 +327,71 @@ private:
         return best >= 0 ? best : 0x03 & shown;
     }
 
+    static int startMode(const BatchSetupEntries &e) {
+        return e.startAt.given ? kScheduledStart : e.startMode > 0 ? e.startMode : 1;
+    }
+
+    // The options the model cannot take at all, one line each: a start mode, selection boxes,
+    // points, alarm boxes or a sleep mode it does not have. A selection that is fixed (every
+    // choice of boxes logs the same) takes only every box it shows.
+    std::vector<std::string> modelRefusals(const BatchSetupEntries &e) const {
+        std::vector<std::string> refused;
+        const int type = logger_.deviceType;
+        const LoggerSetup &row = loggerSetup(type);
+        if (e.schedule) {
+            const int mode = startMode(e);
+            const StartModeItems modes = startModeItems(type, logger_.firmware);
+            if (std::none_of(modes.items.begin(), modes.items.begin() + modes.count,
+                             [mode](const StartModeItem &item) { return item.value == mode; }))
+                refused.push_back("--start-mode: the " + modelWithFirmware() +
+                                  " has no start mode " + std::to_string(mode));
+        }
+        if (e.unitChoice != 0 && !modelProfile(type).airVelocity)
+            refused.push_back("--unit-choice: the " + model() + " has no air velocity channel");
+        const int shown = row.boxesShown & ~setupLabels(type).selectHidden;
+        if (e.ticked >= 0) {
+            if (const int missing = e.ticked & ~shown; missing != 0)
+                refused.push_back("--select: the " + model() + " shows no selection box " +
+                                  boxList(missing) + " (see 'vrx info')");
+            else if (const int left = shown & ~e.ticked; left != 0 && selectionFixed(shown))
+                refused.push_back(
+                    "--select: the " + model() + " always logs the same channels (boxes " +
+                    boxList(shown) + "); it cannot leave out " +
+                    (std::has_single_bit(static_cast<unsigned>(left)) ? "box " : "boxes ") +
+                    boxList(left) + " (see 'vrx info')");
+        }
+        const int32_t maximum = modelProfile(type).pointsMaximum;
+        if (e.pointsGiven && (e.points < 1 || e.points > maximum))
+            refused.push_back("--points: the " + model() + " takes 1 to " +
+                              std::to_string(maximum) + " points, not " + std::to_string(e.points));
+        if (e.alarms) {
+            const char *option = e.alarmTicked != 0 ? "--alarm" : "--no-alarms";
+            if (row.alarms == 0)
+                refused.push_back(std::string(option) + ": the " + model() + " has no alarms");
+            else if (const int missing = e.alarmTicked & ~row.alarms; missing != 0)
+                refused.push_back("--alarm: the " + model() + " offers no alarm box " +
+                                  boxList(missing) + " (see 'vrx info')");
+            else if (alarmRule(type) == AlarmRule::FirstAlwaysOn && e.alarmTicked == 0)
+                refused.push_back("--no-alarms: the " + model() +
+                                  " keeps alarm 1 on; set its limit with --alarm 1=VALUE");
+        }
+        if (e.sleep >= 0 && !sleepModeShown(type))
+            refused.push_back("--sleep: the " + model() + " has no sleep mode");
+        return refused;
+    }
+
+    // Whether every choice of the boxes shown gives the logger the same selection.
+    bool selectionFixed(int shown) const {
+        auto selection = [this](int ticked) {
+            return setupSelection(logger_.deviceType, ticked, logger_.channelMask, logger_.firmware,
+                                  0);
+        };
+        const int all = selection(shown);
+        for (int ticked = shown; ticked != 0; ticked = (ticked - 1) & shown)
+            if (selection(ticked) != all) return false;
+        return selection(0) == all;
+    }
+
     // The schedule page's entries from the options and the dialog's opening values; false when
     // a setting is refused (the reason already given).
     bool scheduleEntries(const BatchSetupEntries &e, ScheduleEntries &s) const {
@@ -336,29 +403,12 @@ private:
 
         s.interval = e.interval >= 0 ? e.interval : logger_.interval;
         s.unit = e.unit ? e.unit : imperial(logger_.unit) ? 'I' : 'M';
-        s.startMode = e.startAt.given ? kScheduledStart : e.startMode > 0 ? e.startMode : 1;
-        const StartModeItems modes = startModeItems(type, logger_.firmware);
-        if (std::none_of(modes.items.begin(), modes.items.begin() + modes.count,
-                         [&s](const StartModeItem &item) { return item.value == s.startMode; })) {
-            refuse("--start-mode: the " + modelWithFirmware() + " has no start mode " +
-                   std::to_string(s.startMode));
-            return false;
-        }
-
-        if (e.unitChoice != 0 && !profile.airVelocity) {
-            refuse("--unit-choice: the " + model() + " has no air velocity channel");
-            return false;
-        }
+        s.startMode = startMode(e);
         s.unitChoice = e.unitChoice != 0                   ? e.unitChoice
                        : (logger_.selection & 0x3F00) != 0 ? logger_.selection & 0x3F00
                                                            : 0x100;
         const int shown = row.boxesShown & ~setupLabels(type).selectHidden;
         if (e.ticked >= 0) {
-            if (const int missing = e.ticked & ~shown; missing != 0) {
-                refuse("--select: the " + model() + " shows no selection box " + boxList(missing) +
-                       " (see 'vrx info')");
-                return false;
-            }
             if (const std::string why = boxesRefused(e.ticked); !why.empty()) {
                 refuse(why);
                 return false;
@@ -372,11 +422,6 @@ private:
             return false;
         }
 
-        if (e.pointsGiven && (e.points < 1 || e.points > maximum)) {
-            refuse("--points: the " + model() + " takes 1 to " + std::to_string(maximum) +
-                   " points, not " + std::to_string(e.points));
-            return false;
-        }
         s.points = e.pointsGiven ? static_cast<int32_t>(e.points) : maximum;
 
         if (e.startAt.given) {
@@ -430,23 +475,7 @@ private:
     // The alarm page's entries; false when refused.
     bool alarmEntries(const BatchSetupEntries &e, AlarmEntries &a) const {
         const int type = logger_.deviceType;
-        const int offered = loggerSetup(type).alarms;
-        const char *option = e.alarmTicked != 0 ? "--alarm" : "--no-alarms";
-        if (offered == 0) {
-            refuse(std::string(option) + ": the " + model() + " has no alarms");
-            return false;
-        }
-        if (const int missing = e.alarmTicked & ~offered; missing != 0) {
-            refuse("--alarm: the " + model() + " offers no alarm box " + boxList(missing) +
-                   " (see 'vrx info')");
-            return false;
-        }
         const bool firstAlwaysOn = alarmRule(type) == AlarmRule::FirstAlwaysOn;
-        if (firstAlwaysOn && e.alarmTicked == 0) {
-            refuse("--no-alarms: the " + model() +
-                   " keeps alarm 1 on; set its limit with --alarm 1=VALUE");
-            return false;
-        }
         a.ticked = e.alarmTicked | (firstAlwaysOn ? 0x01 : 0);
         const std::array<LimitFieldSetting, 4> fields = limitFieldSettings(type);
         for (size_t k = 0; k < 4; ++k) {
@@ -479,15 +508,15 @@ private:
         Run &r = run();
         const BatchSetupEntries &e = r.opt.setup;
         logger_ = loggerStatus();
-        const int type = logger_.deviceType;
+        if (const std::vector<std::string> refused = modelRefusals(e); !refused.empty()) {
+            for (const std::string &line : refused) printLine(line);
+            refuse("");
+            return;
+        }
         ScheduleEntries schedule;
         if (e.schedule && !scheduleEntries(e, schedule)) return;
         AlarmEntries alarms;
         if (e.alarms && !alarmEntries(e, alarms)) return;
-        if (e.sleep >= 0 && !sleepModeShown(type)) {
-            refuse("--sleep: the " + model() + " has no sleep mode");
-            return;
-        }
         DialogTime clock;
         if (e.clock) {
             // The clock command checks its texts only when it is composed; checked here first,

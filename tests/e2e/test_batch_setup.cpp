@@ -147,6 +147,12 @@ const Accepted kAccepted[] = {
      {"--interval", "10", "--points", "20000"},
      {"S 10 M 1 20 31"},
      {"interval: 10", "selection: 0x1F"}},
+    // A fixed selection takes the boxes it logs anyway.
+    {"FixedSelectionAsLogged",
+     {"--model", "KT107"},
+     {"--select", "1,2,3,4,5"},
+     {"S 60 M 1 32 31"},
+     {"selection: 0x1F"}},
     // Whole, hundredths and whole limits; the unticked limits are the dialog's 0.08 and 35.
     {"ScaledLimits",
      {"--model", "KT132"},
@@ -305,6 +311,21 @@ const Refused kRefused[] = {
      {"--model", "KT107"},
      {"--interval", "10", "--alarm", "1=5"},
      "vrx setup: --alarm: the KT107 has no alarms\n"},
+    // Five fixed channels: no box can be left out.
+    {"FixedSelection",
+     {"--model", "KT107"},
+     {"--select", "1,3"},
+     "vrx setup: --select: the KT107 always logs the same channels (boxes 1, 2, 3, 4, 5); it "
+     "cannot leave out boxes 2, 4, 5 (see 'vrx info')\n"},
+    // Each option the model cannot take is named.
+    {"EveryOptionTheModelCannotTake",
+     {"--model", "KT107"},
+     {"--select", "1,2,3,4", "--points", "40000", "--alarm", "1=5", "--sleep", "on", "--id", "OK"},
+     "vrx setup: --select: the KT107 always logs the same channels (boxes 1, 2, 3, 4, 5); it "
+     "cannot leave out box 5 (see 'vrx info')\n"
+     "vrx setup: --points: the KT107 takes 1 to 32000 points, not 40000\n"
+     "vrx setup: --alarm: the KT107 has no alarms\n"
+     "vrx setup: --sleep: the KT107 has no sleep mode\n"},
 };
 
 void PrintTo(const Refused &c, std::ostream *os) { *os << c.name; }
