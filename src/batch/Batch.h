@@ -145,7 +145,8 @@ struct BatchOptions {
     // monitor: seconds between readings and unit ('M', 'I'); 0 keeps the logger's own.
     int interval = 0;
     char unit = 0;
-    long count = 0;  // monitor: stop after this many readings (0: at the logger's end)
+    long count = 0;        // monitor: stop after this many readings (0: at the logger's end)
+    bool restore = false;  // monitor: the logger's schedule put back after the run
     ReadingFormat format = ReadingFormat::Csv;  // monitor: --format
     BatchSetupEntries setup;
     BatchStatsEntries stats;

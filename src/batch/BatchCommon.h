@@ -294,6 +294,16 @@ bool saveRecords(const std::string &path, bool announce);
 // (0: the logger's present one), the unit (0: the logger's present one), the model's points
 // maximum and every channel; monitoring starts at once. The interval sent.
 int startLiveMonitoring(int interval, char unit);
+// What startLiveMonitoring(interval, unit) programs: the interval and the points.
+struct LiveSchedule {
+    int interval = 0;
+    int points = 0;
+};
+LiveSchedule liveSchedule(int interval, char unit);
+// The schedule a status reported (interval, unit, selection and points; no points or more than
+// the model takes: its maximum) as the setup command that 'vrx setup' sends, starting at once,
+// queued for the next ticks.
+void queueReportedSchedule(const LoggerStatus &status);
 // Stops monitoring as the start button does: the stop command goes out on the next tick.
 void stopLiveMonitoring();
 bool stopPending();

@@ -443,8 +443,8 @@ be opened or read (missing, damaged, of another schema version) or holds no such
 
 constexpr const char *kMonitorHead =
     R"(Usage: vrx monitor --port PORT [--interval SECONDS] [--unit metric|imperial] [--count N]
-                   [--format csv|jsonl|influx] [--output FILE] [--quiet] [--timeout SECONDS]
-                   [--settings DIR]
+                   [--format csv|jsonl|influx] [--output FILE] [--restore] [--quiet]
+                   [--timeout SECONDS] [--settings DIR]
 
 Identifies the logger on PORT, reads its status and starts real-time monitoring as the logger
 settings dialog does with start mode 2: the setup command carries the interval and unit, the
@@ -468,19 +468,28 @@ readings received saved). At its end the run is kept in the archive (see 'vrx he
 complete when monitoring ended as asked, interrupted when the line was lost or the logger went
 silent; one "archive: ..." line on standard error says what was added.
 
+Monitoring reprograms the logger (the interval, the points, the real-time start), and the
+logger keeps that schedule after the run: the next download finds the readings of monitoring,
+not its own records. A note on standard error says so before monitoring starts. With --restore
+the schedule the logger reported before (interval, points, unit and selection, starting at
+once) is sent back after the run with the setup command 'vrx setup' sends, and read back; a
+logger that then reports another schedule ends with exit status 9 naming each field.
+
 Options:
   --interval SECONDS seconds between readings, 1 ... 86399 [the logger's present interval]
   --unit UNIT        metric or imperial [the logger's present unit]
   --count N          stop after N readings [at the logger's end, 32,000 values at most]
   --format FORMAT    csv, jsonl or influx: how each reading is printed [csv]
   -o, --output FILE  save the readings to this data file
-  -q, --quiet        no progress and no summary on standard error
+  --restore          put the logger's schedule back after the run
+  -q, --quiet        no note, no progress and no summary on standard error
 )";
 
 constexpr const char *kMonitorTail = R"(
 Exit status: as 'vrx help download' lists them; 0 when monitoring ended by --count, by the
 logger's end or by Ctrl-C/SIGTERM (and the file, if any, was written); 7 when the line was lost
-(the readings received are still saved).
+(the readings received are still saved; with --restore the schedule is not put back); 9 when
+the logger does not report the schedule put back with --restore.
 )";
 
 constexpr const char *kSetupHead =
@@ -539,7 +548,10 @@ Options:
 constexpr const char *kSetupTail = R"(
 A setting the model does not take (a box it does not show, an alarm it does not offer, too
 many points, a date the clock cannot hold, a bad identifier) is refused with the text of the
-dialog's message, or a reason, on standard error, and nothing is sent.
+dialog's message, or a reason, on standard error, and nothing is sent. Options the model cannot
+take at all are each named on a line of their own: a start mode, selection box, alarm or sleep
+mode it lacks, too many points, and a --select that leaves out a box of a model whose selection
+is fixed (one that logs the same channels whatever is ticked takes no other choice).
 
 Read back and compared: the identifier (with --id), the interval, the unit system and the
 selection (with a schedule option) and the start time (with --start-at); the logger does not

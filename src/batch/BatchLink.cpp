@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -445,7 +446,9 @@ void archiveDownload(bool complete) {
     archiveRecords(link().records, complete, run().opt.port);
 }
 
-int startLiveMonitoring(int interval, char unit) {
+namespace {
+
+SetupCommand liveSetup(int interval, char unit) {
     const LoggerInfo &s = info();
     const ModelProfile &profile = modelProfile(s.DeviceType);
     SetupCommand setup;
@@ -455,9 +458,34 @@ int startLiveMonitoring(int interval, char unit) {
     setup.selection = s.ChannelMask | (profile.airVelocity ? s.DataSelection & 0x3F00 : 0);
     setup.start = 2;
     setup.startMode = 2;
+    return setup;
+}
+
+}  // namespace
+
+LiveSchedule liveSchedule(int interval, char unit) {
+    const SetupCommand setup = liveSetup(interval, unit);
+    return {setup.interval, setup.points};
+}
+
+int startLiveMonitoring(int interval, char unit) {
+    const SetupCommand setup = liveSetup(interval, unit);
     logger().StartModeChoice = 2;
     logger().beginLiveMonitoring(setup);
     return setup.interval;
+}
+
+void queueReportedSchedule(const LoggerStatus &status) {
+    const int32_t maximum = modelProfile(status.deviceType).pointsMaximum;
+    SetupCommand command;
+    command.points = status.points > 0 ? std::min<int32_t>(status.points, maximum) : maximum;
+    command.interval = status.interval;
+    command.unit = imperialUnit(status.unit) ? 'I' : 'M';
+    command.selection = status.selection;
+    command.start = 1;
+    command.startMode = 1;
+    logger().StartModeChoice = command.startMode;
+    logger().queue(command);
 }
 
 void stopLiveMonitoring() {

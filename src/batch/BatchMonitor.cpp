@@ -2,9 +2,12 @@
 // 2), each reading printed as it arrives (the data file's row, one JSON object, or InfluxDB line
 // protocol for other tools) and, with --output, the readings saved as the window's save command
 // saves them. Ctrl-C and SIGTERM stop the logger as the start button does. The run goes into
-// the archive at its end, complete or interrupted.
+// the archive at its end, complete or interrupted. Monitoring reprograms the logger; with
+// --restore the schedule it reported before is sent back after the run and read back.
 #include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "archive/Archive.h"
 #include "batch/BatchCommon.h"
@@ -58,7 +61,16 @@ constexpr OptionRow kOptions[] = {
     {"--unit", true, takeUnit},
     {"--count", true, takeCount},
     {"--format", true, takeFormat},
+    {"--restore", false,
+     [](const std::string &, BatchOptions &o) -> std::string {
+         o.restore = true;
+         return {};
+     }},
 };
+
+std::string scheduleText(int interval, int points) {
+    return "interval " + std::to_string(interval) + " s, " + std::to_string(points) + " points";
+}
 
 // InfluxDB line protocol: a measurement name escapes commas and blanks, tag keys and values and
 // field keys escape equals signs too. Every other white space (a tab, a line break, a carriage
@@ -135,7 +147,23 @@ std::string readingLine(ReadingFormat format, const std::string &csvLine) {
 class Monitor : public LinkCommand {
 public:
     void ready() override {
+        if (phase_ == Phase::Restoring) {
+            checkRestored();
+            return;
+        }
         const BatchOptions &o = run().opt;
+        // Monitoring is a schedule of its own: the logger keeps it after the run unless the one
+        // it reports now is sent back.
+        before_ = loggerStatus();
+        if (!o.quiet) {
+            const LiveSchedule live = liveSchedule(o.interval, o.unit);
+            const std::string present = scheduleText(before_.interval, before_.points);
+            printLine("note: monitoring reprograms the logger (" +
+                      scheduleText(live.interval, live.points) + ")" +
+                      (o.restore ? "; its present schedule (" + present + ") is put back afterwards"
+                                 : " and leaves it so; --restore puts its present schedule (" +
+                                       present + ") back afterwards"));
+        }
         const int interval = startLiveMonitoring(o.interval, o.unit);
         phase_ = Phase::Monitoring;
         since_ = nowMs();
@@ -166,6 +194,11 @@ public:
             LinkCommand::lineLost();
             return;
         }
+        if (phase_ == Phase::Restoring) {
+            fail(BatchLinkLost, "lost the connection to the logger on " + run().opt.port +
+                                    " (hang-up) before its schedule was put back");
+            return;
+        }
         end(BatchLinkLost, "lost the connection to the logger on " + run().opt.port +
                                " (hang-up) after " + std::to_string(readings_) + " reading(s)");
     }
@@ -185,11 +218,16 @@ public:
             if (stopPending()) return;
             if (stopSentAt_ < 0) stopSentAt_ = now;
             if (now - stopSentAt_ > 300) end(stopResult_, stopReason_);
+        } else if (phase_ == Phase::Restoring && !askedBack_ && !commandsPending()) {
+            // The schedule has gone out: the logger is asked for its status to see it took it.
+            askedBack_ = true;
+            askAgain(" after its schedule was put back");
         }
     }
 
     // A reading: stored as the window stores it, printed at once.
     void readingArrived() override {
+        if (phase_ == Phase::Restoring) return;
         const std::string line = storeReading();
         if (line.empty()) {
             requestStop(BatchOk, "the record set is full");
@@ -202,7 +240,7 @@ public:
         }
         ++readings_;
         lastReadingAt_ = nowMs();
-        showProgress(false);
+        showProgress();
         const long count = run().opt.count;
         if (liveEnded())
             requestStop(BatchOk, "the logger sent all the points it was set up for");
@@ -211,24 +249,33 @@ public:
     }
 
 private:
-    enum class Phase { Waiting, Monitoring, Stopping };
+    enum class Phase { Waiting, Monitoring, Stopping, Restoring };
 
-    void showProgress(bool last) {
+    void showProgress() {
         Run &r = run();
         if (r.opt.quiet) return;
         const int64_t now = nowMs();
         const char *plural = readings_ == 1 ? "" : "s";
         if (r.tty) {
-            if (!last && now - lastDrawAt_ < 200) return;
+            if (now - lastDrawAt_ < 200) return;
             std::fprintf(stderr, "\rmonitor: %ld reading%s   ", readings_, plural);
             r.barShown = true;
-            if (last) endBar();
         } else {
-            if (!last && readings_ % 1000 != 0) return;
+            if (readings_ % 1000 != 0) return;
             std::fprintf(stderr, "monitor: %ld reading%s\n", readings_, plural);
         }
         lastDrawAt_ = now;
         std::fflush(stderr);
+    }
+
+    // The progress ends where the summary (or the reason) takes over: the count is told once,
+    // there. A terminal's progress line is wiped.
+    static void endProgress() {
+        Run &r = run();
+        if (!r.barShown) return;
+        std::fprintf(stderr, "\r%*s\r", 40, "");
+        std::fflush(stderr);
+        r.barShown = false;
     }
 
     // Stops monitoring as the start button does: the stop command goes out on the next tick.
@@ -244,8 +291,8 @@ private:
     // when monitoring ended as it should) and ends with `result`.
     void end(int result, const std::string &reason) {
         const Run &r = run();
-        if (r.result >= 0) return;
-        showProgress(true);
+        if (r.result >= 0 || phase_ == Phase::Restoring) return;
+        endProgress();
         const std::string &output = r.opt.output;
         const bool saved = output.empty() || saveRecords(output, false);
         archiveDownload(result == BatchOk);
@@ -261,12 +308,50 @@ private:
         }
         if (result != BatchOk && !output.empty() && !r.opt.quiet)
             printLine(readings + " reading(s) saved to " + output);
-        finish(result);
+        if (!r.opt.restore) {
+            finish(result);
+        } else if (result == BatchLinkLost) {
+            printLine("the logger's schedule is not put back: the line is lost");
+            finish(result);
+        } else {
+            queueReportedSchedule(before_);
+            phase_ = Phase::Restoring;
+            restoreResult_ = result;
+        }
+    }
+
+    // The status after the schedule was sent back: it must be the one reported before the run.
+    void checkRestored() {
+        const LoggerStatus now = loggerStatus();
+        std::vector<std::string> differ;
+        auto compare = [&differ](const char *field, const std::string &before,
+                                 const std::string &after) {
+            if (before != after)
+                differ.push_back(std::string(field) + ": " + before + " before, logger reports " +
+                                 after);
+        };
+        compare("interval", std::to_string(before_.interval), std::to_string(now.interval));
+        compare("unit", imperialUnit(before_.unit) ? "imperial" : "metric",
+                imperialUnit(now.unit) ? "imperial" : "metric");
+        compare("selection", std::to_string(before_.selection), std::to_string(now.selection));
+        if (!differ.empty()) {
+            for (const std::string &line : differ)
+                printLine("the logger's schedule is not put back: " + line);
+            finish(restoreResult_ == BatchOk ? BatchSetupMismatch : restoreResult_);
+            return;
+        }
+        if (!run().opt.quiet)
+            printLine("the logger's schedule is put back (" +
+                      scheduleText(before_.interval, before_.points) + ")");
+        finish(restoreResult_);
     }
 
     Phase phase_ = Phase::Waiting;
-    long readings_ = 0;  // readings stored and printed
-    int64_t since_ = 0;  // when the setup command was queued
+    LoggerStatus before_;          // the logger's status before monitoring reprogrammed it
+    int restoreResult_ = BatchOk;  // the run's exit status while its schedule goes back
+    bool askedBack_ = false;       // the status after the schedule went back is asked for
+    long readings_ = 0;            // readings stored and printed
+    int64_t since_ = 0;            // when the setup command was queued
     int64_t lastReadingAt_ = -1;
     int64_t stopSentAt_ = -1;   // when the stop command went out
     int stopResult_ = BatchOk;  // the exit status once the stop has gone out

@@ -86,6 +86,55 @@ TEST_F(BatchMonitor, SetsUpStartModeTwoAndStopsAfterCountReadings) {
     EXPECT_EQ(fileRows(file), 3);
 }
 
+// Monitoring reprograms the logger and says so before it starts; with --restore the schedule
+// the logger reported before goes back (as the setup command 'vrx setup' sends) and the logger
+// reports it again, without it the logger keeps monitoring's. The count is told once.
+TEST_F(BatchMonitor, RestorePutsTheLoggersScheduleBack) {
+    SimProcess sim;
+    ASSERT_TRUE(startSim(
+        sim, {"--interval", "60", "--values", "4000", "--unit", "M", "--selection", "13"}));
+    auto info = [this] { return runVrx({"info", "--port", link(), "--settings", dir()}, dir()); };
+    const auto before = info();
+    ASSERT_EQ(before.status, BatchOk) << before.err;
+    ASSERT_NE(before.out.find("\ninterval: 60\n"), std::string::npos) << before.out;
+
+    const std::vector<std::string> monitor{"monitor",    "--port", link(),    "--settings", dir(),
+                                           "--interval", "1",      "--count", "3"};
+    std::vector<std::string> args = monitor;
+    args.emplace_back("--restore");
+    const auto restored = runVrx(args, dir(), 30);
+    ASSERT_EQ(restored.status, BatchOk) << restored.err;
+    EXPECT_EQ(restored.err.rfind("vrx monitor: note: monitoring reprograms the logger (interval "
+                                 "1 s, 32000 points); its present schedule (interval 60 s, 4000 "
+                                 "points) is put back afterwards\n",
+                                 0),
+              0u)
+        << restored.err;
+    EXPECT_NE(restored.err.find("\nvrx monitor: 3 readings\nvrx monitor: the logger's schedule is "
+                                "put back (interval 60 s, 4000 points)\n"),
+              std::string::npos)
+        << restored.err;
+    EXPECT_EQ(restored.err.find("monitor: 3 readings\n"),
+              restored.err.rfind("monitor: 3 readings\n"))
+        << restored.err;
+    const std::vector<std::string> sent = commands();
+    ASSERT_GE(sent.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(sent.end() - 5, sent.end()),
+              (std::vector<std::string>{"S 1 M 2 33 3", "Q", "S 60 M 1 4 19", "I", "M"}));
+    const auto after = info();
+    ASSERT_EQ(after.status, BatchOk) << after.err;
+    EXPECT_EQ(after.out, before.out);
+
+    const auto left = runVrx(monitor, dir(), 30);
+    ASSERT_EQ(left.status, BatchOk) << left.err;
+    EXPECT_NE(left.err.find(" and leaves it so; --restore puts its present schedule (interval "
+                            "60 s, 4000 points) back afterwards\n"),
+              std::string::npos)
+        << left.err;
+    EXPECT_EQ(commands().back(), "Q");
+    EXPECT_NE(info().out.find("\ninterval: 1\n"), std::string::npos);
+}
+
 TEST_F(BatchMonitor, TerminationStopsTheLoggerAndSavesEveryPrintedReading) {
     SimProcess sim;
     ASSERT_TRUE(startSim(sim));
