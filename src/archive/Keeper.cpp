@@ -243,6 +243,9 @@ struct Keeper::State {
                 KeepOutcome &out = job->outcome;
                 out.pushed = pushed;
                 out.synced = sent;
+                out.why = sent ? std::string() : why;
+                out.waiting = sent ? 0 : waiting;
+                if (central) out.server = central->name();
                 if (job->kind == Job::Kind::Sync) {
                     out.kept.ok = sent;
                     out.kept.central = true;

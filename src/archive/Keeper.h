@@ -35,6 +35,9 @@ struct KeepOutcome {
     Kept kept;            // the line as archive::keep gives it
     PushResult pushed;    // a sync: what reached the server
     bool synced = false;  // a sync: the server has every download of the PC's file
+    std::string server;   // a sync: the server's name, once it was reached
+    std::string why;      // a sync: why not everything reached the server
+    int64_t waiting = 0;  // a sync: the downloads left waiting in the PC's file
     std::string dataFile;
     bool fileWritten = false;
 };

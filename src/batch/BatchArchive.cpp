@@ -2,6 +2,7 @@
 // identifier, unit system); a central server's schema made (--init) and this PC's queue sent
 // to it (--sync). Also the one place the headless commands archive through: a download's
 // records go in after the file is saved, and a failing archive is only told.
+#include <csignal>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -63,40 +64,80 @@ std::string plural(int64_t n, const char *one, const char *many) {
     return std::to_string(n) + " " + (n == 1 ? one : many);
 }
 
-// The queue of this PC's file sent to the server; false when it could not be (what is not sent
-// waits, and standard error says so).
+// Set by SIGINT and SIGTERM while a sync waits for the server.
+volatile std::sig_atomic_t gSyncSignal = 0;
+extern "C" void onSyncSignal(int signal) { gSyncSignal = signal; }
+
+// The queue of this PC's file sent to the server by a keeper: on a thread of its own, with the
+// keeper's statement limit and keepalives, so that a server that stops answering is given up
+// and SIGINT or SIGTERM end the wait at once. False when not everything could be sent (what is
+// not sent waits, and standard error says so).
 bool sync(archive::Archive &local, const archive::Location &where, bool quiet) {
-    const char *name = run().name.c_str();
-    archive::Archive central;
-    archive::PushResult pushed;
+    const std::string name = run().name;
     const int64_t waiting = local.queued();
-    const auto progress = [&](const archive::PushResult &p) {
+    // Heard on the keeper's thread, possibly after this returns: it holds copies only.
+    const auto progress = [name, waiting, quiet](const archive::PushResult &p) {
         if (!quiet)
-            std::fprintf(stderr, "%s: sync: %lld of %lld downloads, %lld readings\n", name,
+            std::fprintf(stderr, "%s: sync: %lld of %lld downloads, %lld readings\n", name.c_str(),
                          static_cast<long long>(p.downloads), static_cast<long long>(waiting),
                          static_cast<long long>(p.readings));
     };
-    const bool reached = central.open(where);
-    if (!reached || !local.push(central, pushed, progress)) {
-        const std::string why = reached ? local.error() : central.error();
-        const int64_t left = local.queued();
-        std::fprintf(stderr, "%s: %s; %s in %s\n", name, why.c_str(),
+    struct Slot {
+        std::mutex m;
+        bool arrived = false;
+        archive::KeepOutcome outcome;
+    };
+    auto slot = std::make_shared<Slot>();
+    archive::Keeper keeper;
+    keeper.setRetryAfter(0);  // asked to send now: a server found out of reach is tried again
+    gSyncSignal = 0;
+    auto oldInt = std::signal(SIGINT, onSyncSignal);
+    auto oldTerm = std::signal(SIGTERM, onSyncSignal);
+    keeper.sync(
+        where,
+        [slot](const archive::KeepOutcome &outcome) {
+            const std::lock_guard<std::mutex> lock(slot->m);
+            slot->arrived = true;
+            slot->outcome = outcome;
+        },
+        progress);
+    while (!gSyncSignal && !keeper.drain(50)) {
+    }
+    std::signal(SIGINT, oldInt);
+    std::signal(SIGTERM, oldTerm);
+    // A sender still held by the server is left to the end of the process.
+    keeper.finish(0);
+    archive::KeepOutcome outcome;
+    bool arrived = false;
+    {
+        const std::lock_guard<std::mutex> lock(slot->m);
+        arrived = slot->arrived;
+        outcome = slot->outcome;
+    }
+    if (!arrived || !outcome.synced) {
+        const std::string why = arrived ? outcome.why
+                                        : std::string("stopped (") +
+                                              (gSyncSignal == SIGINT ? "SIGINT" : "SIGTERM") +
+                                              ") before the server answered";
+        const int64_t left = arrived ? outcome.waiting : local.queued();
+        std::fprintf(stderr, "%s: %s; %s in %s\n", name.c_str(), why.c_str(),
                      plural(left, "download waits", "downloads wait").c_str(), where.path.c_str());
         return false;
     }
+    const archive::PushResult &pushed = outcome.pushed;
     if (pushed.downloads == 0 && pushed.elsewhere > 0)
         std::printf("nothing to send: another sync sent %s of %s to %s meanwhile\n",
                     plural(pushed.elsewhere, "download", "downloads").c_str(), where.path.c_str(),
-                    central.name().c_str());
+                    outcome.server.c_str());
     else if (pushed.downloads == 0)
         std::printf("nothing waits: every download of %s is on %s\n", where.path.c_str(),
-                    central.name().c_str());
+                    outcome.server.c_str());
     else
         std::printf("sent %s (%lld already there), %s (%lld new) to %s\n",
                     plural(pushed.downloads, "download", "downloads").c_str(),
                     static_cast<long long>(pushed.already),
                     plural(pushed.readings, "reading", "readings").c_str(),
-                    static_cast<long long>(pushed.newReadings), central.name().c_str());
+                    static_cast<long long>(pushed.newReadings), outcome.server.c_str());
     return true;
 }
 

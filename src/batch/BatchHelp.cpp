@@ -338,6 +338,7 @@ Options:
   --init             create the archive's tables, or migrate them to this program's version
                      (on a server: run it as the schema's owner, see docs/archive.md)
   --sync             send the downloads waiting in this PC's archive.db to the server
+                     (SIGINT or SIGTERM end it at once; what was not sent still waits)
   --database DB      another archive than local.ini's (as "Database" above)
   -q, --quiet        no progress on standard error
   --settings DIR     use DIR as the program directory (local.ini and its [Archive], the

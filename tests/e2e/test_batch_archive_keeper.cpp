@@ -6,6 +6,7 @@
 // data file that could not be written is written by the next collect, not "already collected".
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -62,6 +63,11 @@ public:
         return "host=127.0.0.1 port=" + std::to_string(port_) + " user=vrx dbname=varnex";
     }
     int port() const { return port_; }
+    // A connection waits to be accepted (within `ms`).
+    bool knocked(int ms) const {
+        pollfd p{fd_, POLLIN, 0};
+        return ::poll(&p, 1, ms) == 1;
+    }
 
 private:
     int fd_ = -1;
@@ -156,6 +162,24 @@ TEST_F(ArchiveKeeper, ADeadServerHoldsNoDownloadAndTheSyncSendsEachOnce) {
         EXPECT_NE(said.find("in " + home().file("archive.db") + " for vrx archive --sync"),
                   std::string::npos)
             << said;
+    }
+    EXPECT_EQ(local(), std::make_pair(int64_t{3}, int64_t{3}));
+
+    // A sync to a server that never answers ends at once on SIGTERM; the downloads still wait.
+    {
+        const DeadServer silent;
+        archiveAt(silent.conninfo());
+        Background stuck({"archive", "--sync", "--settings", dir()}, dir());
+        ASSERT_TRUE(silent.knocked(20000)) << stuck.err();
+        const auto signalled = Clock::now();
+        stuck.signal(SIGTERM);
+        EXPECT_EQ(stuck.wait(5000), BatchOutputError) << stuck.err();
+        EXPECT_LT(std::chrono::duration<double>(Clock::now() - signalled).count(), 1.5);
+        EXPECT_NE(stuck.err().find("stopped (SIGTERM) before the server answered; 3 downloads "
+                                   "wait in " +
+                                   home().file("archive.db")),
+                  std::string::npos)
+            << stuck.err();
     }
     EXPECT_EQ(local(), std::make_pair(int64_t{3}, int64_t{3}));
 
