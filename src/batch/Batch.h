@@ -195,5 +195,19 @@ private:
 // version. Anything else belongs to the window (Qt's options, a data file to open).
 bool isBatchCommand(std::string_view firstArgument);
 
+// The first argument the window does not take: neither one of Qt's options (-style fusion,
+// -platform offscreen, ...) nor a data file to open (a name ending in .csv, or a file that
+// exists); "" when it takes them all.
+std::string strayWindowArgument(int argc, const char *const *argv);
+
+// Whether the window has a display to go to: DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM set, or
+// Qt's -platform option given.
+bool windowDisplayGiven(int argc, const char *const *argv);
+
+// Before the window starts: a command line it does not take is a usage error (exit 2, the
+// usage on standard error), no display a failure said in one line (exit 1); BatchOk when the
+// window may start.
+int checkWindowStart(int argc, const char *const *argv);
+
 // Runs the command line (argc > 1): a headless command or a help text. Returns the exit status.
 int runBatchProgram(int argc, char **argv);

@@ -6,10 +6,13 @@ namespace {
 
 constexpr const char *kOverview = R"(Usage: vrx [COMMAND [OPTION]...]
 
-Without arguments vrx opens its window. With a command it runs without a window, so that
-scripts and scheduled jobs can read loggers on machines without a screen. It goes the same way
-as the window: the same start-up and settings, the same conversation with the logger and the
-same data file writer.
+Without arguments vrx opens its window; it also takes Qt's own options (-style, -platform)
+and a data file to open (vrx FILE.csv). Any other word or option is refused with this text
+(exit status 2), and without a display (DISPLAY, WAYLAND_DISPLAY or QT_QPA_PLATFORM) the window
+is not started (exit status 1). With a command it runs without a window, so that scripts and
+scheduled jobs can read loggers on machines without a screen. It goes the same way as the
+window: the same start-up and settings, the same conversation with the logger and the same
+data file writer.
 
 Commands:
   info       identify the logger and print its model and logging status
@@ -366,7 +369,8 @@ the window's save command writes it (the file 'vrx download' writes) to
 time of its first record) and kept in the archive (see 'vrx help archive'). Records the archive
 already holds (the same content) are not saved again. A logger unplugged or silent before all
 its values arrived: what arrived is saved as ..._YYYYMMDD-HHMMSS-partial.csv and archived as
-interrupted. A port is read once each time a device appears on it; unplugging it ends that.
+interrupted. No data file is overwritten: a name already taken gets -2, -3, ... (a second
+cut-short download of the same logger and first record: ...-partial-2.csv). A port is read once each time a device appears on it; unplugging it ends that.
 
 One line per event on standard output, PORT: EVENT MODEL IDENTIFIER: DETAIL, the events being
   found, downloading (the percentage, at most once a second per logger), saved, archived,

@@ -314,6 +314,86 @@ bool isBatchCommand(std::string_view a) {
     return false;
 }
 
+namespace {
+
+// Qt's options of the window (QApplication and the platform plugins): "-name" or "--name", those
+// that take a value as the next argument or as "-name=VALUE".
+constexpr std::string_view kQtValueOptions[] = {
+    "platform",    "platformpluginpath", "platformtheme", "plugin",  "qwindowgeometry",
+    "qwindowicon", "qwindowtitle",       "session",       "display", "geometry",
+    "style",       "stylesheet",         "qmljsdebugger", "name",    "title",
+    "visual"};
+constexpr std::string_view kQtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync"};
+
+// The name of a Qt option without its dashes and value ("" for no option), and whether its
+// value is in the same argument.
+std::string_view qtOptionName(std::string_view arg, bool &valueHere) {
+    if (arg.size() < 2 || arg[0] != '-') return {};
+    arg.remove_prefix(arg[1] == '-' ? 2 : 1);
+    const std::size_t eq = arg.find('=');
+    valueHere = eq != std::string_view::npos;
+    return arg.substr(0, eq);
+}
+
+bool endsWithCsv(std::string_view name) {
+    if (name.size() < 4) return false;
+    std::string end(name.substr(name.size() - 4));
+    for (char &c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return end == ".csv";
+}
+
+}  // namespace
+
+std::string strayWindowArgument(int argc, const char *const *argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg.empty()) continue;
+        bool valueHere = false;
+        const std::string_view name = qtOptionName(arg, valueHere);
+        if (!name.empty()) {
+            const bool takesValue =
+                std::find(std::begin(kQtValueOptions), std::end(kQtValueOptions), name) !=
+                std::end(kQtValueOptions);
+            const bool flag = !valueHere && std::find(std::begin(kQtFlags), std::end(kQtFlags),
+                                                      name) != std::end(kQtFlags);
+            if (!takesValue && !flag) return std::string(arg);
+            if (takesValue && !valueHere) ++i;
+            continue;
+        }
+        std::error_code ec;
+        if (arg[0] == '-' || !(endsWithCsv(arg) || std::filesystem::exists(arg, ec)))
+            return std::string(arg);
+    }
+    return {};
+}
+
+bool windowDisplayGiven(int argc, const char *const *argv) {
+    for (const char *variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        if (const char *value = std::getenv(variable); value && *value) return true;
+    for (int i = 1; i < argc; ++i) {
+        bool valueHere = false;
+        if (qtOptionName(argv[i], valueHere) == "platform") return true;
+    }
+    return false;
+}
+
+int checkWindowStart(int argc, const char *const *argv) {
+    if (const std::string stray = strayWindowArgument(argc, argv); !stray.empty()) {
+        std::fprintf(stderr, "vrx: unknown command%s '%s'\n\n%s",
+                     stray[0] == '-' ? "-line option" : "", stray.c_str(),
+                     batchHelpText("").c_str());
+        return BatchUsage;
+    }
+    if (!windowDisplayGiven(argc, argv)) {
+        std::fprintf(stderr,
+                     "vrx: no display for the window (DISPLAY, WAYLAND_DISPLAY and "
+                     "QT_QPA_PLATFORM are not set); the commands run without one, see 'vrx "
+                     "--help'\n");
+        return BatchFailed;
+    }
+    return BatchOk;
+}
+
 bool parseBatchArguments(int argc, const char *const *argv, BatchOptions &o, std::string &error) {
     o = BatchOptions{};
     error.clear();

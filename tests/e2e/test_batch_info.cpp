@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "BatchTestUtil.h"
@@ -189,6 +190,40 @@ TEST_F(BatchInfo, HelpVersionAndUsageErrors) {
     EXPECT_EQ(usage.status, BatchUsage);
     EXPECT_EQ(usage.err, "vrx: missing --output FILE\nTry 'vrx --help'.\n");
     EXPECT_EQ(usage.out, "");
+}
+
+// A command line the window does not take is a usage error with the usage, before any display
+// is looked for; the window without a display says so in one line instead of Qt's abort.
+TEST_F(BatchInfo, UnknownCommandsAndTheWindowWithoutADisplay) {
+    struct Environment {
+        std::vector<std::pair<std::string, std::string>> kept;
+        Environment() {
+            for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) {
+                if (const char *value = std::getenv(name)) kept.emplace_back(name, value);
+                ::unsetenv(name);
+            }
+        }
+        ~Environment() {
+            for (const auto &[name, value] : kept) ::setenv(name.c_str(), value.c_str(), 1);
+        }
+    } environment;
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{"alarms", "list"}, {"--bogus"}, {"-style", "fusion", "x"}}) {
+        const auto run = runVrx(args, dir());
+        EXPECT_EQ(run.status, BatchUsage) << args[0];
+        EXPECT_EQ(run.err.rfind("vrx: unknown command", 0), 0u) << run.err;
+        EXPECT_NE(run.err.find("\n\n" + batchHelpText("")), std::string::npos) << run.err;
+        EXPECT_EQ(run.out, "");
+    }
+    const std::string noDisplay =
+        "vrx: no display for the window (DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM are not "
+        "set); the commands run without one, see 'vrx --help'\n";
+    for (const std::vector<std::string> &args :
+         {std::vector<std::string>{}, {"data.csv"}, {"-style", "fusion", "data.csv"}}) {
+        const auto run = runVrx(args, dir());
+        EXPECT_EQ(run.status, BatchFailed);
+        EXPECT_EQ(run.err, noDisplay);
+    }
 }
 
 }  // namespace

@@ -83,6 +83,35 @@ TEST(BatchArguments, OnlyCommandsLeaveTheWindow) {
         EXPECT_FALSE(isBatchCommand(a)) << a;
 }
 
+// What the window takes: Qt's options (with their values) and a data file to open; the first
+// other argument is the one refused.
+TEST(BatchArguments, WindowArguments) {
+    const struct {
+        std::vector<const char *> args;
+        std::string stray;
+    } cases[] = {
+        {{}, ""},
+        {{"data.csv"}, ""},
+        {{"/home/lab/May.CSV", ""}, ""},
+        {{"/etc/passwd"}, ""},
+        {{"-style", "fusion", "data.csv"}, ""},
+        {{"--platform", "offscreen", "-reverse"}, ""},
+        {{"-platform=offscreen", "-qwindowtitle", "Lab 3"}, ""},
+        {{"alarms", "list"}, "alarms"},
+        {{"Info"}, "Info"},
+        {{"--bogus"}, "--bogus"},
+        {{"-style", "fusion", "-bogus", "data.csv"}, "-bogus"},
+        {{"-reverse=1"}, "-reverse=1"},
+        {{"data.csv", "extra"}, "extra"},
+    };
+    for (const auto &c : cases) {
+        std::vector<const char *> argv{"vrx"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        EXPECT_EQ(strayWindowArgument(static_cast<int>(argv.size()), argv.data()), c.stray)
+            << (c.args.empty() ? "" : c.args[0]);
+    }
+}
+
 TEST(BatchArguments, ComNames) {
     EXPECT_EQ(batchComNumber("COM1"), 1);
     EXPECT_EQ(batchComNumber("com30"), 30);
