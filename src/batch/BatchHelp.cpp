@@ -378,7 +378,9 @@ One line per event on standard output, PORT: EVENT MODEL IDENTIFIER: DETAIL, the
   holds no records), not archived (the archive failed; the file is saved), failed (with what
   keeps the program off the port: its group, the program holding it), removed.
 With --json each event is one JSON object a line with port, logger, model, event, path and
-values (null where none), and announced, percent, download and text where they apply.
+values (null where none), and announced, percent, download and text where they apply. A text
+that is one of the window's messages (empty: no records arrived; failed: no logger answers) is
+the language file's; the others are English.
 
 Ports already in use - by the window, or another vrx - are refused by their exclusive lock and
 reported as failed with the holder's name. Without --once the collector runs until SIGINT or

@@ -22,6 +22,7 @@
 #include "batch/BatchCommon.h"
 #include "files/DataFile.h"
 #include "files/Report.h"
+#include "locale/Catalogue.h"
 #include "platform/PortDiagnosis.h"
 #include "platform/StreamLine.h"
 #include "time/Clock.h"
@@ -50,6 +51,13 @@ Outcome outcomeOf(engine::Outcome o) {
             return Outcome::PortError;
     }
     return Outcome::Interrupted;
+}
+
+// The window's text of the same message in the language file's language; `kept` where the
+// language file has none.
+std::string windowText(const char *key, const char *kept) {
+    const char *text = Txt(key);
+    return text && *text ? text : kept;
 }
 
 }  // namespace
@@ -96,7 +104,7 @@ std::string Session::reserveName(const std::string &path) {
     // sessions, or two collectors, never pick the same name.
     const std::string stem = path.size() > 4 ? path.substr(0, path.size() - 4) : path;
     for (int n = 1; n < 10000; ++n) {
-        const std::string name = n == 1 ? path : stem + "-" + std::to_string(n) + ".csv";
+        std::string name = n == 1 ? path : stem + "-" + std::to_string(n) + ".csv";
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd >= 0) {
             ::close(fd);
@@ -138,7 +146,9 @@ void Session::sessionEvent(engine::Session &session, const engine::SessionEvent 
         }
         case Happening::Complete:
             if (e.announced == 0) {
-                Event empty = event("empty", "the logger holds no records: nothing to save");
+                Event empty = event("empty", windowText("MSG21",
+                                                        "the logger holds no records: "
+                                                        "nothing to save"));
                 empty.values = 0;
                 empty.announced = 0;
                 tell(empty);
@@ -156,7 +166,12 @@ void Session::sessionEvent(engine::Session &session, const engine::SessionEvent 
             break;
         }
         case Happening::Failed:
-            tell(event("failed", e.text));
+            // A port where no logger answered: the window's port search says the same.
+            if (session.outcome() == engine::Outcome::NoAnswer &&
+                !(engine_.link().LinkFlags & Identified))
+                tell(event("failed", windowText("WARN2", e.text.c_str())));
+            else
+                tell(event("failed", e.text));
             outcome_ = outcomeOf(session.outcome());
             break;
         case Happening::Closed:

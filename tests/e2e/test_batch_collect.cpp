@@ -19,6 +19,7 @@
 #include "TestEnv.h"
 #include "archive/Archive.h"
 #include "batch/Batch.h"
+#include "locale/Catalogue.h"
 #include "platform/Rs232.h"
 
 namespace {
@@ -257,6 +258,35 @@ TEST_F(BatchCollect, WatchesUntilSigterm) {
 
 // A port another program holds (the window) is refused by its lock; the event names the holder,
 // and with no other port the exit status is 3. Bad command lines end with 2.
+// The event texts that are the window's messages come in the language file's language: a
+// logger that holds nothing, and a port where no logger answers.
+TEST_F(BatchCollect, EventTextsInTheLanguageFilesLanguage) {
+    ASSERT_TRUE(
+        setSettingsText(home().file("local.ini"), "General", "Language File", "Language-de.ini"));
+    const std::string german = home().read("Language-de.ini");
+    auto text = [&german](const std::string &key) {
+        const std::size_t at = german.find("\n" + key + " = ");
+        EXPECT_NE(at, std::string::npos) << key;
+        const std::size_t from = at + key.size() + 4;
+        std::string value = german.substr(from, german.find('\n', from) - from);
+        value.erase(value.find_last_not_of("\r ") + 1);
+        return value;
+    };
+    startSim("empty", {"--model", "KT102", "--records", "0"});
+    startSim("silent", {"--model", "KT102", "--fault", "silent"});
+    const auto run =
+        runVrx({"collect", "--once", "--json", "--ports", link("empty") + "," + link("silent"),
+                "--output-dir", out(), "--settings", dir()},
+               dir(), 60);
+    auto events = eventsByPort(run.out);
+    const Json *empty = findEvent(events[link("empty")], "empty");
+    ASSERT_NE(empty, nullptr) << run.out;
+    EXPECT_EQ(empty->at("text"), text("MSG21"));
+    const Json *silent = findEvent(events[link("silent")], "failed");
+    ASSERT_NE(silent, nullptr) << run.out;
+    EXPECT_EQ(silent->at("text"), text("WARN2"));
+}
+
 TEST_F(BatchCollect, RefusesAHeldPortAndBadCommandLines) {
     startSim("held", {"--model", "KT102", "--records", "10"});
     SetComPortMapping(5, link("held"));
