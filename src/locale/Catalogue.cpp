@@ -20,9 +20,10 @@ namespace {
 constexpr int kCommandCap = 16;
 constexpr int kMessageCap = 86;
 constexpr int kLabelCap = 46;
+constexpr int kWarnTexts = 16;  // WARN1 .. WARN16
 // Why a port cannot be opened (platform/PortDiagnosis).
 constexpr int kPortTexts = 10;
-constexpr int kStatisticsTexts = 21;  // STAT1 .. STAT21
+constexpr int kStatisticsTexts = 22;  // STAT1 .. STAT22
 constexpr int kHistoryTexts = 26;     // HIST1 .. HIST26
 
 struct CatalogueEntry {
@@ -46,7 +47,7 @@ struct Catalogue {
         for (const char *k : {"CMDStart", "CMDExit", "cmdStop", "CMDOk", "CMDCancel", "CMDGo"})
             add(k, kCommandCap);
         for (int i = 1; i <= 24; ++i) add("MSG" + std::to_string(i), kMessageCap);
-        for (int i = 1; i <= 16; ++i) add("WARN" + std::to_string(i), kMessageCap);
+        for (int i = 1; i <= kWarnTexts; ++i) add("WARN" + std::to_string(i), kMessageCap);
         for (int i = 1; i <= 3; ++i) add("ERROR" + std::to_string(i), kMessageCap);
         for (int i = 1; i <= kPortTexts; ++i) add("PORT" + std::to_string(i), kMessageCap);
         for (const char *k : {"File", "Notes", "Records", "Points", "Index", "Version", "DegreeC",
@@ -242,7 +243,7 @@ void storeLanguageSections(const IniText &ini) {
     section("Commands", std::vector<std::string>{"CMDOk", "CMDCancel", "CMDGo"});
     std::vector<std::string> messages;
     for (int i = 1; i <= 24; ++i) messages.push_back("MSG" + std::to_string(i));
-    for (int i = 1; i <= 16; ++i) messages.push_back("WARN" + std::to_string(i));
+    for (int i = 1; i <= kWarnTexts; ++i) messages.push_back("WARN" + std::to_string(i));
     for (int i = 1; i <= 3; ++i) messages.push_back("ERROR" + std::to_string(i));
     for (int i = 1; i <= kPortTexts; ++i) messages.push_back("PORT" + std::to_string(i));
     section("Message", messages);

@@ -158,6 +158,11 @@ std::string limitEntryOf(const SeriesLimitSettings &settings, const StatisticsCo
 
 std::string withLimitSetting(std::string_view text, std::string_view title,
                              const StatisticsLimits &limits) {
+    return withLimitSetting(text, kLimitsSection, title, limits);
+}
+
+std::string withLimitSetting(std::string_view text, std::string_view section,
+                             std::string_view title, const StatisticsLimits &limits) {
     const std::string range = limitRangeText(limits);
     const std::string entry = range.empty() ? std::string() : std::string(title) + " = " + range;
     const std::string eol = text.find("\r\n") != std::string_view::npos ? "\r\n" : "\n";
@@ -184,7 +189,7 @@ std::string withLimitSetting(std::string_view text, std::string_view title,
                 out.insert(lastItem, entry + eol);
                 done = true;
             }
-            inSection = IniNameEquals(*name, kLimitsSection);
+            inSection = IniNameEquals(*name, section);
             sectionSeen = sectionSeen || inSection;
             put(line);
             if (inSection) lastItem = out.size();
@@ -201,7 +206,8 @@ std::string withLimitSetting(std::string_view text, std::string_view title,
                 continue;
             }
             put(line);
-            if (!t.empty()) lastItem = out.size();
+            // After the last entry, not after comments that lead into the next section.
+            if (!t.empty() && t.front() != ';' && t.front() != '#') lastItem = out.size();
             continue;
         }
         put(line);
@@ -211,7 +217,7 @@ std::string withLimitSetting(std::string_view text, std::string_view title,
             out.insert(lastItem, entry + eol);
         } else if (!sectionSeen) {
             if (!out.empty() && out.back() != '\n') out += eol;
-            out += eol + "[" + kLimitsSection + "]" + eol + entry + eol;
+            out += eol + "[" + std::string(trimmed(section)) + "]" + eol + entry + eol;
         }
     }
     return out;
@@ -219,12 +225,17 @@ std::string withLimitSetting(std::string_view text, std::string_view title,
 
 bool saveLimitSetting(const std::string &iniPath, std::string_view title,
                       const StatisticsLimits &limits) {
+    return saveLimitSetting(iniPath, kLimitsSection, title, limits);
+}
+
+bool saveLimitSetting(const std::string &iniPath, std::string_view section, std::string_view title,
+                      const StatisticsLimits &limits) {
     std::ifstream in(iniPath, std::ios::binary);
     if (!in) return false;
     std::ostringstream text;
     text << in.rdbuf();
     in.close();
-    const std::string out = withLimitSetting(text.str(), title, limits);
+    const std::string out = withLimitSetting(text.str(), section, title, limits);
     const std::string temp = iniPath + ".new";
     std::FILE *f = std::fopen(temp.c_str(), "wb");
     if (!f) return false;
@@ -234,4 +245,39 @@ bool saveLimitSetting(const std::string &iniPath, std::string_view title,
         return false;
     }
     return true;
+}
+
+LimitPlace limitPlaceOf(const std::string &iniPath, std::string_view identifier,
+                        const StatisticsColumn &column) {
+    LimitPlace place;
+    place.section = kLimitsSection;
+    IniText ini;
+    SeriesLimitSettings defaults;
+    if (ini.readFile(iniPath)) readSection(ini, kLimitsSection, defaults, nullptr);
+    // The sections of the logger, in file order, with their entries.
+    std::vector<std::pair<std::string, SeriesLimitSettings>> own;
+    for (const std::string &section : ini.sectionNames())
+        if (limitSectionMatches(section, identifier))
+            readSection(ini, section, own.emplace_back(section, SeriesLimitSettings{}).second,
+                        nullptr);
+    // The entry in force is the one limitsOf finds in all of them together: one that names
+    // the key in any section before one that names a title.
+    const std::pair<std::string, SeriesLimitSettings> *holder = nullptr;
+    if (!column.key.empty())
+        for (const auto &section : own)
+            for (const auto &entry : section.second)
+                if (!holder && IniNameEquals(entry.first, column.key)) holder = &section;
+    for (const auto &section : own)
+        if (!holder && !limitEntryOf(section.second, column).empty()) holder = &section;
+    if (holder) {
+        place.section = holder->first;
+        place.entry = limitEntryOf(holder->second, column);
+        place.limits = limitsOf(holder->second, column);
+        return place;
+    }
+    if (!own.empty()) place.section = own.front().first;
+    place.entry = limitEntryOf(defaults, column);
+    place.limits = limitsOf(defaults, column);
+    if (place.entry.empty()) place.entry = column.title;
+    return place;
 }

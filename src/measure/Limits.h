@@ -53,11 +53,28 @@ bool limitSectionMatches(std::string_view section, std::string_view identifier);
 StatisticsLimits limitsOf(const SeriesLimitSettings &settings, const StatisticsColumn &column);
 // The name of that entry as [Limits] writes it; empty when no entry names the series.
 std::string limitEntryOf(const SeriesLimitSettings &settings, const StatisticsColumn &column);
-// Sets (or, for no limits, removes) the series' entry in [Limits] of the settings file,
-// keeping every other line as it stands; the file is replaced through a temporary file. False
-// when it cannot be read or written.
+// Sets (or, for no limits, removes) the series' entry in [Limits] of the settings file (or in
+// the section named, "Limits FRIDGE*"), keeping every other line as it stands; the file is
+// replaced through a temporary file. False when it cannot be read or written.
 bool saveLimitSetting(const std::string &iniPath, std::string_view title,
+                      const StatisticsLimits &limits);
+bool saveLimitSetting(const std::string &iniPath, std::string_view section, std::string_view title,
                       const StatisticsLimits &limits);
 // The same on the text of a settings file: the new text.
 std::string withLimitSetting(std::string_view iniText, std::string_view title,
                              const StatisticsLimits &limits);
+std::string withLimitSetting(std::string_view iniText, std::string_view section,
+                             std::string_view title, const StatisticsLimits &limits);
+
+// Where the limits of a series of one logger are set, to change them there: the matching
+// "[Limits GLOB]" section that holds the entry in force for the series, else the first one that
+// matches the identifier, else [Limits]. `entry` is the name to write: that section's entry for
+// the series, else the name [Limits] gives it, else the column title. `limits` are those in
+// force (the logger's own, else the default).
+struct LimitPlace {
+    std::string section;  // as the file names it: "Limits", "Limits FRIDGE*"
+    std::string entry;
+    StatisticsLimits limits;
+};
+LimitPlace limitPlaceOf(const std::string &iniPath, std::string_view identifier,
+                        const StatisticsColumn &column);

@@ -30,20 +30,16 @@ StatisticsColumn columnOf(int series) {
     return {};
 }
 
-// The limits of the logger of the window's records ([Limits GLOB] over [Limits]).
-LoggerLimitSettings windowLimitSettings() {
+// The identifier of the logger of the window's records.
+std::string_view windowIdentifier() {
     const LoggerInfo &logger = windowRecords().logger;
-    return readLoggerLimitSettings(
-        GeneralSettings.SettingsPath,
-        std::string_view(logger.LoggerIdentifier,
-                         strnlen(logger.LoggerIdentifier, sizeof logger.LoggerIdentifier)));
+    return std::string_view(logger.LoggerIdentifier,
+                            strnlen(logger.LoggerIdentifier, sizeof logger.LoggerIdentifier));
 }
 
-// The limits of a series: the entry of the settings that names it for the window's logger.
-StatisticsLimits limitsOfSeries(int series) {
-    const StatisticsColumn column = columnOf(series);
-    if (column.title.empty()) return {};
-    return limitsOf(windowLimitSettings(), column);
+// The limits of the logger of the window's records ([Limits GLOB] over [Limits]).
+LoggerLimitSettings windowLimitSettings() {
+    return readLoggerLimitSettings(GeneralSettings.SettingsPath, windowIdentifier());
 }
 
 std::string number(double v, int decimals) {
@@ -94,13 +90,19 @@ void refresh() {
     SetCtrlVal(dialog, STATWINDOW_TEXT, statisticsText(first, end));
 }
 
-// The limits of the series the ring shows, into the text boxes.
+// The limits of the series the ring shows, into the text boxes, and the section of local.ini
+// they are kept in (a logger's own, or every logger's).
 void showLimits() {
     int series = 0;
     if (GetCtrlVal(dialog, STATWINDOW_SERIES, series) != 0) return;
-    const StatisticsLimits l = limitsOfSeries(series);
+    const StatisticsColumn column = columnOf(series);
+    const LimitPlace place = column.title.empty() ? LimitPlace{kLimitsSection, {}, {}}
+                                                  : limitPlaceOf(GeneralSettings.SettingsPath,
+                                                                 windowIdentifier(), column);
+    const StatisticsLimits &l = place.limits;
     SetCtrlVal(dialog, STATWINDOW_HIGHLIMIT, l.high ? number(*l.high, 2) : std::string());
     SetCtrlVal(dialog, STATWINDOW_LOWLIMIT, l.low ? number(*l.low, 2) : std::string());
+    SetCtrlVal(dialog, STATWINDOW_SECTION, fillIn(Txt("STAT22"), {place.section}));
 }
 
 // A limit as typed: a number, or nothing for an empty text. False for anything else.
@@ -221,7 +223,13 @@ int StatisticsLimitCallBack(int, int control, int event, void *, int, int) {
     if (event != EVENT_COMMIT && event != EVENT_LOST_FOCUS) return 0;
     int series = 0;
     if (GetCtrlVal(dialog, STATWINDOW_SERIES, series) != 0) return 0;
-    StatisticsLimits l = limitsOfSeries(series);
+    const StatisticsColumn column = columnOf(series);
+    if (column.title.empty()) return 0;
+    // The logger's own section when one matches its identifier, else [Limits]; the limits in
+    // force there (a logger's section without an entry for the series starts from the
+    // default's).
+    const LimitPlace place = limitPlaceOf(GeneralSettings.SettingsPath, windowIdentifier(), column);
+    StatisticsLimits l = place.limits;
     std::optional<double> value;
     if (!readLimit(control, value)) {
         // Not a number: the entry goes back to the limit in force.
@@ -232,19 +240,17 @@ int StatisticsLimitCallBack(int, int control, int event, void *, int, int) {
     if (changed == value) return 0;
     changed = value;
     // A low limit above the high one is no range: the entry goes back.
-    const StatisticsColumn column = columnOf(series);
-    if (column.title.empty() || (l.low && l.high && *l.low > *l.high)) {
+    if (l.low && l.high && *l.low > *l.high) {
         showLimits();
         return 0;
     }
-    // Set once, used everywhere: [Limits] of local.ini, the report, the graph. The entry that
-    // names the series already (by its key or a title in another language) is the one changed;
-    // a new one is named by the column title.
-    std::string entry = limitEntryOf(readLimitSettings(GeneralSettings.SettingsPath), column);
-    if (entry.empty()) entry = column.title;
-    if (!saveLimitSetting(GeneralSettings.SettingsPath, entry, l))
+    // Set once, used everywhere: local.ini, the report, the graph. The entry that names the
+    // series already (by its key or a title in another language) is the one changed; a new one
+    // is named as [Limits] names the series, else by the column title.
+    if (!saveLimitSetting(GeneralSettings.SettingsPath, place.section, place.entry, l))
         MessagePopup(Txt("STAT1"),
                      std::string("The limits cannot be saved to ") + GeneralSettings.SettingsPath);
+    showLimits();  // as saved; a logger's entry removed shows the default in force again
     refresh();
     updateMonitorCharts();
     return 0;

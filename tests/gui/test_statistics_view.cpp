@@ -12,7 +12,9 @@
 #include "TestEnv.h"
 
 #include "core/Vrx.h"
+#include "devices/LoggerCommand.h"
 #include "devices/meter.h"
+#include "locale/Local.h"
 #include "platform/Ui.h"
 #include "platform/UiInput.h"
 #include "ui/Charts.h"
@@ -208,6 +210,61 @@ TEST_F(StatisticsView, LimitsSetOnceInLocalIniShowOnTheGraphAndInTheDialog) {
     ASSERT_EQ(UserChooseMenuItem(AppState.MainMenuBar, MAINMENUBAR_VIEW_LIMITS), 0);
     EXPECT_TRUE(graphLimitsShown());
     EXPECT_EQ(plotsOf(VAL_PLOT_LINE).size(), 3u);
+}
+
+// A logger whose identifier a [Limits GLOB] section matches has its limits edited there: the
+// dialog says so, starts from the default in force and keeps every other line of local.ini.
+TEST_F(StatisticsView, TheDialogEditsTheLimitsOfTheLoggerShown) {
+    const std::string before = home().read("local.ini");
+    home().write("local.ini", before +
+                                  "\n[Limits]\nTemperature = 15..25\n\n"
+                                  "; the fridges\n[Limits FRIDGE*]\nHumidity = ..70\n\n"
+                                  "[Ports]\n");
+    copyCommandText(windowRecords().logger.LoggerIdentifier, "FRIDGE-3");
+    ASSERT_EQ(UserChooseMenuItem(AppState.MainMenuBar, MAINMENUBAR_VIEW_STATISTICS), 0);
+    const int dialog = statisticsWindow();
+    auto shown = [dialog](int control) {
+        std::string v;
+        GetCtrlVal(dialog, control, v);
+        return v;
+    };
+    ASSERT_EQ(UserSelectIndex(dialog, STATWINDOW_SERIES, 0), 0);
+    EXPECT_EQ(shown(STATWINDOW_SECTION), fillIn(Txt("STAT22"), {"Limits FRIDGE*"}));
+    EXPECT_EQ(shown(STATWINDOW_LOWLIMIT), "15.00");
+    EXPECT_EQ(shown(STATWINDOW_HIGHLIMIT), "25.00");
+
+    // The fridge's own range; 8 as a high limit while the low one is 15 is no range.
+    ASSERT_EQ(UserSetText(dialog, STATWINDOW_HIGHLIMIT, "8"), 0);
+    EXPECT_EQ(shown(STATWINDOW_HIGHLIMIT), "25.00");
+    ASSERT_EQ(UserSetText(dialog, STATWINDOW_LOWLIMIT, "2"), 0);
+    ASSERT_EQ(UserSetText(dialog, STATWINDOW_HIGHLIMIT, "8"), 0);
+    const std::string fridge = before +
+                               "\n[Limits]\nTemperature = 15..25\n\n"
+                               "; the fridges\n[Limits FRIDGE*]\nHumidity = ..70\n"
+                               "Temperature = 2..8\n\n[Ports]\n";
+    EXPECT_EQ(home().read("local.ini"), fridge);
+    // 20 .. 30 °C all lie above 8: the whole time, 4 minutes (the gap counts none).
+    EXPECT_NE(dialogText().find("0:04:00"), std::string::npos) << dialogText();
+
+    // Both emptied: the fridge's entry goes and the default is in force again.
+    ASSERT_EQ(UserSetText(dialog, STATWINDOW_LOWLIMIT, ""), 0);
+    ASSERT_EQ(UserSetText(dialog, STATWINDOW_HIGHLIMIT, ""), 0);
+    EXPECT_EQ(home().read("local.ini").find("Temperature = 2"), std::string::npos);
+    EXPECT_EQ(shown(STATWINDOW_HIGHLIMIT), "25.00");
+
+    // A logger no section names: [Limits], every logger's.
+    UserClosePanel(dialog);
+    copyCommandText(windowRecords().logger.LoggerIdentifier, "ROOM-1");
+    ASSERT_EQ(UserChooseMenuItem(AppState.MainMenuBar, MAINMENUBAR_VIEW_STATISTICS), 0);
+    const int again = statisticsWindow();
+    ASSERT_EQ(UserSelectIndex(again, STATWINDOW_SERIES, 1), 0);
+    std::string section;
+    GetCtrlVal(again, STATWINDOW_SECTION, section);
+    EXPECT_EQ(section, fillIn(Txt("STAT22"), {"Limits"}));
+    ASSERT_EQ(UserSetText(again, STATWINDOW_HIGHLIMIT, "60"), 0);
+    EXPECT_NE(home().read("local.ini").find("[Limits]\nTemperature = 15..25\nHumidity = ..60\n"),
+              std::string::npos)
+        << home().read("local.ini");
 }
 
 }  // namespace

@@ -104,6 +104,52 @@ TEST(Limits, PerLoggerSectionsOverrideTheDefault) {
     EXPECT_TRUE(limitSectionMatches(" limits  FRIDGE* ", "FRIDGE-3"));
 }
 
+// Where the statistics dialog changes a series' limits for a logger: in the logger's section
+// that holds the entry in force, else its first section, else [Limits]; always the limits
+// that are in force for it.
+TEST(Limits, ALoggersLimitsAreChangedInItsOwnSection) {
+    vrxtest::TempHome home;
+    home.write("local.ini",
+               "[Limits]\ntemperature = 15..25\nhumidity = ..65\n"
+               "[Limits FRIDGE*]\nAir = 2..8\nHumidity = ..70\n"
+               "[Limits FRIDGE-3]\ntemperature = 3..5\n"
+               "[Limits FREEZER*]\n; none yet\n");
+    StatisticsColumn temperature, humidity, other;
+    temperature.key = "temperature";
+    temperature.title = "Air";
+    humidity.key = "humidity";
+    humidity.title = "Humidity";
+    other.title = "Wind";
+    struct Case {
+        const char *identifier;
+        const StatisticsColumn *column;
+        const char *section, *entry;
+        std::optional<double> low, high;
+    };
+    const Case cases[] = {
+        // The entry that names the key comes before one that names a title, in any section.
+        {"FRIDGE-3", &temperature, "Limits FRIDGE-3", "temperature", 3.0, 5.0},
+        {"fridge-9", &temperature, "Limits FRIDGE*", "Air", 2.0, 8.0},
+        {"FRIDGE-3", &humidity, "Limits FRIDGE*", "Humidity", {}, 70.0},
+        // A section of its own without the series: written there, under [Limits]' name.
+        {"FREEZER-1", &humidity, "Limits FREEZER*", "humidity", {}, 65.0},
+        {"ROOM-1", &temperature, "Limits", "temperature", 15.0, 25.0},
+        {"", &other, "Limits", "Wind", {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.identifier) + " " + c.column->title);
+        const LimitPlace place = limitPlaceOf(home.file("local.ini"), c.identifier, *c.column);
+        EXPECT_EQ(place.section, c.section);
+        EXPECT_EQ(place.entry, c.entry);
+        EXPECT_EQ(place.limits.low, c.low);
+        EXPECT_EQ(place.limits.high, c.high);
+        const StatisticsLimits inForce =
+            limitsOf(readLoggerLimitSettings(home.file("local.ini"), c.identifier), *c.column);
+        EXPECT_EQ(inForce.low, c.low);
+        EXPECT_EQ(inForce.high, c.high);
+    }
+}
+
 class Excursions : public vrxtest::DomainTest {
 protected:
     void SetUp() override {

@@ -206,6 +206,7 @@ void BuildStatWindow(PanelBuilder &b) {
     limits->addWidget(b.textBox(STATWINDOW_LOWLIMIT, "Low limit", 20, false,
                                 StatisticsLimitCallBack, LabelSide::Left));
     lay->addLayout(limits);
+    lay->addWidget(b.textMessage(STATWINDOW_SECTION, ""));
     lay->addLayout(okCancelRow(b.button(STATWINDOW_COPYBUTTON, "Copy", StatisticsCopyCallBack),
                                b.button(STATWINDOW_CLOSEBUTTON, "Close", StatisticsCloseCallBack)));
 }

@@ -132,6 +132,7 @@ inline constexpr int STATWINDOW_HIGHLIMIT = 5;       // text box: high limit (""
 inline constexpr int STATWINDOW_LOWLIMIT = 6;        // text box: low limit ("" none)
 inline constexpr int STATWINDOW_COPYBUTTON = 7;
 inline constexpr int STATWINDOW_CLOSEBUTTON = 8;
+inline constexpr int STATWINDOW_SECTION = 9;  // text message: where the limits are kept ("STAT22")
 
 // ---- HistWindow: the downloads of the archive ----------------------------------------------
 inline constexpr int HISTWINDOW_LOGGER = 2;      // ring: every logger, or one
