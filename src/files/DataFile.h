@@ -152,13 +152,17 @@ struct DataFileNotes {
 };
 // The Date Format name of a DateOrderCode ("Y-M-D", "M-D-Y", "D-M-Y").
 const char *dateOrderName(int order);
+// `dateOrder` (a DateOrderCode) is the order the dates are read in first in place of the
+// settings' Date Format (-1: the settings').
 int readDataFileStream(RecordSet &set, std::FILE *file, const char *name,
-                       const DataFileIdentity *identity = nullptr, DataFileNotes *dates = nullptr);
+                       const DataFileIdentity *identity = nullptr, DataFileNotes *dates = nullptr,
+                       int dateOrder = -1);
 // Opens `path` once and reads it: DataFileCannotOpen when it cannot be opened (errno says why),
 // DataFileNotRegular when it is no regular file, DataFileTooLarge beyond kDataFileMaxBytes (the
 // record set is untouched in these cases). The identity of the records also takes the
 // identifier and the unit system the file's information texts name.
-int readDataFile(RecordSet &set, const char *path, DataFileNotes *dates = nullptr);
+int readDataFile(RecordSet &set, const char *path, DataFileNotes *dates = nullptr,
+                 int dateOrder = -1);
 // What a file's mode makes it, for messages: "a directory", "a FIFO", "a character device", ...
 const char *fileKindName(unsigned mode);
 

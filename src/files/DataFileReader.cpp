@@ -229,7 +229,7 @@ bool neverGoesBack(const std::vector<uint32_t> &codes) {
 // one of the other two does (or only one of them keeps the times in sequence).
 int resolveDates(RecordStoreT &rs, const std::vector<RowDate> &rows, long long firstBad,
                  DataFileNotes &dates) {
-    const int settings = GeneralSettings.DateOrder;
+    const int settings = dates.order;
     int found = -1;
     int candidates = 0, inSequence = 0, sequenced = -1;
     std::vector<uint32_t> codes;
@@ -327,8 +327,13 @@ const char *dateOrderName(int order) {
 }
 
 int readDataFileStream(RecordSet &set, std::FILE *file, const char *name,
-                       const DataFileIdentity *identity, DataFileNotes *datesOut) {
+                       const DataFileIdentity *identity, DataFileNotes *datesOut, int dateOrder) {
     if (!file) return DataFileCannotOpen;
+    // The order the dates are read in first: the one asked for, else the settings' Date Format.
+    const int firstOrder = dateOrder == DateOrderMonthFirst || dateOrder == DateOrderDayFirst ||
+                                   dateOrder == DateOrderYearFirst
+                               ? dateOrder
+                               : GeneralSettings.DateOrder;
     LineReader lines(file);
     char line[kDataFileLineChars + 1];
     std::size_t length = 0;
@@ -402,7 +407,8 @@ int readDataFileStream(RecordSet &set, std::FILE *file, const char *name,
         copyField(f.text[1], f.length[1], dateText, kDateTextCap - 1);
         copyField(f.text[2], f.length[2], timeText, kTimeTextCap - 1);
         uint32_t code = 0;
-        if (rtc2CRtcWCheck(dateText, timeText, code) == ClockOk) rs.TimeCodes[i] = code;
+        if (dateTimeCheckInOrder(dateText, timeText, firstOrder, code) == ClockOk)
+            rs.TimeCodes[i] = code;
         // A later row of the same number takes the place of the earlier one's date too.
         int &dateAt = dateSlot[static_cast<std::size_t>(i)];
         if (dateAt < 0) {
@@ -428,7 +434,7 @@ int readDataFileStream(RecordSet &set, std::FILE *file, const char *name,
     if (rowsRead % kDataFileProgressRows != 0) showProgress(lastRow);
 
     DataFileNotes dates;
-    dates.order = GeneralSettings.DateOrder;
+    dates.order = firstOrder;
     dates.rowsNotRead = rowsNotRead;
     int result = DataFileOk;
     long long firstBadRow = 0;
@@ -558,7 +564,7 @@ const char *fileKindName(unsigned mode) {
     }
 }
 
-int readDataFile(RecordSet &set, const char *path, DataFileNotes *notes) {
+int readDataFile(RecordSet &set, const char *path, DataFileNotes *notes, int dateOrder) {
     if (!path || !*path) return DataFileCannotOpen;
     // Opened once, without waiting (a FIFO or a terminal would block the open or the reads), and
     // read only when it is a regular file of a size a data file can have.
@@ -600,7 +606,7 @@ int readDataFile(RecordSet &set, const char *path, DataFileNotes *notes) {
     if (bytes.empty()) return DataFileNotDataFile;
     std::FILE *file = fmemopen(bytes.data(), bytes.size(), "rb");
     if (!file) return DataFileCannotOpen;
-    const int result = readDataFileStream(set, file, path, &identity, notes);
+    const int result = readDataFileStream(set, file, path, &identity, notes, dateOrder);
     std::fclose(file);
     return result;
 }

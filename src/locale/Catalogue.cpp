@@ -20,7 +20,7 @@ namespace {
 constexpr int kCommandCap = 16;
 constexpr int kMessageCap = 86;
 constexpr int kLabelCap = 46;
-constexpr int kWarnTexts = 16;  // WARN1 .. WARN16
+constexpr int kWarnTexts = 17;  // WARN1 .. WARN17
 // Why a port cannot be opened (platform/PortDiagnosis).
 constexpr int kPortTexts = 10;
 constexpr int kStatisticsTexts = 22;  // STAT1 .. STAT22

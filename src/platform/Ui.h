@@ -348,6 +348,10 @@ int ConfirmPopup(std::string_view title, std::string_view text);  // 1 yes, 0 no
 int PromptPopup(std::string_view title, std::string_view text, char *reply, int cap);
 // A prompt for a password: what is typed is not shown. 1 with the reply, 0 when cancelled.
 int PasswordPopup(std::string_view title, std::string_view text, std::string &reply);
+// A question answered by one of `choices` (a button each) or by the button `cancelText`: the
+// index of the choice, -1 when cancelled (or when there is no choice to make).
+int ChoicePopup(std::string_view title, std::string_view text,
+                const std::vector<std::string> &choices, std::string_view cancelText);
 
 enum FileSelectButton : int { VAL_OK_BUTTON = 0, VAL_SAVE_BUTTON = 1, VAL_LOAD_BUTTON = 2 };
 enum : int { VAL_NO_FILE_SELECTED = 0, VAL_EXISTING_FILE_SELECTED = 1, VAL_NEW_FILE_SELECTED = 2 };
@@ -412,6 +416,12 @@ public:
     virtual bool password(std::string_view /*title*/, std::string_view /*text*/,
                           std::string & /*reply*/) {
         return false;
+    }
+    // One of `choices` (its index) or -1 for the cancel button; a user that cannot ask cancels.
+    virtual int choose(std::string_view /*title*/, std::string_view /*text*/,
+                       const std::vector<std::string> & /*choices*/,
+                       std::string_view /*cancelText*/) {
+        return -1;
     }
     // Returns the chosen path, or an empty text when cancelled.
     virtual std::string selectFile(std::string_view directory, std::string_view defaultFile,

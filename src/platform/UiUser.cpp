@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPushButton>
 #include <QTime>
 #include <QTimer>
 #include <QUrl>
@@ -97,6 +98,21 @@ public:
                                                 QLineEdit::Password, QString(), &ok);
         if (ok) reply = r.toStdString();
         return ok;
+    }
+    int choose(std::string_view title, std::string_view text,
+               const std::vector<std::string> &choices, std::string_view cancelText) override {
+        QMessageBox box(QMessageBox::Question, qs(title), qs(text), QMessageBox::NoButton,
+                        QApplication::activeWindow());
+        std::vector<QAbstractButton *> buttons;
+        for (const std::string &c : choices)
+            buttons.push_back(box.addButton(qs(c), QMessageBox::AcceptRole));
+        QAbstractButton *cancel = box.addButton(qs(cancelText), QMessageBox::RejectRole);
+        box.setEscapeButton(cancel);
+        if (!buttons.empty()) box.setDefaultButton(qobject_cast<QPushButton *>(buttons.front()));
+        box.exec();
+        for (std::size_t k = 0; k < buttons.size(); ++k)
+            if (box.clickedButton() == buttons[k]) return static_cast<int>(k);
+        return -1;
     }
     std::string selectFile(std::string_view directory, std::string_view defaultFile,
                            std::string_view typeList, std::string_view title, bool save) override {
@@ -213,6 +229,14 @@ int PasswordPopup(std::string_view title, std::string_view text, std::string &re
     const PopupScope scope;
     reply.clear();
     return CurrentUser().password(title, text, reply) ? 1 : 0;
+}
+
+int ChoicePopup(std::string_view title, std::string_view text,
+                const std::vector<std::string> &choices, std::string_view cancelText) {
+    if (choices.empty()) return -1;
+    const PopupScope scope;
+    const int chosen = CurrentUser().choose(title, text, choices, cancelText);
+    return chosen >= 0 && chosen < static_cast<int>(choices.size()) ? chosen : -1;
 }
 
 int FileSelectPopup(std::string_view defaultDirectory, std::string_view defaultFile,

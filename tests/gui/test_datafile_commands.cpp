@@ -267,4 +267,58 @@ TEST_F(DataFileCommands, FilesOfUnknownModelsOpenAsTemperatureHumidity) {
     }
 }
 
+// A file whose dates fit two orders, neither the Date Format: the window asks which (only those
+// two, in the language file's words) and reads the file in it; cancelled, nothing is opened.
+TEST_F(DataFileCommands, DatesOfMoreThanOneOrderAreReadInTheOrderTheUserChooses) {
+    const std::string path = home().file("dmy.csv");
+    home().write("dmy.csv",
+                 "#2 3,Date,Time,T,H\r\n1,03-07-2024,10:00:00, 21.5, 40.0\r\n"
+                 "2,03-07-2024,10:01:00, 22.5, 41.0\r\n");
+    GeneralSettings.DateOrder = DateOrderYearFirst;
+    struct Case {
+        const char *answer;  // nullptr: cancelled
+        uint32_t first;      // the first record's time code
+    };
+    const Case cases[] = {
+        {nullptr, kStart},
+        {"D-M-Y", kStart + 118u * 86400u},  // 3 July
+        {"M-D-Y", kStart},                  // 7 March
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.answer ? c.answer : "cancelled");
+        windowRecords().clear();
+        downloaded(3);
+        SetCtrlVal(AppState.MainWindow, MAINWINDOW_SCHEDULETEXT, "before");
+        user().clear();
+        user().file(path);
+        if (c.answer)
+            user().choose(c.answer);
+        else
+            user().cancelChoice();
+        open();
+        const vrxtest::Popup *asked = user().last("choice");
+        ASSERT_NE(asked, nullptr);
+        EXPECT_EQ(asked->text, fillIn(Txt("WARN17"), {path}));
+        EXPECT_EQ(asked->extra, std::string("M-D-Y|D-M-Y|") + Txt("CMDCancel") + "|");
+        EXPECT_EQ(user().count("message"), 0u);
+        const RecordStoreT &rs = windowRecords().RecordStore;
+        if (!c.answer) {
+            EXPECT_EQ(rs.RecordCount, 3);
+            EXPECT_EQ(rs.Series1[2], 22.0);
+            EXPECT_EQ(rs.TimeCodes[0], c.first);
+            EXPECT_EQ(windowRecords().logger.SampleInterval, 60);
+            EXPECT_EQ(windowLink().LinkFlags, DownloadUnsaved | RealTimeUnsaved | Identified);
+            EXPECT_EQ(text(MAINWINDOW_SCHEDULETEXT), "before");
+            continue;
+        }
+        EXPECT_EQ(rs.RecordCount, 2);
+        EXPECT_EQ(rs.TimeCodes[0], c.first);
+        EXPECT_EQ(rs.TimeCodes[1], c.first + 60u);
+        EXPECT_EQ(rs.Series1[1], 22.5);
+        EXPECT_EQ(windowLink().LinkFlags, Identified);
+        EXPECT_EQ(text(MAINWINDOW_MESSAGELINE), fillIn(Txt("MSG22"), {c.answer, "Y-M-D"}));
+        EXPECT_EQ(text(MAINWINDOW_SCHEDULETEXT), "File name: " + path);
+    }
+}
+
 }  // namespace

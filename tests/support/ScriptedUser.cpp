@@ -46,6 +46,14 @@ ScriptedUser &ScriptedUser::cancelPrint() {
     answers_.push_back({"print", false, {}});
     return *this;
 }
+ScriptedUser &ScriptedUser::choose(std::string text) {
+    answers_.push_back({"choice", true, std::move(text)});
+    return *this;
+}
+ScriptedUser &ScriptedUser::cancelChoice() {
+    answers_.push_back({"choice", false, {}});
+    return *this;
+}
 
 size_t ScriptedUser::count(std::string_view kind) const {
     size_t n = 0;
@@ -116,6 +124,20 @@ std::string ScriptedUser::selectFile(std::string_view directory, std::string_vie
          std::string(defaultFile) + "|" + std::string(typeList) + (save ? "|save" : "|load")});
     const Answer a = take("file", title);
     return a.go ? a.value : std::string();
+}
+
+int ScriptedUser::choose(std::string_view title, std::string_view text,
+                         const std::vector<std::string> &choices, std::string_view cancelText) {
+    std::string offered;
+    for (const std::string &c : choices) offered += c + "|";
+    offered += std::string(cancelText) + "|";
+    popups.push_back({"choice", std::string(title), std::string(text), offered});
+    const Answer a = take("choice", std::string(title) + " / " + std::string(text));
+    if (!a.go) return -1;
+    for (std::size_t k = 0; k < choices.size(); ++k)
+        if (choices[k] == a.value) return static_cast<int>(k);
+    ADD_FAILURE() << "the choice \"" << a.value << "\" is not offered: " << offered;
+    return -1;
 }
 
 bool ScriptedUser::printDialog(std::string_view what) {

@@ -8,12 +8,14 @@
 //
 // Answers are used in the order they were queued. A question takes the next answer only when
 // it is of its own kind (a confirm takes yes/no, a prompt reply/cancelPrompt, a password prompt
-// password, a file dialog file/cancelFile, a print dialog print/cancelPrint). When there is
+// password, a file dialog file/cancelFile, a print dialog print/cancelPrint, a choice
+// choose/cancelChoice). When there is
 // none, or the next one is of another kind, a strict user (the default) fails the running test with
 // ADD_FAILURE naming the question, and a lenient one (setStrict(false)) does not; either way the
 // question gets the cautious answer: no, cancel, no file, no printing. Messages need no answer.
 //
 // Recorded kinds, in order of occurrence: "message", "confirm", "prompt", "password", "file",
+// "choice" (extra: the choices and then the cancel button, each followed by "|"),
 // "print" (print dialogs), "printed" (each finished printout: title = what, text = where),
 // "open" (documents handed to the desktop viewer; none is actually opened).
 #pragma once
@@ -51,6 +53,9 @@ public:
     ScriptedUser &cancelFile();
     ScriptedUser &print();
     ScriptedUser &cancelPrint();
+    // The choice with this text (a choice that offers none of that text is cancelled).
+    ScriptedUser &choose(std::string text);
+    ScriptedUser &cancelChoice();
     void setStrict(bool strict) { strict_ = strict; }
 
     std::vector<Popup> popups;
@@ -68,6 +73,8 @@ public:
     bool password(std::string_view title, std::string_view text, std::string &reply) override;
     std::string selectFile(std::string_view directory, std::string_view defaultFile,
                            std::string_view typeList, std::string_view title, bool save) override;
+    int choose(std::string_view title, std::string_view text,
+               const std::vector<std::string> &choices, std::string_view cancelText) override;
     bool printDialog(std::string_view what) override;
     void printed(std::string_view what, std::string_view target) override;
     bool openDocument(std::string_view path) override;
