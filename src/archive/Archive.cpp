@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <ctime>
 #include <unordered_map>
 
+#include "archive/IdentityMigration.h"
 #include "archive/SeriesMigration.h"
 #include "archive/Sql.h"
 #include "archive/ValueMigration.h"
@@ -42,15 +44,7 @@ std::string entryName(const std::string &identifier, int n) {
     return n == 1 ? identifier : identifier + " [" + std::to_string(n) + "]";
 }
 
-// The identifier of an entry "TWIN [2]": "TWIN"; empty for a name without the number.
-std::string entryBase(const std::string &name) {
-    const std::size_t open = name.rfind(" [");
-    if (open == std::string::npos || open == 0 || name.size() < open + 4 || name.back() != ']')
-        return {};
-    for (std::size_t i = open + 2; i + 1 < name.size(); ++i)
-        if (name[i] < '0' || name[i] > '9') return {};
-    return name.substr(0, open);
-}
+using sql::entryBase;
 
 // The unit of a column title: the text of its last parentheses ("Temp(oC)" gives "oC"), else
 // the unit system.
@@ -337,14 +331,30 @@ bool Archive::migrate() {
             error_ = newerSchema(have);
             return false;
         }
+        // Every step not recorded is made, in order (a file's steps are 1 .. its version; a
+        // step recorded already is not made again).
+        std::vector<bool> done(kSchemaVersion + 1, false);
+        {
+            auto st = db_->prepare("SELECT version FROM schema_version");
+            if (!st->run()) return fail("reading the schema version");
+            while (st->next())
+                if (const int64_t v = st->integer(0); v >= 1 && v <= kSchemaVersion)
+                    done[static_cast<std::size_t>(v)] = true;
+            if (st->failed()) return fail("reading the schema version");
+        }
         const std::vector<std::string> &steps = db_->migrations();
-        for (int v = have; v < kSchemaVersion; ++v) {
+        for (int v = 0; v < kSchemaVersion; ++v) {
+            if (done[static_cast<std::size_t>(v + 1)]) continue;
             if (v + 1 == 3 && !sql::keySeriesColumns(*db_, error_)) {
                 error_ = "migration to schema version 3: " + error_;
                 return false;
             }
             if (v + 1 == 4 && !sql::roundReadings(*db_, error_)) {
                 error_ = "migration to schema version 4: " + error_;
+                return false;
+            }
+            if (v + 1 == 5 && !sql::nameDownloads(*db_, error_)) {
+                error_ = "migration to schema version 5: " + error_;
                 return false;
             }
             if (!db_->exec(steps[static_cast<std::size_t>(v)])) {
@@ -392,12 +402,15 @@ bool Archive::add(const RecordSet &set, const Provenance &p, AddResult &result) 
     const std::string digest = p.fingerprint.empty() ? recordsFingerprint(set) : p.fingerprint;
     const int offset = utcOffsetOf(rs.TimeCodes[0]);
     // Text is UTF-8 on every engine: bytes that are not become U+FFFD (the data file keeps them).
-    const std::string identifier =
-        p.identifier.empty()
-            ? validUtf8(fixedText(info.LoggerIdentifier, sizeof info.LoggerIdentifier))
-            : validUtf8(p.identifier);
-    std::string model = validUtf8(fixedText(info.ModelCode, sizeof info.ModelCode));
-    if (model.empty()) model = "type " + std::to_string(info.DeviceType);
+    // The identifier the records carry, and the logger entry they go to (another archive's
+    // entry when it names one).
+    const std::string carried =
+        validUtf8(fixedText(info.LoggerIdentifier, sizeof info.LoggerIdentifier));
+    std::string identifier = p.identifier.empty() ? carried : validUtf8(p.identifier);
+    // The code the logger sent names the model; without one (a data file) the model table does,
+    // and does not replace a code a download brought.
+    const std::string sent = validUtf8(fixedText(info.ModelCode, sizeof info.ModelCode));
+    const std::string model = modelName(info.DeviceType, sent);
     const std::string firmware = validUtf8(fixedText(info.VersionText, sizeof info.VersionText));
     // The records' times in UTC, and where each is.
     std::vector<int64_t> times(static_cast<std::size_t>(count));
@@ -481,13 +494,28 @@ bool Archive::add(const RecordSet &set, const Provenance &p, AddResult &result) 
             }
             return true;
         };
+        // Records of a name the logger had before a rename made through this program, from
+        // before the rename, belong to the logger under its new name (unless another logger
+        // has taken the old name since).
+        if (p.identifier.empty()) {
+            auto renamed = db_->prepare(
+                "SELECT l.identifier FROM renames r JOIN loggers l ON l.id = r.logger_id"
+                " WHERE l.device_type = $1 AND r.old_identifier = $2 AND r.renamed_at >= $3"
+                " AND NOT EXISTS (SELECT 1 FROM loggers o WHERE o.device_type = $1"
+                " AND o.identifier = $2) ORDER BY r.renamed_at, r.id LIMIT 1");
+            renamed->bind(1, int64_t{info.DeviceType}).bind(2, identifier).bind(3, latest);
+            if (!renamed->run()) return fail("finding the logger");
+            if (renamed->next()) identifier = renamed->text(0);
+            if (renamed->failed()) return fail("finding the logger");
+            renamed->finish();
+        }
         // The logger's entry: the first of "TWIN", "TWIN [2]" ... that holds the same records,
         // or whose readings at the records' times are these (or that holds none yet).
         int64_t loggerId = 0;
         auto upsert = db_->prepare(
             "INSERT INTO loggers (device_type, identifier, model, firmware)"
             " VALUES ($1, $2, $3, $4) ON CONFLICT (device_type, identifier) DO UPDATE SET"
-            " model = CASE WHEN excluded.model LIKE 'type %' THEN loggers.model"
+            " model = CASE WHEN $5 = 0 AND loggers.model NOT LIKE 'type %' THEN loggers.model"
             " ELSE excluded.model END,"
             " firmware = CASE WHEN excluded.firmware = '' THEN loggers.firmware"
             " ELSE excluded.firmware END");
@@ -511,7 +539,8 @@ bool Archive::add(const RecordSet &set, const Provenance &p, AddResult &result) 
                 upsert->bind(1, int64_t{info.DeviceType})
                     .bind(2, entry)
                     .bind(3, model)
-                    .bind(4, firmware);
+                    .bind(4, firmware)
+                    .bind(5, int64_t{sent.empty() ? 0 : 1});
                 if (!upsert->run()) return fail("adding the logger");
                 find->bind(1, int64_t{info.DeviceType}).bind(2, entry);
                 if (!find->single(loggerId)) return fail("finding the logger");
@@ -538,7 +567,8 @@ bool Archive::add(const RecordSet &set, const Provenance &p, AddResult &result) 
                 upsert->bind(1, int64_t{info.DeviceType})
                     .bind(2, entry)
                     .bind(3, model)
-                    .bind(4, firmware);
+                    .bind(4, firmware)
+                    .bind(5, int64_t{sent.empty() ? 0 : 1});
                 if (!upsert->run()) return fail("adding the logger");
             }
             break;
@@ -584,8 +614,8 @@ bool Archive::add(const RecordSet &set, const Provenance &p, AddResult &result) 
             "INSERT INTO downloads (id, logger_id, host, program_version, archived_at,"
             " source, origin, interval_s, unit_system, selection, channel_mask,"
             " utc_offset, first_time, last_time, records, sha256, complete, new_readings,"
-            " record_times) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14,"
-            " $15, $16, $17, $18, $19)");
+            " record_times, identifier) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9, $10, $11, $12,"
+            " $13, $14, $15, $16, $17, $18, $19, $20)");
         st->bind(1, result.download)
             .bind(2, loggerId)
             .bind(3, validUtf8(p.host.empty() ? hostName() : p.host))
@@ -604,7 +634,8 @@ bool Archive::add(const RecordSet &set, const Provenance &p, AddResult &result) 
             .bind(16, digest)
             .bind(17, int64_t{p.complete ? 1 : 0})
             .bind(18, result.newReadings)
-            .blob(19, codes.data(), codes.size());
+            .blob(19, codes.data(), codes.size())
+            .bind(20, carried);
         if (!st->run()) return fail("adding the download");
         result.added = true;
         return true;
@@ -625,8 +656,8 @@ namespace {
 constexpr const char *kDownloadColumns =
     "SELECT d.id, l.identifier, l.model, d.host, d.program_version, d.source, d.origin,"
     " d.unit_system, d.sha256, l.device_type, d.archived_at, d.first_time, d.last_time,"
-    " d.utc_offset, d.interval_s, d.selection, d.records, d.new_readings, d.complete"
-    " FROM downloads d JOIN loggers l ON l.id = d.logger_id";
+    " d.utc_offset, d.interval_s, d.selection, d.records, d.new_readings, d.complete,"
+    " d.identifier FROM downloads d JOIN loggers l ON l.id = d.logger_id";
 
 DownloadRow downloadRow(const sql::Query &st) {
     DownloadRow r;
@@ -649,6 +680,7 @@ DownloadRow downloadRow(const sql::Query &st) {
     r.records = st.integer(16);
     r.newReadings = st.integer(17);
     r.complete = st.integer(18) != 0;
+    r.downloadedAs = st.text(19);
     return r;
 }
 
@@ -669,9 +701,12 @@ bool Archive::list(const ListFilter &filter, std::vector<DownloadRow> &rows) {
 bool Archive::loggers(std::vector<LoggerRow> &rows) {
     rows.clear();
     if (!db_) return fail("the archive is not open");
+    // An imported data file was saved when its logger was downloaded: its last record, not
+    // the time of the import, is when.
     auto st = db_->prepare(
-        "SELECT l.id, l.identifier, l.model, l.firmware, l.device_type,"
-        " count(d.id), coalesce(max(d.archived_at), 0), coalesce(max(d.last_time), 0)"
+        "SELECT l.id, l.identifier, l.model, l.firmware, l.device_type, count(d.id),"
+        " coalesce(max(CASE WHEN d.source = 'file' THEN d.last_time ELSE d.archived_at END), 0),"
+        " coalesce(max(d.last_time), 0)"
         " FROM loggers l LEFT JOIN downloads d ON d.logger_id = l.id"
         " GROUP BY l.id ORDER BY l.identifier, l.device_type");
     if (!st->run()) return fail("listing the loggers");
@@ -687,7 +722,22 @@ bool Archive::loggers(std::vector<LoggerRow> &rows) {
         r.lastRecord = st->integer(7);
         rows.push_back(r);
     }
-    return !st->failed() || fail("listing the loggers");
+    if (st->failed()) return fail("listing the loggers");
+    auto names =
+        db_->prepare("SELECT logger_id, old_identifier FROM renames ORDER BY renamed_at, id");
+    if (!names->run()) return fail("listing the loggers' earlier names");
+    std::unordered_map<int64_t, std::size_t> row;
+    for (std::size_t i = 0; i < rows.size(); ++i) row.emplace(rows[i].id, i);
+    while (names->next()) {
+        const auto found = row.find(names->integer(0));
+        if (found == row.end()) continue;
+        LoggerRow &r = rows[found->second];
+        const std::string name = names->text(1);
+        if (name != r.identifier &&
+            std::find(r.earlierNames.begin(), r.earlierNames.end(), name) == r.earlierNames.end())
+            r.earlierNames.push_back(name);
+    }
+    return !names->failed() || fail("listing the loggers' earlier names");
 }
 
 bool Archive::restore(int64_t id, RecordSet &set) {
@@ -700,7 +750,7 @@ bool Archive::restore(int64_t id, RecordSet &set) {
     auto st = db_->prepare(
         "SELECT d.logger_id, l.device_type, l.identifier, l.model, l.firmware,"
         " d.interval_s, d.unit_system, d.selection, d.channel_mask, d.utc_offset,"
-        " d.first_time, d.last_time, d.source, d.origin, d.record_times"
+        " d.first_time, d.last_time, d.source, d.origin, d.record_times, d.identifier"
         " FROM downloads d JOIN loggers l ON l.id = d.logger_id WHERE d.id = $1");
     st->bind(1, id);
     if (!st->run()) return fail("reading download " + std::to_string(id));
@@ -721,10 +771,11 @@ bool Archive::restore(int64_t id, RecordSet &set) {
     info.ChannelMask = static_cast<int32_t>(st->integer(8));
     info.DataSelection = static_cast<int32_t>(st->integer(7));
     getFeatureNames(info);
-    // A logger entry of its own for records that differ from another logger's of the same
+    // The identifier the records carry (a rename since does not change them). Without one, a
+    // logger entry of its own for records that differ from another logger's of the same
     // identifier ("TWIN [2]") gives back that identifier.
-    std::string identifier = st->text(2);
-    if (const std::string base = entryBase(identifier); !base.empty()) {
+    std::string identifier = st->text(15).empty() ? st->text(2) : st->text(15);
+    if (const std::string base = entryBase(identifier); !base.empty() && st->text(15).empty()) {
         auto twin =
             db_->prepare("SELECT count(*) FROM loggers WHERE device_type = $1 AND identifier = $2");
         twin->bind(1, st->integer(1)).bind(2, base);
@@ -787,6 +838,96 @@ bool Archive::restore(int64_t id, RecordSet &set) {
     info.StartTimeCode = count > 0 ? rs.TimeCodes[0] : 0;
     set.identify(info, source, origin);
     set.resetRange();
+    return true;
+}
+
+std::string modelName(int deviceType, const std::string &sentCode) {
+    if (!sentCode.empty()) return sentCode;
+    if (deviceType >= 1 && deviceType <= kModelCount && kModelTable[deviceType - 1].code)
+        return kModelTable[deviceType - 1].code;
+    return "type " + std::to_string(deviceType);
+}
+
+std::string RenameResult::text() const {
+    const std::string &from = rename.from, &to = rename.to;
+    if (from == to) return "the logger is named " + to + " already";
+    if (!recorded) return "the rename of " + from + " to " + to + " is archived already";
+    if (apart)
+        return from + " is now " + to + ", a name the archive holds for another logger too: " +
+               "the rename is noted with it, and the downloads of " + from +
+               " stay under that name";
+    if (downloads == 0) return from + " is now " + to + " (the archive holds no download of it)";
+    return from + " is now " + to + ": " +
+           (downloads == 1 ? std::string("its download goes")
+                           : "its " + std::to_string(downloads) + " downloads go") +
+           " on under the new name";
+}
+
+bool Archive::rename(const Rename &in, RenameResult &result) {
+    result = {};
+    error_.clear();
+    Rename &r = result.rename;
+    r = in;
+    r.from = validUtf8(r.from);
+    r.to = validUtf8(r.to);
+    if (r.host.empty()) r.host = hostName();
+    r.host = validUtf8(r.host);
+    if (r.at == 0) r.at = static_cast<int64_t>(std::time(nullptr));
+    if (!db_) return fail("the archive is not open");
+    if (r.from == r.to) return true;
+    if (r.to.empty()) {
+        error_ = "a logger's new identifier is empty";
+        return false;
+    }
+    if (!db_->begin()) return fail("cannot write the archive");
+    const bool ok = [&] {
+        auto find =
+            db_->prepare("SELECT id FROM loggers WHERE device_type = $1 AND identifier = $2");
+        const auto entry = [&](const std::string &name, int64_t &id) {
+            id = 0;
+            find->bind(1, int64_t{r.deviceType}).bind(2, name);
+            if (!find->run()) return false;
+            if (find->next()) id = find->integer(0);
+            const bool read = !find->failed();
+            find->finish();
+            return read;
+        };
+        int64_t old = 0, taken = 0;
+        if (!entry(r.from, old) || !entry(r.to, taken)) return fail("finding the logger");
+        // Writers of the logger wait for the rename, as for a download.
+        if ((old && !db_->lockLogger(old)) || (taken && !db_->lockLogger(taken)))
+            return fail("locking the logger");
+        int64_t logger = taken;
+        result.apart = taken != 0 && old != 0;
+        if (!taken && old) {
+            if (!db_->renameLogger(old, r.to)) return fail("renaming the logger");
+            logger = old;
+        } else if (!taken) {
+            auto st = db_->prepare(
+                "INSERT INTO loggers (device_type, identifier, model, firmware)"
+                " VALUES ($1, $2, $3, '')");
+            st->bind(1, int64_t{r.deviceType})
+                .bind(2, r.to)
+                .bind(3, modelName(r.deviceType, validUtf8(r.model)));
+            if (!st->run() || !entry(r.to, logger)) return fail("adding the logger");
+        }
+        auto st = db_->prepare(
+            "INSERT INTO renames (logger_id, old_identifier, new_identifier, renamed_at, host)"
+            " VALUES ($1, $2, $3, $4, $5) ON CONFLICT DO NOTHING");
+        st->bind(1, logger).bind(2, r.from).bind(3, r.to).bind(4, r.at).bind(5, r.host);
+        if (!st->run()) return fail("recording the rename");
+        result.recorded = st->changes() > 0;
+        auto count = db_->prepare("SELECT count(*) FROM downloads WHERE logger_id = $1");
+        count->bind(1, logger);
+        return count->single(result.downloads) || fail("counting the logger's downloads");
+    }();
+    if (!ok || !db_->commit()) {
+        const std::string why = ok ? "saving the rename: " + db_->error() : error_;
+        db_->rollback();
+        error_ = why;
+        result.recorded = false;
+        return false;
+    }
     return true;
 }
 

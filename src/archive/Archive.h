@@ -24,7 +24,7 @@ class Connection;
 namespace archive {
 
 // The schema version this build creates and reads; older files are migrated on opening.
-inline constexpr int kSchemaVersion = 4;
+inline constexpr int kSchemaVersion = 5;
 
 // Where the archive lives, from [Archive] of local.ini ("Database =", "Enabled =") or the
 // command line.
@@ -87,6 +87,9 @@ struct DownloadRow {
     int interval = 0, selection = 0;
     int64_t records = 0, newReadings = 0;
     bool complete = true;
+    // The identifier the records carry: the logger's name when they were downloaded, which a
+    // later rename does not change (`identifier` is the logger's name now).
+    std::string downloadedAs;
 };
 
 struct LoggerRow {
@@ -94,8 +97,34 @@ struct LoggerRow {
     std::string identifier, model, firmware;
     int deviceType = 0;
     int64_t downloads = 0;
-    int64_t lastDownload = 0;  // archivedAt of the newest download (0: none)
-    int64_t lastRecord = 0;    // UTC time of the newest reading's record (0: none)
+    // When the logger was last downloaded (0: never): the newest download's archivedAt, or for
+    // an imported data file its last record (it was saved after the logger's download, not when
+    // it was imported).
+    int64_t lastDownload = 0;
+    int64_t lastRecord = 0;                 // UTC time of the newest reading's record (0: none)
+    std::vector<std::string> earlierNames;  // names it had before renames, oldest first
+};
+
+// A logger renamed through this program (vrx setup --id, the window's identifier).
+struct Rename {
+    int deviceType = 0;
+    std::string model;     // the model code the logger sent; empty: the model table's
+    std::string from, to;  // its identifier before and after
+    int64_t at = 0;        // UTC seconds; 0: now
+    std::string host;      // empty: this PC's host name
+};
+
+// What recording a rename did.
+struct RenameResult {
+    bool recorded = false;  // a rename row was written (false: the archive had it already)
+    int64_t downloads = 0;  // downloads of the logger that go on under the new name
+    // The archive holds another logger under the new name already: the rename is recorded with
+    // that logger, and the downloads archived under the old name stay with their own entry.
+    bool apart = false;
+    Rename rename;
+    // One line for the user: "FRIDGE-3 is now KITCHEN-1: its 2 downloads go on under the new
+    // name".
+    std::string text() const;
 };
 
 // An excursion: the readings of one logger's series beyond a limit, by the one rule of the
@@ -130,6 +159,7 @@ struct PushResult {
     int64_t newReadings = 0;  // of them, new to the server
     int64_t waiting = 0;      // downloads still queued (after a failure)
     int64_t elsewhere = 0;    // downloads another sync sent meanwhile
+    int64_t renames = 0;      // renames sent
 };
 
 struct ListFilter {
@@ -173,15 +203,22 @@ public:
     bool restore(int64_t id, RecordSet &set);
     // The series the archive holds: each one's key and label, in order of key.
     bool series(std::vector<std::pair<std::string, std::string>> &rows);
+    // Records a rename: the logger's entry takes the new name and keeps the old one as an
+    // earlier name, so that its next downloads continue its history (and a data file of the
+    // old name with records from before the rename is archived with it).
+    bool rename(const Rename &rename, RenameResult &result);
     // Each logger's excursions beyond a limit, in order of logger and time.
     bool excursions(const ExcursionQuery &query, std::vector<Excursion> &rows);
 
-    // Sends the downloads of this (local) archive that `central` does not have yet, oldest
-    // first, each in a transaction of its own; `progress` hears after each one.
+    // Sends the renames and downloads of this (local) archive that `central` does not have yet,
+    // oldest first (renames before downloads), each in a transaction of its own; `progress`
+    // hears after each download.
     bool push(Archive &central, PushResult &result,
               const std::function<void(const PushResult &)> &progress = {});
     // Downloads waiting to be pushed.
     int64_t queued();
+    // Renames waiting to be pushed.
+    int64_t queuedRenames();
 
     // The download that holds the same records of the same logger (their fingerprint), or 0;
     // false with error() when the archive cannot be read.
@@ -200,6 +237,7 @@ public:
     bool number(const std::string &sql, int64_t &value);
 
 private:
+    bool pushRenames(Archive &central, PushResult &result);
     bool fail(const std::string &what);
     bool migrate();
     bool checkVersion();
@@ -221,6 +259,10 @@ struct Kept {
 // download; `origin` names the port (empty: the set's own origin).
 Kept keep(const RecordSet &set, bool complete, const std::string &origin,
           const std::string &programDir);
+
+// The model a logger entry is named by: the code the logger sent, else the model table's code
+// of its number (a data file names only the number), else "type N".
+std::string modelName(int deviceType, const std::string &sentCode);
 
 // The PC's offset from UTC (seconds east) for a wall-clock time code of the logger's clock,
 // in the zone of TZ; the earlier of the two readings in a repeated hour.

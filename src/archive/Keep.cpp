@@ -45,6 +45,29 @@ bool addLocally(const RecordSet &set, const KeepRequest &request, const Location
     return kept.central;
 }
 
+bool renameLocally(const Rename &rename, const Location &where, Kept &kept) {
+    kept = {};
+    if (!where.enabled) {
+        kept.ok = true;
+        return false;
+    }
+    if (!where.error.empty()) {
+        kept.line = "archive: " + where.error + "; the rename is not archived";
+        return false;
+    }
+    Archive db;
+    RenameResult result;
+    if (!db.open(where.path) || !db.rename(rename, result)) {
+        kept.line = "archive: " + db.error() + "; the rename is not archived";
+        return false;
+    }
+    kept.ok = true;
+    kept.added = result.recorded;
+    kept.line = "archive: " + result.text();
+    kept.central = !where.central.empty();
+    return kept.central;
+}
+
 std::string waitsText(int64_t waiting, const std::string &path) {
     return std::to_string(waiting) + (waiting == 1 ? " download waits" : " downloads wait") +
            " in " + path + " for vrx archive --sync";

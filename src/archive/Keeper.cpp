@@ -59,8 +59,9 @@ void copyRecords(const RecordSet &from, RecordSet &to) {
 namespace detail {
 
 struct Job {
-    enum class Kind { Keep, Sync, Connect } kind = Kind::Keep;
+    enum class Kind { Keep, Sync, Connect, Rename } kind = Kind::Keep;
     std::unique_ptr<RecordSet> set;
+    Rename rename;
     KeepRequest request;
     Location where;
     Keeper::Done done;
@@ -121,7 +122,9 @@ struct Keeper::State {
             }
             Kept &kept = job->outcome.kept;
             job->where = configuredLocation(job->request.programDir);
-            const bool onward = detail::addLocally(*job->set, job->request, job->where, kept);
+            const bool onward = job->kind == Job::Kind::Rename
+                                    ? detail::renameLocally(job->rename, job->where, kept)
+                                    : detail::addLocally(*job->set, job->request, job->where, kept);
             job->set.reset();
             if (!onward) {
                 complete(std::move(job));
@@ -255,6 +258,9 @@ struct Keeper::State {
                         out.kept.line = central->name();
                 } else if (sent) {
                     out.kept.line += "; sent to " + central->name();
+                } else if (job->kind == Job::Kind::Rename) {
+                    out.kept.line += "; " + why + "; the rename waits in " + where.path +
+                                     " for vrx archive --sync";
                 } else {
                     out.kept.line += "; " + why + "; " + detail::waitsText(waiting, where.path);
                 }
@@ -290,6 +296,21 @@ void Keeper::keep(const RecordSet &set, const KeepRequest &request, Done done) {
         return;
     }
     copyRecords(set, *job->set);
+    {
+        const std::lock_guard<std::mutex> lock(state_->m);
+        if (state_->ending) return;
+        ++state_->pending;
+        state_->toWrite.push_back(std::move(job));
+    }
+    state_->cv.notify_all();
+}
+
+void Keeper::rename(const Rename &rename, const std::string &programDir, Done done) {
+    auto job = std::make_unique<Job>();
+    job->kind = Job::Kind::Rename;
+    job->rename = rename;
+    job->request.programDir = programDir;
+    job->done = std::move(done);
     {
         const std::lock_guard<std::mutex> lock(state_->m);
         if (state_->ending) return;

@@ -55,6 +55,11 @@ public:
     // Queues a copy of `set` (the caller may clear or reuse it at once); `done` hears the
     // outcome on a keeper thread. A set of no records is not queued: `done` is not called.
     void keep(const RecordSet &set, const KeepRequest &request, Done done);
+    // Queues the record of a rename of a logger made through this program (in the archive
+    // local.ini of `programDir` names, when it is enabled): the PC's file takes it, then the
+    // server. `done` hears the outcome on a keeper thread (its line empty when the archive is
+    // off).
+    void rename(const Rename &rename, const std::string &programDir, Done done);
     // Queues a send of what waits in the PC's file of `where` to its server.
     // `progress` hears after each download sent.
     void sync(const Location &where, Done done,
@@ -99,6 +104,8 @@ namespace detail {
 // when it was made and a central server is named (the records go on to it).
 bool addLocally(const RecordSet &set, const KeepRequest &request, const Location &where,
                 Kept &kept);
+// The rename the keeper's writer records in the PC's file, told in `kept` as addLocally tells.
+bool renameLocally(const Rename &rename, const Location &where, Kept &kept);
 // "2 downloads wait in PATH for vrx archive --sync".
 std::string waitsText(int64_t waiting, const std::string &path);
 }  // namespace detail

@@ -1,5 +1,7 @@
-// The queue of a PC's file: downloads that have not reached the central server yet, sent
-// oldest first, each as it was archived here (its host, time, origin and state).
+// The queue of a PC's file: renames and downloads that have not reached the central server yet,
+// sent oldest first, each as it was archived here (its host, time, origin and state). Renames go
+// first: a download waiting from before a rename goes to the logger under its new name, which is
+// where this file keeps it.
 #include <ctime>
 
 #include "archive/Archive.h"
@@ -11,8 +13,60 @@ namespace {
 
 constexpr const char *kQueued =
     " FROM downloads d WHERE NOT EXISTS (SELECT 1 FROM pushes p WHERE p.download_id = d.id)";
+constexpr const char *kQueuedRenames =
+    " FROM renames r WHERE NOT EXISTS (SELECT 1 FROM rename_pushes p WHERE p.rename_id = r.id)";
 
 }  // namespace
+
+int64_t Archive::queuedRenames() {
+    int64_t count = 0;
+    if (!db_ || !db_->prepare(std::string("SELECT count(*)") + kQueuedRenames)->single(count))
+        return 0;
+    return count;
+}
+
+bool Archive::pushRenames(Archive &central, PushResult &result) {
+    std::vector<Rename> waiting;
+    std::vector<int64_t> ids;
+    {
+        auto st = db_->prepare(
+            "SELECT r.id, l.device_type, l.model, r.old_identifier, r.new_identifier,"
+            " r.renamed_at, r.host FROM renames r JOIN loggers l ON l.id = r.logger_id"
+            " WHERE NOT EXISTS (SELECT 1 FROM rename_pushes p WHERE p.rename_id = r.id)"
+            " ORDER BY r.id");
+        if (!st->run()) return fail("reading the queue");
+        while (st->next()) {
+            Rename r;
+            ids.push_back(st->integer(0));
+            r.deviceType = static_cast<int>(st->integer(1));
+            r.model = st->text(2);
+            r.from = st->text(3);
+            r.to = st->text(4);
+            r.at = st->integer(5);
+            r.host = st->text(6);
+            waiting.push_back(r);
+        }
+        if (st->failed()) return fail("reading the queue");
+    }
+    auto mark = db_->prepare(
+        "INSERT INTO rename_pushes (rename_id, target, pushed_at) VALUES ($1, $2, $3)"
+        " ON CONFLICT (rename_id) DO NOTHING");
+    for (std::size_t i = 0; i < waiting.size(); ++i) {
+        RenameResult renamed;
+        // A rename the server has already (another sync sent it) is not recorded twice.
+        if (!central.rename(waiting[i], renamed)) {
+            error_ = central.name() + ": the rename of " + waiting[i].from + " to " +
+                     waiting[i].to + ": " + central.error();
+            return false;
+        }
+        mark->bind(1, ids[i])
+            .bind(2, central.name())
+            .bind(3, static_cast<int64_t>(std::time(nullptr)));
+        if (!mark->run()) return fail("marking a rename as sent");
+        if (mark->changes() > 0) ++result.renames;
+    }
+    return true;
+}
 
 int64_t Archive::queued() {
     int64_t count = 0;
@@ -25,6 +79,7 @@ bool Archive::push(Archive &central, PushResult &result,
     result = {};
     error_.clear();
     if (!db_ || !central.db_) return fail("the archive is not open");
+    if (!pushRenames(central, result)) return false;
     std::vector<DownloadRow> waiting;
     {
         auto st = db_->prepare(

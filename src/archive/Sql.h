@@ -82,6 +82,10 @@ public:
     // `added` counts them.
     virtual bool insertReadings(int64_t logger, int64_t download,
                                 const std::vector<Reading> &readings, int64_t &added) = 0;
+    // Gives logger entry `logger` the identifier `to` (a rename made through the program). On
+    // a server the writer role may not change the loggers' rows: the schema's own function
+    // does it.
+    virtual bool renameLogger(int64_t logger, const std::string &to) = 0;
     // The engine's schema scripts: entry n takes version n to n + 1.
     virtual const std::vector<std::string> &migrations() const = 0;
     // A statement that runs longer than `ms` is given up (a locked table, a server that

@@ -86,7 +86,23 @@ CREATE TABLE pushes (
     // 2 -> 3: series by their language-independent keys (after keySeriesColumns)
     kSeriesByKey,
     // 3 -> 4: readings at their series' decimals (after roundReadings)
-    kReadingsAsShown,
+    kReadingsAsShown,  // 4 -> 5: renames made through the program (after nameDownloads)
+    R"SQL(
+CREATE TABLE IF NOT EXISTS renames (
+    id             INTEGER PRIMARY KEY,
+    logger_id      INTEGER NOT NULL REFERENCES loggers (id),
+    old_identifier TEXT NOT NULL,
+    new_identifier TEXT NOT NULL,
+    renamed_at     INTEGER NOT NULL,
+    host           TEXT NOT NULL,
+    UNIQUE (logger_id, old_identifier, new_identifier, renamed_at, host)
+);
+CREATE TABLE IF NOT EXISTS rename_pushes (
+    rename_id INTEGER PRIMARY KEY REFERENCES renames (id),
+    target    TEXT NOT NULL,
+    pushed_at INTEGER NOT NULL
+);
+)SQL",
 };
 
 // $1, $2 … as SQLite's ?1, ?2 …: the same numbers bind the same values.
@@ -280,6 +296,11 @@ public:
         return ok;
     }
 
+    bool renameLogger(int64_t logger, const std::string &to) override {
+        auto st = prepare("UPDATE loggers SET identifier = $1 WHERE id = $2");
+        st->bind(1, to).bind(2, logger);
+        return st->run();
+    }
     const std::vector<std::string> &migrations() const override { return kMigrations; }
     bool limitStatements(int) override { return true; }
     bool lost() const override { return false; }

@@ -4,6 +4,8 @@
 // records go in after the file is saved, and a failing archive is only told.
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -58,6 +60,14 @@ archive::Provenance provenance(bool complete, const std::string &origin = {}) {
     p.programVersion = VRX_VERSION_TEXT;
     p.complete = complete;
     return p;
+}
+
+// The data file's path as the archive keeps it: absolute, so that it names the file from any
+// working directory (symbolic links are kept as given).
+std::string absolutePath(const std::string &path) {
+    std::error_code ec;
+    const std::filesystem::path full = std::filesystem::absolute(path, ec);
+    return ec ? path : full.lexically_normal().string();
 }
 
 std::string plural(int64_t n, const char *one, const char *many) {
@@ -125,6 +135,9 @@ bool sync(archive::Archive &local, const archive::Location &where, bool quiet) {
         return false;
     }
     const archive::PushResult &pushed = outcome.pushed;
+    if (pushed.renames > 0)
+        std::printf("sent %s to %s\n", plural(pushed.renames, "rename", "renames").c_str(),
+                    outcome.server.c_str());
     if (pushed.downloads == 0 && pushed.elsewhere > 0)
         std::printf("nothing to send: another sync sent %s of %s to %s meanwhile\n",
                     plural(pushed.elsewhere, "download", "downloads").c_str(), where.path.c_str(),
@@ -181,7 +194,7 @@ int runArchive(const BatchOptions &o, char *) {
             continue;
         }
         archive::AddResult result;
-        if (!db.add(inputRecords(), provenance(true, input), result)) {
+        if (!db.add(inputRecords(), provenance(true, absolutePath(input)), result)) {
             std::fprintf(stderr, "%s: %s: %s\n", name, input.c_str(), db.error().c_str());
             status = BatchOutputError;
             continue;
@@ -207,10 +220,9 @@ namespace {
 std::unique_ptr<archive::Keeper> gKeeper;
 constexpr int kKeepWaitMs = 3000;
 
-}  // namespace
-
-void archiveRecords(const RecordSet &set, bool complete, const std::string &origin) {
-    if (set.RecordStore.RecordCount <= 0) return;
+// Hands a job to the command's keeper and tells what the archive did in its place among the
+// command's lines: the server is waited for a few seconds at most, and a signal ends the wait.
+void keepAndTell(const std::function<void(archive::Keeper &, archive::Keeper::Done)> &queue) {
     if (!gKeeper) gKeeper = std::make_unique<archive::Keeper>();
     struct Slot {
         std::mutex m;
@@ -218,17 +230,11 @@ void archiveRecords(const RecordSet &set, bool complete, const std::string &orig
         archive::Kept kept;
     };
     auto slot = std::make_shared<Slot>();
-    archive::KeepRequest request;
-    request.complete = complete;
-    request.origin = origin;
-    request.programDir = ProjectDir();
-    gKeeper->keep(set, request, [slot](const archive::KeepOutcome &outcome) {
+    queue(*gKeeper, [slot](const archive::KeepOutcome &outcome) {
         const std::lock_guard<std::mutex> lock(slot->m);
         slot->arrived = true;
         slot->kept = outcome.kept;
     });
-    // What the archive did is told in its place among the command's lines: the server is
-    // waited for a few seconds at most, and a signal ends the wait.
     gKeeper->settle(0);
     for (int waited = 0; waited < kKeepWaitMs && !interrupted(); waited += 50)
         if (gKeeper->drain(50)) break;
@@ -236,6 +242,25 @@ void archiveRecords(const RecordSet &set, bool complete, const std::string &orig
     if (!slot->arrived) return;  // told by finishArchiving()
     if (slot->kept.line.empty() || (slot->kept.ok && run().opt.quiet)) return;
     printLine(slot->kept.line);
+}
+
+}  // namespace
+
+void archiveRecords(const RecordSet &set, bool complete, const std::string &origin) {
+    if (set.RecordStore.RecordCount <= 0) return;
+    archive::KeepRequest request;
+    request.complete = complete;
+    request.origin = origin;
+    request.programDir = ProjectDir();
+    keepAndTell([&](archive::Keeper &keeper, archive::Keeper::Done done) {
+        keeper.keep(set, request, std::move(done));
+    });
+}
+
+void archiveRename(const archive::Rename &rename) {
+    keepAndTell([&](archive::Keeper &keeper, archive::Keeper::Done done) {
+        keeper.rename(rename, ProjectDir(), std::move(done));
+    });
 }
 
 void finishArchiving() {

@@ -23,6 +23,10 @@
 #include "measure/RecordSet.h"
 #include "measure/Statistics.h"
 
+namespace archive {
+struct Rename;
+}
+
 class DomainEvents;
 
 namespace batch {
@@ -194,6 +198,9 @@ uint32_t recordTime(int record);
 // on standard error what was added (unless --quiet) or why nothing could be. Archiving never
 // changes the exit status of the command.
 void archiveRecords(const RecordSet &set, bool complete, const std::string &origin);
+// Records in the archive a rename of a logger this command made, and says so on standard error
+// (unless --quiet) as archiveRecords does.
+void archiveRename(const archive::Rename &rename);
 // At the command's end: what has not reached the server waits in the PC's file, and standard
 // error says so in one line.
 void finishArchiving();

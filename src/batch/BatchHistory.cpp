@@ -115,8 +115,8 @@ std::string namesText(const std::vector<std::string> &names) {
 }
 
 // The logger --logger names as the archive holds it: the identifier itself, else the one
-// identifier that differs from it only in letter case. BatchUsage, naming the loggers the
-// archive holds, when none (or several) do.
+// identifier that differs from it only in letter case, else the one logger that had that name
+// before a rename. BatchUsage, naming the loggers the archive holds, when none (or several) do.
 int loggerNamed(archive::Archive &db, const std::string &name, std::string &identifier) {
     // The archive holds text as UTF-8: bytes that are not are U+FFFD there.
     identifier = validUtf8(name);
@@ -126,9 +126,13 @@ int loggerNamed(archive::Archive &db, const std::string &name, std::string &iden
         std::fprintf(stderr, "%s: %s\n", run().name.c_str(), db.error().c_str());
         return BatchInputError;
     }
-    std::vector<std::string> known, alike;
+    std::vector<std::string> known, alike, renamed;
     for (const archive::LoggerRow &r : rows) {
         if (r.identifier == identifier) return BatchOk;
+        if (std::find(r.earlierNames.begin(), r.earlierNames.end(), identifier) !=
+                r.earlierNames.end() &&
+            std::find(renamed.begin(), renamed.end(), r.identifier) == renamed.end())
+            renamed.push_back(r.identifier);
         if (std::find(known.begin(), known.end(), r.identifier) == known.end())
             known.push_back(r.identifier);
         if (IniNameEquals(r.identifier, identifier) &&
@@ -137,6 +141,10 @@ int loggerNamed(archive::Archive &db, const std::string &name, std::string &iden
     }
     if (alike.size() == 1) {
         identifier = alike.front();
+        return BatchOk;
+    }
+    if (alike.empty() && renamed.size() == 1) {
+        identifier = renamed.front();
         return BatchOk;
     }
     if (alike.size() > 1)
@@ -165,35 +173,42 @@ int listDownloads(archive::Archive &db, const BatchOptions &o) {
     if (o.json) {
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
         for (const archive::DownloadRow &r : rows)
-            list.push_back({{"download", r.id},
-                            {"logger", r.identifier},
-                            {"model", r.model},
-                            {"archived", localText(r.archivedAt)},
-                            {"host", r.host},
-                            {"program_version", r.programVersion},
-                            {"source", r.source},
-                            {"origin", r.origin},
-                            {"first", archive::wallText(r.firstTime, r.utcOffset)},
-                            {"last", archive::wallText(r.lastTime, r.utcOffset)},
-                            {"interval", r.interval},
-                            {"unit_system", r.unitSystem},
-                            {"selection", r.selection},
-                            {"records", r.records},
-                            {"new_readings", r.newReadings},
-                            {"complete", r.complete},
-                            {"sha256", r.sha256}});
+            list.push_back(
+                {{"download", r.id},
+                 {"logger", r.identifier},
+                 {"model", r.model},
+                 {"archived", localText(r.archivedAt)},
+                 {"host", r.host},
+                 {"program_version", r.programVersion},
+                 {"source", r.source},
+                 {"origin", r.origin},
+                 {"first", archive::wallText(r.firstTime, r.utcOffset)},
+                 {"last", archive::wallText(r.lastTime, r.utcOffset)},
+                 {"interval", r.interval},
+                 {"unit_system", r.unitSystem},
+                 {"selection", r.selection},
+                 {"records", r.records},
+                 {"new_readings", r.newReadings},
+                 {"complete", r.complete},
+                 {"sha256", r.sha256},
+                 {"downloaded_as", r.downloadedAs.empty() ? r.identifier : r.downloadedAs}});
         std::fputs(jsonText({{"downloads", list}}, true).c_str(), stdout);
         std::fputc('\n', stdout);
     } else {
         std::printf("%-6s %-23s %-14s %-25s %-25s %7s %s\n", "#", "logger", "model", "first record",
                     "last record", "records", "source");
         for (const archive::DownloadRow &r : rows)
-            std::printf("%-6lld %-23s %-14s %-25s %-25s %7lld %s%s\n", static_cast<long long>(r.id),
-                        printable(r.identifier).c_str(), printable(r.model).c_str(),
+            std::printf("%-6lld %-23s %-14s %-25s %-25s %7lld %s%s%s\n",
+                        static_cast<long long>(r.id), printable(r.identifier).c_str(),
+                        printable(r.model).c_str(),
                         archive::wallText(r.firstTime, r.utcOffset).c_str(),
                         archive::wallText(r.lastTime, r.utcOffset).c_str(),
                         static_cast<long long>(r.records), r.source.c_str(),
-                        r.complete ? "" : " (interrupted)");
+                        r.complete ? "" : " (interrupted)",
+                        // Downloaded under a name the logger had before a rename.
+                        r.downloadedAs.empty() || r.downloadedAs == r.identifier
+                            ? ""
+                            : (" (as " + printable(r.downloadedAs) + ")").c_str());
     }
     std::fflush(stdout);
     return BatchOk;
@@ -207,26 +222,36 @@ int listLoggers(archive::Archive &db, const BatchOptions &o) {
     }
     const int64_t now = static_cast<int64_t>(std::time(nullptr));
     auto daysSince = [now](int64_t t) { return t > 0 && now >= t ? (now - t) / 86400 : 0; };
+    // A logger renamed before any download of it was archived has none.
+    auto when = [](int64_t t) -> nlohmann::ordered_json {
+        if (t == 0) return nullptr;
+        return localText(t);
+    };
     if (o.json) {
         nlohmann::ordered_json list = nlohmann::ordered_json::array();
         for (const archive::LoggerRow &r : rows)
-            list.push_back({{"logger", r.identifier},
-                            {"model", r.model},
-                            {"firmware", r.firmware},
-                            {"downloads", r.downloads},
-                            {"last_download", localText(r.lastDownload)},
-                            {"days_since", daysSince(r.lastDownload)},
-                            {"last_record", localText(r.lastRecord)}});
+            list.push_back(
+                {{"logger", r.identifier},
+                 {"model", r.model},
+                 {"firmware", r.firmware},
+                 {"downloads", r.downloads},
+                 {"last_download", when(r.lastDownload)},
+                 {"days_since", r.downloads ? nlohmann::ordered_json(daysSince(r.lastDownload))
+                                            : nlohmann::ordered_json(nullptr)},
+                 {"last_record", when(r.lastRecord)},
+                 {"earlier_names", r.earlierNames}});
         std::fputs(jsonText({{"loggers", list}}, true).c_str(), stdout);
         std::fputc('\n', stdout);
     } else {
-        std::printf("%-23s %-14s %-9s %9s %-25s %s\n", "logger", "model", "firmware", "downloads",
-                    "last download", "days since");
+        std::printf("%-23s %-14s %-9s %9s %-25s %-10s %s\n", "logger", "model", "firmware",
+                    "downloads", "last download", "days since", "earlier names");
         for (const archive::LoggerRow &r : rows)
-            std::printf("%-23s %-14s %-9s %9lld %-25s %lld\n", printable(r.identifier).c_str(),
-                        printable(r.model).c_str(), printable(r.firmware).c_str(),
-                        static_cast<long long>(r.downloads), localText(r.lastDownload).c_str(),
-                        static_cast<long long>(daysSince(r.lastDownload)));
+            std::printf("%-23s %-14s %-9s %9lld %-25s %-10lld %s\n",
+                        printable(r.identifier).c_str(), printable(r.model).c_str(),
+                        printable(r.firmware).c_str(), static_cast<long long>(r.downloads),
+                        r.lastDownload ? localText(r.lastDownload).c_str() : "-",
+                        static_cast<long long>(daysSince(r.lastDownload)),
+                        namesText(r.earlierNames).c_str());
     }
     std::fflush(stdout);
     return BatchOk;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/Archive.h"
 #include "batch/BatchCommon.h"
 #include "core/DomainEvents.h"
 #include "devices/LoggerProgram.h"
@@ -597,6 +598,16 @@ private:
         }
         if (e.startAt.given) compare("start", timeText(sent.start), timeText(loggerStatus().start));
         for (const std::string &line : differ) printLine(line);
+        // A logger that took its new identifier keeps its history in the archive under it.
+        if (e.identifierGiven && printable(now.identifier) == sent.identifier &&
+            now.identifier != logger_.identifier) {
+            archive::Rename rename;
+            rename.deviceType = now.deviceType;
+            rename.model = now.model;
+            rename.from = logger_.identifier;
+            rename.to = now.identifier;
+            archiveRename(rename);
+        }
         if (!differ.empty()) {
             finish(BatchSetupMismatch);
             return;

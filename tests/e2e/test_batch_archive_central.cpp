@@ -71,7 +71,7 @@ TEST_F(CentralArchiveCli, DownloadsReachTheServerOrWaitForTheSync) {
               "vrx history: " + target + ": holds no archive yet: vrx archive --init creates it\n");
     run = vrx({"archive", "--init"});
     ASSERT_EQ(run.status, BatchOk) << run.err;
-    EXPECT_EQ(run.out, target + ": the archive has schema version 4\n");
+    EXPECT_EQ(run.out, target + ": the archive has schema version 5\n");
 
     run = download("CENTRAL-1", file("a.csv"));
     ASSERT_EQ(run.status, BatchOk) << run.err;

@@ -151,6 +151,74 @@ TEST_F(BatchHistory, ADownloadIsListedAndExportsAsTheFileItWrote) {
     EXPECT_NE(nonsense.err.find("temperature (Temperature)"), std::string::npos) << nonsense.err;
 }
 
+// The sqlite3 client's answer to a query of the archive (as a user reads it).
+std::string sqliteAnswer(const std::string &db, const std::string &query) {
+    std::string out;
+    if (std::FILE *p = popen(("sqlite3 '" + db + "' \"" + query + "\"").c_str(), "r")) {
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, p)) out += buffer;
+        pclose(p);
+    }
+    return out;
+}
+
+// A logger renamed with vrx setup --id keeps its history: its next download goes on under the
+// new name, history loggers and list show the earlier one (and --logger finds it by it). A data
+// file imported by a relative path from another folder is kept with its absolute path, its
+// model's name and its last record as its logger's last download.
+TEST_F(BatchHistory, ARenameAndAnImportKeepTheLoggersIdentity) {
+    SimProcess sim;
+    ASSERT_TRUE(startSim(sim, {"--model", "KT102", "--records", "30", "--id", "OLD-1"}));
+    auto run = download(file("old.csv"));
+    ASSERT_EQ(run.status, BatchOk) << run.err;
+    run = vrx({"setup", "--port", link(), "--id", "NEW-1"});
+    ASSERT_EQ(run.status, BatchOk) << run.err;
+    EXPECT_NE(run.err.find("vrx setup: archive: OLD-1 is now NEW-1: its download goes on under"
+                           " the new name\n"),
+              std::string::npos)
+        << run.err;
+    run = download(file("new.csv"));
+    ASSERT_EQ(run.status, BatchOk) << run.err;
+    const std::string db = file("archive.db");
+    EXPECT_EQ(sqliteAnswer(db,
+                           "SELECT l.identifier, d.identifier FROM downloads d JOIN loggers l"
+                           " ON l.id = d.logger_id ORDER BY d.id"),
+              "NEW-1|OLD-1\nNEW-1|NEW-1\n");
+    EXPECT_EQ(sqliteAnswer(db, "SELECT old_identifier, new_identifier FROM renames"),
+              "OLD-1|NEW-1\n");
+    run = vrx({"history", "loggers", "--json"});
+    ASSERT_EQ(run.status, BatchOk) << run.err;
+    EXPECT_NE(run.out.find("\"downloads\": 2"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\"earlier_names\": [\"OLD-1\"]"), std::string::npos) << run.out;
+    run = vrx({"history", "list", "--logger", "OLD-1"});
+    ASSERT_EQ(run.status, BatchOk) << run.err;
+    EXPECT_EQ(batchtest::countLines(run.out), 3) << run.out;
+    EXPECT_NE(run.out.find(" download (as OLD-1)\n"), std::string::npos) << run.out;
+
+    fs::create_directories(file("files"));
+    fs::copy_file(fs::path(VRX_SOURCE_DIR) / "tests/data/datafiles/model07.csv",
+                  file("files/lab.csv"));
+    run = vrx({"archive", "--input", "files/../files/lab.csv", "--date-format", "M-D-Y"});
+    ASSERT_EQ(run.status, BatchOk) << run.err;
+    EXPECT_EQ(sqliteAnswer(db,
+                           "SELECT d.origin, l.model, l.identifier FROM downloads d JOIN"
+                           " loggers l ON l.id = d.logger_id WHERE d.source = 'file'"),
+              fs::path(file("files/lab.csv")).lexically_normal().string() + "|KT107|LAB-7\n");
+    run = vrx({"history", "loggers", "--json"});
+    const std::size_t lab = run.out.find("\"logger\": \"LAB-7\"");
+    ASSERT_NE(lab, std::string::npos) << run.out;
+    // A text field of the logger's entry.
+    const auto field = [&](const std::string &name) {
+        const std::string key = "\"" + name + "\": \"";
+        const std::size_t at = run.out.find(key, lab);
+        if (at == std::string::npos) return std::string();
+        const std::size_t from = at + key.size();
+        return run.out.substr(from, run.out.find('"', from) - from);
+    };
+    EXPECT_NE(field("last_download").find("2024-03-07"), std::string::npos) << run.out;
+    EXPECT_EQ(field("last_download"), field("last_record")) << run.out;
+}
+
 TEST_F(BatchHistory, ADownloadCutShortIsKeptAsInterrupted) {
     SimProcess sim;
     ASSERT_TRUE(startSim(

@@ -410,7 +410,7 @@ TEST_P(BothEngines, Version4RoundsTheReadingsToTheirDecimals) {
         execute("UPDATE readings SET value = value + 0.00001;"
                 " DELETE FROM schema_version WHERE version = 4;"));
     ASSERT_TRUE(reopen()) << db_.error();
-    EXPECT_EQ(db_.schemaVersion(), 4);
+    EXPECT_EQ(db_.schemaVersion(), archive::kSchemaVersion);
     // Temperature and humidity at 1 decimal.
     EXPECT_EQ(scalar("SELECT count(*) FROM readings WHERE abs(value * 10 - round(value * 10))"
                      " > 0.000001"),
@@ -534,8 +534,8 @@ TEST_P(BothEngines, AVersion2ArchiveMergesSeriesThatDifferOnlyByTranslation) {
                 << pg->error();
         ASSERT_TRUE(pg->exec("COMMIT")) << pg->error();
         pg.reset();
-        EXPECT_FALSE(db.open(where));  // a program of version 4 writes to no server of 2
-        EXPECT_NE(db.error().find("schema version 2, older than this program's 4: vrx archive "
+        EXPECT_FALSE(db.open(where));  // a program of version 5 writes to no server of 2
+        EXPECT_NE(db.error().find("schema version 2, older than this program's 5: vrx archive "
                                   "--init migrates it"),
                   std::string::npos)
             << db.error();
@@ -546,7 +546,7 @@ TEST_P(BothEngines, AVersion2ArchiveMergesSeriesThatDifferOnlyByTranslation) {
         EXPECT_TRUE(db.number(sql, n)) << sql << ": " << db.error();
         return n;
     };
-    EXPECT_EQ(db.schemaVersion(), 4);
+    EXPECT_EQ(db.schemaVersion(), archive::kSchemaVersion);
     // Five series: the German and the English titles of one channel are one series.
     EXPECT_EQ(number("SELECT count(*) FROM series"), 5);
     EXPECT_EQ(number("SELECT count(*) FROM series WHERE name = 'temperature' AND unit = 'metric'"
@@ -648,6 +648,134 @@ TEST_P(BothEngines, FaultsOfIdentityLoseNoReadings) {
     }
     ASSERT_TRUE(db_.list({"\xff"}, rows)) << db_.error();
     EXPECT_TRUE(rows.empty());
+}
+
+// A logger renamed through the program keeps its history: its next downloads go on under the new
+// name, its earlier ones come back as they were made, a data file of the old name from before
+// the rename joins it, a new logger of the old name is one of its own, and a rename the archive
+// holds already (sent twice) is recorded once.
+TEST_P(BothEngines, ARenamedLoggerKeepsItsHistory) {
+    RecordSet set;
+    fill(set, 100);  // FRIDGE-3: 100 minutes from kStart
+    const std::string first = fileOf(set);
+    ASSERT_TRUE(add(set).added);
+    const int64_t t0 = archive::utcOf(kStart, archive::utcOffsetOf(kStart));
+    archive::Rename rename;
+    rename.deviceType = 2;
+    rename.from = "FRIDGE-3";
+    rename.to = "KITCHEN-1";
+    rename.at = t0 + 150 * 60;
+    archive::RenameResult renamed;
+    ASSERT_TRUE(db_.rename(rename, renamed)) << db_.error();
+    EXPECT_TRUE(renamed.recorded);
+    EXPECT_EQ(renamed.text(), "FRIDGE-3 is now KITCHEN-1: its download goes on under the new name");
+    ASSERT_TRUE(db_.rename(rename, renamed)) << db_.error();
+    EXPECT_FALSE(renamed.recorded);
+
+    fill(set, 50, kStart + 200 * 60, 60, "KITCHEN-1", 200);
+    EXPECT_EQ(add(set).logger, "KITCHEN-1");
+    // The data file of the first download, and a longer one of the old name before the rename.
+    fill(set, 100);
+    EXPECT_EQ(add(set).download, 1);
+    fill(set, 120);
+    const archive::AddResult longer = add(set);
+    EXPECT_TRUE(longer.added);
+    EXPECT_EQ(longer.logger, "KITCHEN-1");
+    EXPECT_EQ(longer.newReadings, 40);
+    EXPECT_EQ(scalar("SELECT count(*) FROM loggers"), 1);
+
+    std::vector<archive::LoggerRow> loggers;
+    ASSERT_TRUE(db_.loggers(loggers)) << db_.error();
+    ASSERT_EQ(loggers.size(), 1u);
+    EXPECT_EQ(loggers[0].identifier, "KITCHEN-1");
+    EXPECT_EQ(loggers[0].earlierNames, std::vector<std::string>{"FRIDGE-3"});
+    EXPECT_EQ(loggers[0].downloads, 3);
+    std::vector<archive::DownloadRow> rows;
+    ASSERT_TRUE(db_.list({"KITCHEN-1"}, rows)) << db_.error();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].downloadedAs, "FRIDGE-3");
+    EXPECT_EQ(rows[1].downloadedAs, "KITCHEN-1");
+    RecordSet back;
+    ASSERT_TRUE(db_.restore(1, back)) << db_.error();
+    EXPECT_EQ(fileOf(back), first);
+
+    // A new logger given the old name after the rename is another logger; renaming the first one
+    // back to that name is noted with it, and the downloads stay where they are.
+    fill(set, 10, kStart + 300 * 60, 60, "FRIDGE-3", 500);
+    EXPECT_EQ(add(set).logger, "FRIDGE-3");
+    EXPECT_EQ(scalar("SELECT count(*) FROM loggers"), 2);
+    std::swap(rename.from, rename.to);
+    rename.at += 3600;
+    ASSERT_TRUE(db_.rename(rename, renamed)) << db_.error();
+    EXPECT_TRUE(renamed.apart);
+    EXPECT_NE(renamed.text().find("a name the archive holds for another logger too"),
+              std::string::npos)
+        << renamed.text();
+    EXPECT_EQ(scalar("SELECT count(*) FROM downloads d JOIN loggers l ON l.id = d.logger_id"
+                     " WHERE l.identifier = 'KITCHEN-1'"),
+              3);
+}
+
+// A data file names its model only by number: the model table names it, without replacing the
+// code a download from the logger brought; its last record is when its logger was downloaded.
+TEST_P(BothEngines, AnImportedFileNamesItsModelAndWhenItsLoggerWasDownloaded) {
+    RecordSet set;
+    const auto imported = [&](int first) {
+        fill(set, 10, kStart + static_cast<uint32_t>(first * 60), 60, "FILE-1", first);
+        set.logger.ModelCode[0] = '\0';
+        set.source = RecordSource::DataFile;
+        return add(set);
+    };
+    ASSERT_TRUE(imported(0).added);
+    std::vector<archive::LoggerRow> loggers;
+    ASSERT_TRUE(db_.loggers(loggers)) << db_.error();
+    ASSERT_EQ(loggers.size(), 1u);
+    EXPECT_EQ(loggers[0].model, "KT102");
+    const int64_t t0 = archive::utcOf(kStart, archive::utcOffsetOf(kStart));
+    EXPECT_EQ(loggers[0].lastDownload, t0 + 9 * 60);
+    fill(set, 10, kStart + 3600, 60, "FILE-1", 60);  // from the logger: its own code
+    ASSERT_TRUE(add(set).added);
+    ASSERT_TRUE(imported(120).added);
+    ASSERT_TRUE(db_.loggers(loggers)) << db_.error();
+    EXPECT_EQ(loggers[0].model, "MODEL-2");
+}
+
+// From version 4: each download takes the identifier its records carry (a second logger's
+// entry "TWIN [2]" its identifier), an imported file's logger the model table's name; the
+// step may meet a file that has its parts already.
+TEST_P(BothEngines, Version5NamesTheDownloadsAndTheImportedModels) {
+    RecordSet set;
+    fill(set, 10, kStart, 60, "TWIN");
+    ASSERT_TRUE(add(set).added);
+    fill(set, 10, kStart, 60, "TWIN", 7);
+    const std::string twin = fileOf(set);
+    ASSERT_EQ(add(set).logger, "TWIN [2]");
+    fill(set, 10, kStart, 60, "FILE-1");
+    set.logger.ModelCode[0] = '\0';
+    ASSERT_TRUE(add(set).added);
+    ASSERT_TRUE(
+        execute("DROP TABLE rename_pushes; DROP TABLE renames;"
+                " ALTER TABLE downloads DROP COLUMN identifier;"
+                " UPDATE loggers SET model = 'type 2' WHERE identifier = 'FILE-1';"
+                " DELETE FROM schema_version WHERE version = 5;"));
+    ASSERT_TRUE(reopen()) << db_.error();
+    EXPECT_EQ(db_.schemaVersion(), 5);
+    EXPECT_EQ(scalar("SELECT count(*) FROM downloads WHERE identifier = 'TWIN'"), 2);
+    EXPECT_EQ(scalar("SELECT count(*) FROM loggers WHERE model = 'KT102'"), 1);
+    RecordSet back;
+    ASSERT_TRUE(db_.restore(2, back)) << db_.error();
+    EXPECT_EQ(fileOf(back), twin);
+    // Made again over a file that has it all: nothing changes.
+    ASSERT_TRUE(execute("DELETE FROM schema_version WHERE version = 5"));
+    ASSERT_TRUE(reopen()) << db_.error();
+    EXPECT_EQ(scalar("SELECT count(*) FROM downloads WHERE identifier = 'TWIN'"), 2);
+    archive::Rename rename;
+    rename.deviceType = 2;
+    rename.from = "TWIN";
+    rename.to = "TWIN-A";
+    archive::RenameResult renamed;
+    ASSERT_TRUE(db_.rename(rename, renamed)) << db_.error();
+    EXPECT_EQ(renamed.downloads, 1);
 }
 
 // The offset of a wall-clock time in a repeated hour is the earlier of the two, whatever the

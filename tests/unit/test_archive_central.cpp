@@ -7,6 +7,7 @@
 #include <chrono>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -379,6 +380,71 @@ TEST_F(CentralTest, AKeeperGivesUpOnALockedServerAndSendsOnceItIsFree) {
     ASSERT_TRUE(server.open(where)) << server.error();
     EXPECT_EQ(count(server, "SELECT count(*) FROM downloads"), 1);
     EXPECT_EQ(count(server, "SELECT count(*) FROM readings"), 200);
+}
+
+// A rename made on a PC reaches the server through the writer role, which may not change a
+// logger's row itself: the schema's function renames it, the reader may not run it, and the
+// logger's next download goes on under its new name there too.
+TEST_F(CentralTest, ARenameReachesTheServerThroughTheWriterRole) {
+    // The roles (made already when another test of this program ran first).
+    for (const std::string &sql : statements("archive-roles.sql")) server().run(sql);
+    for (const char *sql : {"DROP DATABASE IF EXISTS renames WITH (FORCE)",
+                            "CREATE DATABASE renames OWNER varnex_owner",
+                            "GRANT CONNECT, TEMPORARY ON DATABASE renames TO varnex_writer",
+                            "GRANT CONNECT ON DATABASE renames TO varnex_reader"})
+        ASSERT_TRUE(server().run(sql)) << sql << server().failure();
+    const std::string base = server().conninfo() + " dbname=renames user=";
+    archive::Location owner;
+    owner.central = base + "varnex_owner";
+    archive::Archive db;
+    ASSERT_TRUE(db.init(owner)) << db.error();
+    for (const std::string &sql : statements("archive-grants.sql"))
+        ASSERT_TRUE(server().run(sql, "renames", "varnex_owner")) << sql << server().failure();
+    configure(base + "varnex_writer");
+
+    archive::Keeper keeper;
+    archive::KeepRequest request;
+    request.programDir = home().path().string();
+    std::vector<std::string> lines;
+    std::mutex m;
+    const auto told = [&](const archive::KeepOutcome &o) {
+        const std::lock_guard<std::mutex> lock(m);
+        lines.push_back(o.kept.line);
+    };
+    RecordSet set;
+    fill(set, 50);
+    keeper.keep(set, request, told);
+    archive::Rename rename;
+    rename.deviceType = 2;
+    rename.from = "FRIDGE-3";
+    rename.to = "KITCHEN-1";
+    keeper.rename(rename, request.programDir, told);
+    fill(set, 20, 50, "KITCHEN-1");
+    keeper.keep(set, request, told);
+    ASSERT_TRUE(keeper.drain(20000));
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[1].rfind("archive: FRIDGE-3 is now KITCHEN-1: its download goes on under the"
+                             " new name; sent to postgresql",
+                             0),
+              0u)
+        << lines[1];
+
+    archive::Location reader;
+    reader.central = base + "varnex_reader";
+    ASSERT_TRUE(db.open(reader)) << db.error();
+    std::vector<archive::LoggerRow> loggers;
+    ASSERT_TRUE(db.loggers(loggers)) << db.error();
+    ASSERT_EQ(loggers.size(), 1u);
+    EXPECT_EQ(loggers[0].identifier, "KITCHEN-1");
+    EXPECT_EQ(loggers[0].earlierNames, std::vector<std::string>{"FRIDGE-3"});
+    EXPECT_EQ(loggers[0].downloads, 2);
+    EXPECT_FALSE(server().run("SELECT rename_logger(1, 'x')", "renames", "varnex_reader"));
+    EXPECT_NE(server().failure().find("permission denied"), std::string::npos)
+        << server().failure();
+    // Sent once: the PC's queue is empty, a second push sends no rename.
+    archive::Archive local;
+    ASSERT_TRUE(local.open(home().file("archive.db"))) << local.error();
+    EXPECT_EQ(local.queuedRenames(), 0);
 }
 
 }  // namespace
