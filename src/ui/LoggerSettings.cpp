@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "core/Vrx.h"
@@ -13,6 +14,7 @@
 #include "platform/Ui.h"
 #include "time/Clock.h"
 #include "ui/RealTime.h"
+#include "ui/WindowArchive.h"
 #include "ui/WindowLink.h"
 #include "ui/panels/Panels.h"
 
@@ -405,6 +407,9 @@ bool sendIdentifier(int panel) {
     const std::string identifier = textVal(panel, TABPAGE1_IDENTIFIERFIELD);
     IdentifierCommand command;
     if (!acceptIdentifier(identifier, intVal(panel, TABPAGE1_SLEEPSWITCH), command)) return false;
+    noteWindowRename(
+        windowLink().info(),
+        std::string(command.identifier, strnlen(command.identifier, sizeof command.identifier)));
     windowLink().queue(command);
     background(panel, TABPAGE1_IDENTIFIERFIELD, VAL_WHITE);
     return true;

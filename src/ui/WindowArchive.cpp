@@ -4,6 +4,7 @@
 #include <QMetaObject>
 
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -31,6 +32,14 @@ std::string portName() {
     const int number = windowLink().port.PortNumber;
     const std::string device = ComPortDevicePath(number);
     return device.empty() ? "COM" + std::to_string(number) : device;
+}
+
+// The rename sent to the window's logger, until it identifies itself again.
+bool gRenameNoted = false;
+archive::Rename gRename;
+
+std::string identifierOf(const LoggerInfo &info) {
+    return {info.LoggerIdentifier, strnlen(info.LoggerIdentifier, sizeof info.LoggerIdentifier)};
 }
 
 void showKept(const archive::Kept &kept) {
@@ -81,4 +90,34 @@ void finishWindowArchiving() {
     const std::string left = gKeeper->finish(kFinishMs);
     gKeeper.reset();
     if (!left.empty()) std::fprintf(stderr, "vrx: archive: %s\n", left.c_str());
+}
+
+void noteWindowRename(const LoggerInfo &before, const std::string &to) {
+    gRenameNoted = false;
+    const std::string from = identifierOf(before);
+    if (from == to || before.DeviceType <= 0) return;
+    gRename = {};
+    gRename.deviceType = before.DeviceType;
+    gRename.model =
+        std::string(before.ModelCode, strnlen(before.ModelCode, sizeof before.ModelCode));
+    gRename.from = from;
+    gRename.to = to;
+    gRenameNoted = true;
+}
+
+void windowLoggerIdentified(const LoggerInfo &info) {
+    if (!gRenameNoted) return;
+    const std::string now = identifierOf(info);
+    if (now == gRename.from && info.DeviceType == gRename.deviceType) return;  // not taken yet
+    gRenameNoted = false;
+    // Another logger on the port, or one that took another name: nothing to record.
+    if (now != gRename.to || info.DeviceType != gRename.deviceType) return;
+    // The keeper writes it on its own threads; what it did reaches the message line through the
+    // event loop, as a keep's outcome does.
+    QCoreApplication *app = QCoreApplication::instance();
+    keeper().rename(gRename, ProjectDir(), [app](const archive::KeepOutcome &outcome) {
+        if (app == nullptr) return;
+        QMetaObject::invokeMethod(
+            app, [kept = outcome.kept] { showKept(kept); }, Qt::QueuedConnection);
+    });
 }

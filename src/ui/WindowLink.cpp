@@ -27,6 +27,7 @@ void followLogger(const LoggerLink &link) {
 }
 
 void WindowLinkListener::identified(LoggerLink &link) {
+    windowLoggerIdentified(link.info());
     updateId();
     followLogger(link);
     updateDeviceName();

@@ -3,6 +3,7 @@
 // in the sequencer's order; start mode 2 starts monitoring and the readings arrive.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -18,6 +19,7 @@
 #include "platform/Ui.h"
 #include "time/Clock.h"
 #include "ui/LoggerSettings.h"
+#include "ui/WindowArchive.h"
 #include "ui/WindowLink.h"
 #include "ui/panels/Panels.h"
 
@@ -159,6 +161,32 @@ TEST_F(LoggerSettingsEndToEnd, StartModeTwoStartsMonitoringAndTheReadingsArrive)
     const Strings log = logged();
     ASSERT_GE(log.size(), 3u);
     EXPECT_EQ(log[2], "S 1 M 2 33 3");  // every channel, 32000 points and the live page
+}
+
+// A new identifier sent from the dialog is a rename in the archive once the logger names itself
+// so (Get ID): the keeper records it off the window's thread; the sqlite3 client reads it.
+TEST_F(LoggerSettingsEndToEnd, ANewIdentifierIsARenameInTheArchiveOnceTheLoggerTakesIt) {
+    ASSERT_NO_FATAL_FAILURE(connect("KT102"));
+    const std::string before = windowLink().info().LoggerIdentifier;
+    ASSERT_EQ(cSetLoggerCallBack(0, 0, EVENT_COMMIT, nullptr, 0, 0), 0);
+    SetCtrlVal(AppState.TabPage1, TABPAGE1_IDENTIFIERFIELD, "ROOM-7");
+    cOkIdCallBack(AppState.TabPage1, TABPAGE1_IDENTIFIEROKBUTTON, EVENT_COMMIT, nullptr, 0, 0);
+    ticksUntil(3);
+    ASSERT_EQ(logged().back(), "J ROOM-7 0");
+    tTitle1CallBack(AppState.MainWindow, MAINWINDOW_GETIDBUTTON, EVENT_COMMIT, nullptr, 0, 0);
+    tick();
+    ASSERT_TRUE(waitFor([] { return (windowLink().LinkFlags & Identified) != 0; }, 5000));
+    EXPECT_STREQ(windowLink().info().LoggerIdentifier, "ROOM-7");
+    ASSERT_TRUE(settleWindowArchiving(5000));
+    std::string renames;
+    const std::string query = "sqlite3 '" + home().file("archive.db") +
+                              "' 'SELECT old_identifier, new_identifier FROM renames'";
+    if (std::FILE *p = popen(query.c_str(), "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, p)) renames += line;
+        pclose(p);
+    }
+    EXPECT_EQ(renames, before + "|ROOM-7\n");
 }
 
 }  // namespace
