@@ -33,7 +33,8 @@ bool nameDownloads(Connection &db, std::string &error) {
         error = "reading the downloads' columns: " + db.error();
         return false;
     }
-    if (has == 0 && !db.exec("ALTER TABLE downloads ADD COLUMN identifier TEXT NOT NULL DEFAULT ''")) {
+    if (has == 0 &&
+        !db.exec("ALTER TABLE downloads ADD COLUMN identifier TEXT NOT NULL DEFAULT ''")) {
         error = "adding the downloads' identifiers: " + db.error();
         return false;
     }
@@ -51,8 +52,8 @@ bool nameDownloads(Connection &db, std::string &error) {
             return false;
         }
         while (st->next()) {
-            entries.push_back({st->integer(0), static_cast<int>(st->integer(1)), st->text(2),
-                               st->text(3)});
+            entries.push_back(
+                {st->integer(0), static_cast<int>(st->integer(1)), st->text(2), st->text(3)});
             names.emplace(entries.back().deviceType, entries.back().identifier);
         }
         if (st->failed()) {
@@ -60,8 +61,8 @@ bool nameDownloads(Connection &db, std::string &error) {
             return false;
         }
     }
-    auto carried = db.prepare(
-        "UPDATE downloads SET identifier = $1 WHERE logger_id = $2 AND identifier = ''");
+    auto carried =
+        db.prepare("UPDATE downloads SET identifier = $1 WHERE logger_id = $2 AND identifier = ''");
     auto model = db.prepare("UPDATE loggers SET model = $1 WHERE id = $2");
     for (const Entry &e : entries) {
         const std::string base = entryBase(e.identifier);
