@@ -1,6 +1,8 @@
 // Saving and reading a data file of 16,200 records of DeviceType 14 with selection 0xF3 (two
 // channels and four derived quantities), with the progress shown on the offscreen main
-// window's message line as in the program. Prints the median, fastest and slowest of each;
+// window's message line as in the program, and opening it as the window's Open command does
+// (the records shown before kept until the file is read). Prints the median, fastest and
+// slowest of each;
 // asserts nothing. VRX_BENCH_SMOKE=1 does one run of 200 records.
 #include <algorithm>
 #include <chrono>
@@ -19,6 +21,7 @@
 #include "locale/Local.h"
 #include "measure/RecordSet.h"
 #include "platform/Ui.h"
+#include "ui/FileCommands.h"
 #include "ui/panels/Panels.h"
 
 namespace {
@@ -110,7 +113,7 @@ int main() {
 
     const std::string path = home.file("bench.csv");
     const std::string plain = home.file("plain.csv");
-    Sample write, save, read;
+    Sample write, save, read, open;
     long bytes = 0;
     for (int i = 0; i < runs; ++i) {
         // The writer alone, into an ordinary file.
@@ -129,8 +132,13 @@ int main() {
         const int opened = readDataFile(set, path.c_str());
         read.stop();
 
+        open.start();
+        const int shown = openDataFile(path.c_str());
+        open.stop();
+
         if (written != DataFileOk || saved != DataFileOk || opened != DataFileOk ||
-            set.RecordStore.RecordCount != records) {
+            shown != DataFileOk || set.RecordStore.RecordCount != records ||
+            windowRecords().RecordStore.RecordCount != records) {
             std::fprintf(stderr, "datafile_bench: run %d failed (%d %d %d, %d records)\n", i,
                          written, saved, opened, set.RecordStore.RecordCount);
             return 1;
@@ -151,5 +159,6 @@ int main() {
     line("write (format + progress)", write);
     line("save (+ flush, sync, rename)", save);
     line("read (parse + progress)", read);
+    line("open in the window", open);
     return 0;
 }

@@ -73,8 +73,8 @@ RecordSet &keptRecords() {
 }
 
 // Every record and what is known of them, from one set into another (both placed).
-void copyRecordSet(RecordSet &from, RecordSet &to) {
-    RecordStoreT &a = from.RecordStore;
+void copyRecordSet(const RecordSet &from, RecordSet &to) {
+    const RecordStoreT &a = from.RecordStore;
     RecordStoreT &b = to.RecordStore;
     std::copy_n(a.TimeCodes, RecordStoreT::capacity(0), b.TimeCodes);
     for (int k = 1; k <= 6; ++k) std::copy_n(a.series(k), RecordStoreT::capacity(k), b.series(k));
