@@ -164,7 +164,7 @@ bool StreamLine::alive() {
         pollfd pfd{fd, static_cast<short>(POLLIN | (tcp_ ? POLLRDHUP : 0)), 0};
         if (::poll(&pfd, 1, 0) > 0 && (pfd.revents & (POLLHUP | POLLERR | POLLNVAL | POLLRDHUP))) {
             // What arrived before the close is still the line's: it goes into the queue.
-            if (tcp_) waitForBytes(0);
+            waitForBytes(0);
             markDead();
         }
     }
@@ -182,7 +182,7 @@ void StreamLine::markDead() {
     QTimer::singleShot(0, [this, living, device] {
         if (living.expired() || device_.get() != device || alive_ || !device->isOpen()) return;
         // Lines that came with a closed connection are handed on before the socket goes.
-        if (tcp_ && queued() > 0) deliver(false);
+        if (queued() > 0) deliver(false);
         if (device_.get() == device && !alive_ && device->isOpen()) device->close();
     });
 }
