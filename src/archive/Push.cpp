@@ -79,7 +79,14 @@ bool Archive::push(Archive &central, PushResult &result,
     result = {};
     error_.clear();
     if (!db_ || !central.db_) return fail("the archive is not open");
-    if (!pushRenames(central, result)) return false;
+    // A rename the server refuses (a writer role not granted the rename yet) waits and the
+    // downloads go on; a server gone away ends the push.
+    std::string refusedRename;
+    if (!pushRenames(central, result)) {
+        if (central.lost()) return false;
+        refusedRename = error_;
+        error_.clear();
+    }
     std::vector<DownloadRow> waiting;
     {
         auto st = db_->prepare(
@@ -168,8 +175,8 @@ bool Archive::push(Archive &central, PushResult &result,
         result.newReadings += added.newReadings;
         if (progress) progress(result);
     }
-    if (!refused.empty()) {
-        error_ = refused;
+    if (!refused.empty() || !refusedRename.empty()) {
+        error_ = refused.empty() ? refusedRename : refused;
         return false;
     }
     return true;

@@ -445,6 +445,26 @@ TEST_F(CentralTest, ARenameReachesTheServerThroughTheWriterRole) {
     archive::Archive local;
     ASSERT_TRUE(local.open(home().file("archive.db"))) << local.error();
     EXPECT_EQ(local.queuedRenames(), 0);
+
+    // A writer not granted the rename (a server migrated before its grants were run again): the
+    // rename waits in the PC's file and the downloads are sent meanwhile (once the logger's new
+    // name is on the server, the rename is noted with it there).
+    ASSERT_TRUE(
+        server().run("REVOKE EXECUTE ON FUNCTION rename_logger(BIGINT, TEXT)"
+                     " FROM varnex_writer",
+                     "renames", "varnex_owner"))
+        << server().failure();
+    lines.clear();
+    rename.from = "KITCHEN-1";
+    rename.to = "PANTRY-2";
+    keeper.rename(rename, request.programDir, told);
+    fill(set, 20, 70, "PANTRY-2");
+    keeper.keep(set, request, told);
+    ASSERT_TRUE(keeper.drain(20000));
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("permission denied"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("the rename waits in"), std::string::npos) << lines[0];
+    EXPECT_EQ(local.queued(), 0);
 }
 
 }  // namespace
