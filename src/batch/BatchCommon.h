@@ -307,9 +307,9 @@ struct LiveSchedule {
     int points = 0;
 };
 LiveSchedule liveSchedule(int interval, char unit);
-// The schedule a status reported (interval, unit, selection and points; no points or more than
-// the model takes: its maximum) as the setup command that 'vrx setup' sends, starting at once,
-// queued for the next ticks.
+// The schedule a status reported (interval, unit and selection, with the model's whole memory
+// as its points, since the status tells only the values held) as the setup command that
+// 'vrx setup' sends, starting at once, queued for the next ticks.
 void queueReportedSchedule(const LoggerStatus &status);
 // Stops monitoring as the start button does: the stop command goes out on the next tick.
 void stopLiveMonitoring();

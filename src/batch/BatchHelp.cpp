@@ -478,9 +478,10 @@ silent; one "archive: ..." line on standard error says what was added.
 Monitoring reprograms the logger (the interval, the points, the real-time start), and the
 logger keeps that schedule after the run: the next download finds the readings of monitoring,
 not its own records. A note on standard error says so before monitoring starts. With --restore
-the schedule the logger reported before (interval, points, unit and selection, starting at
-once) is sent back after the run with the setup command 'vrx setup' sends, and read back; a
-logger that then reports another schedule ends with exit status 9 naming each field.
+the schedule the logger reported before (interval, unit and selection, starting at once, with
+the model's whole memory as its points: the status tells only the values held) is sent back
+after the run with the setup command 'vrx setup' sends, and read back; a logger that then
+reports another schedule ends with exit status 9 naming each field.
 
 Options:
   --interval SECONDS seconds between readings, 1 ... 86399 [the logger's present interval]

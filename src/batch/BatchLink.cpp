@@ -476,9 +476,10 @@ int startLiveMonitoring(int interval, char unit) {
 }
 
 void queueReportedSchedule(const LoggerStatus &status) {
-    const int32_t maximum = modelProfile(status.deviceType).pointsMaximum;
+    // The status tells the values held, not how many the logger was set to take: it logs up
+    // to its whole memory again, as 'vrx setup' programs it without --points.
     SetupCommand command;
-    command.points = status.points > 0 ? std::min<int32_t>(status.points, maximum) : maximum;
+    command.points = modelProfile(status.deviceType).pointsMaximum;
     command.interval = status.interval;
     command.unit = imperialUnit(status.unit) ? 'I' : 'M';
     command.selection = status.selection;

@@ -11,6 +11,7 @@
 
 #include "archive/Archive.h"
 #include "batch/BatchCommon.h"
+#include "devices/ModelTable.h"
 #include "locale/Utf8.h"
 #include "time/Clock.h"
 
@@ -157,7 +158,8 @@ public:
         before_ = loggerStatus();
         if (!o.quiet) {
             const LiveSchedule live = liveSchedule(o.interval, o.unit);
-            const std::string present = scheduleText(before_.interval, before_.points);
+            const std::string present =
+                scheduleText(before_.interval, modelProfile(before_.deviceType).pointsMaximum);
             printLine("note: monitoring reprograms the logger (" +
                       scheduleText(live.interval, live.points) + ")" +
                       (o.restore ? "; its present schedule (" + present + ") is put back afterwards"
@@ -341,8 +343,10 @@ private:
             return;
         }
         if (!run().opt.quiet)
-            printLine("the logger's schedule is put back (" +
-                      scheduleText(before_.interval, before_.points) + ")");
+            printLine(
+                "the logger's schedule is put back (" +
+                scheduleText(before_.interval, modelProfile(before_.deviceType).pointsMaximum) +
+                ")");
         finish(restoreResult_);
     }
 

@@ -105,13 +105,13 @@ TEST_F(BatchMonitor, RestorePutsTheLoggersScheduleBack) {
     const auto restored = runVrx(args, dir(), 30);
     ASSERT_EQ(restored.status, BatchOk) << restored.err;
     EXPECT_EQ(restored.err.rfind("vrx monitor: note: monitoring reprograms the logger (interval "
-                                 "1 s, 32000 points); its present schedule (interval 60 s, 4000 "
+                                 "1 s, 32000 points); its present schedule (interval 60 s, 32000 "
                                  "points) is put back afterwards\n",
                                  0),
               0u)
         << restored.err;
     EXPECT_NE(restored.err.find("\nvrx monitor: 3 readings\nvrx monitor: the logger's schedule is "
-                                "put back (interval 60 s, 4000 points)\n"),
+                                "put back (interval 60 s, 32000 points)\n"),
               std::string::npos)
         << restored.err;
     EXPECT_EQ(restored.err.find("monitor: 3 readings\n"),
@@ -120,15 +120,20 @@ TEST_F(BatchMonitor, RestorePutsTheLoggersScheduleBack) {
     const std::vector<std::string> sent = commands();
     ASSERT_GE(sent.size(), 5u);
     EXPECT_EQ(std::vector<std::string>(sent.end() - 5, sent.end()),
-              (std::vector<std::string>{"S 1 M 2 33 3", "Q", "S 60 M 1 4 19", "I", "M"}));
+              (std::vector<std::string>{"S 1 M 2 33 3", "Q", "S 60 M 1 32 19", "I", "M"}));
+    // The same schedule; the points are the model's whole memory (the status told the values
+    // held, which the simulator takes from the points it is set to).
     const auto after = info();
     ASSERT_EQ(after.status, BatchOk) << after.err;
-    EXPECT_EQ(after.out, before.out);
+    std::string expected = before.out;
+    const std::string held = "\npoints: 4000\n";
+    expected.replace(expected.find(held), held.size(), "\npoints: 32000\n");
+    EXPECT_EQ(after.out, expected);
 
     const auto left = runVrx(monitor, dir(), 30);
     ASSERT_EQ(left.status, BatchOk) << left.err;
     EXPECT_NE(left.err.find(" and leaves it so; --restore puts its present schedule (interval "
-                            "60 s, 4000 points) back afterwards\n"),
+                            "60 s, 32000 points) back afterwards\n"),
               std::string::npos)
         << left.err;
     EXPECT_EQ(commands().back(), "Q");
