@@ -72,6 +72,28 @@ private:
         std::unique_ptr<SessionSubscriber> frontEnd;
         std::unique_ptr<SessionSubscriber> relay;
         bool endTold = false;
+
+        Entry() = default;
+        Entry(Entry &&) noexcept = default;
+        Entry(const Entry &) = delete;
+        Entry &operator=(const Entry &) = delete;
+        // The subscribers go before the session they hear (they unsubscribe from it as they go),
+        // also when the vector moves a later entry onto one it erases.
+        Entry &operator=(Entry &&other) noexcept {
+            release();
+            place = std::move(other.place);
+            session = std::move(other.session);
+            frontEnd = std::move(other.frontEnd);
+            relay = std::move(other.relay);
+            endTold = other.endTold;
+            return *this;
+        }
+        ~Entry() { release(); }
+        void release() {
+            relay.reset();
+            frontEnd.reset();
+            session.reset();
+        }
     };
     static int onDeviceChange(int, int, unsigned int *, unsigned int *, void *data);
     static bool present(const std::string &device);
