@@ -4,6 +4,7 @@
 #include <QMetaObject>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -22,10 +23,27 @@ constexpr int kFinishMs = 3000;
 
 std::unique_ptr<archive::Keeper> gKeeper;
 
+// At the process's end, before the texts and settings it reads are gone: what was handed over
+// is added to the PC's file (a moment), the server is not waited for. A window that ends as it
+// should has finished the keeper already.
+void endAtExit() {
+    if (!gKeeper) return;
+    gKeeper->finish(0);
+    gKeeper.reset();
+}
+
 archive::Keeper &keeper() {
-    if (!gKeeper) gKeeper = std::make_unique<archive::Keeper>();
+    if (!gKeeper) {
+        gKeeper = std::make_unique<archive::Keeper>();
+        static const bool registered = std::atexit(endAtExit) == 0;
+        static_cast<void>(registered);
+    }
     return *gKeeper;
 }
+
+// What became of the records, shown on the window's thread (nothing once the application is
+// gone).
+void tellWindow(const archive::KeepOutcome &outcome);
 
 // The port the window's logger is on, as the archive keeps where records came from.
 std::string portName() {
@@ -63,6 +81,13 @@ void showKept(const archive::Kept &kept) {
     sendUserMessage((shown.empty() ? said : shown + "  " + said).c_str());
 }
 
+void tellWindow(const archive::KeepOutcome &outcome) {
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app == nullptr) return;
+    QMetaObject::invokeMethod(
+        app, [kept = outcome.kept] { showKept(kept); }, Qt::QueuedConnection);
+}
+
 }  // namespace
 
 void keepWindowRecords(bool complete) {
@@ -75,12 +100,7 @@ void keepWindowRecords(bool complete) {
     request.programDir = ProjectDir();
     // The keeper takes a copy and writes it on its own threads; the window goes on at once and
     // the outcome, when there is one to tell, reaches the message line through the event loop.
-    QCoreApplication *app = QCoreApplication::instance();
-    keeper().keep(set, request, [app](const archive::KeepOutcome &outcome) {
-        if (app == nullptr) return;
-        QMetaObject::invokeMethod(
-            app, [kept = outcome.kept] { showKept(kept); }, Qt::QueuedConnection);
-    });
+    keeper().keep(set, request, tellWindow);
 }
 
 bool settleWindowArchiving(int ms) { return !gKeeper || gKeeper->settle(ms); }
@@ -114,10 +134,5 @@ void windowLoggerIdentified(const LoggerInfo &info) {
     if (now != gRename.to || info.DeviceType != gRename.deviceType) return;
     // The keeper writes it on its own threads; what it did reaches the message line through the
     // event loop, as a keep's outcome does.
-    QCoreApplication *app = QCoreApplication::instance();
-    keeper().rename(gRename, ProjectDir(), [app](const archive::KeepOutcome &outcome) {
-        if (app == nullptr) return;
-        QMetaObject::invokeMethod(
-            app, [kept = outcome.kept] { showKept(kept); }, Qt::QueuedConnection);
-    });
+    keeper().rename(gRename, ProjectDir(), tellWindow);
 }
