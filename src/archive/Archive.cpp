@@ -843,8 +843,8 @@ bool Archive::restore(int64_t id, RecordSet &set) {
 
 std::string modelName(int deviceType, const std::string &sentCode) {
     if (!sentCode.empty()) return sentCode;
-    if (deviceType >= 1 && deviceType <= kModelCount && kModelTable[deviceType - 1].code)
-        return kModelTable[deviceType - 1].code;
+    const char *code = modelProfile(deviceType).code;  // "" for a type outside the table
+    if (code != nullptr && *code != '\0') return code;
     return "type " + std::to_string(deviceType);
 }
 
